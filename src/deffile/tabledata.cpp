@@ -1,0 +1,78 @@
+#include "tabledata.h"
+
+#include <charconv>
+
+#include "errors.h"
+
+namespace deffile {
+
+std::string entryNumber(std::int64_t n) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, n);
+  std::string s(buf, res.ptr);
+  if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
+  return s;
+}
+
+void TableData::setRowCount(int count) {
+  if (count < 0) count = 0;
+  if (count < rowCount()) {
+    for (auto it = written_.begin(); it != written_.end();) {
+      if (static_cast<int>(it->first >> 2) >= count)
+        it = written_.erase(it);
+      else
+        ++it;
+    }
+  }
+  rows_.resize(static_cast<std::size_t>(count));
+}
+
+std::string TableData::cell(int col, int row) const {
+  if (!validCell(col, row)) return {};
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  if (r.loaded & (1u << col)) {
+    switch (col) {
+      case kColNumber:
+        return entryNumber(row);
+      case kColId:
+        return std::to_string(r.id);
+      case kColPos:
+        return std::to_string(r.pos);
+      default:
+        return std::string(texts_.data() + r.textStart, r.textLen);
+    }
+  }
+  auto it = written_.find(key(col, row));
+  return it == written_.end() ? std::string() : it->second;
+}
+
+std::string_view TableData::text(int row) const {
+  if (!validCell(kColText, row)) return {};
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  if (r.loaded & (1u << kColText)) return std::string_view(texts_.data() + r.textStart, r.textLen);
+  auto it = written_.find(key(kColText, row));
+  return it == written_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void TableData::setCell(int col, int row, std::string_view value) {
+  if (!validCell(col, row)) throw EGridError();
+  Row& r = rows_[static_cast<std::size_t>(row)];
+  r.loaded &= static_cast<std::uint8_t>(~(1u << col));
+  if (value.empty())
+    written_.erase(key(col, row));
+  else
+    written_[key(col, row)].assign(value);
+}
+
+void TableData::appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
+                             std::uint32_t textLen) {
+  rows_.push_back(Row{id, pos, textStart, textLen, 0x0F});
+}
+
+void TableData::swap(TableData& other) noexcept {
+  rows_.swap(other.rows_);
+  texts_.swap(other.texts_);
+  written_.swap(other.written_);
+}
+
+}  // namespace deffile

@@ -1,0 +1,68 @@
+// The cells of a four-column string table, stored so that a load allocates nothing per cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace deffile {
+
+// Column indexes and their titles.
+enum Column : int { kColNumber = 0, kColId = 1, kColPos = 2, kColText = 3 };
+inline constexpr int kColumnCount = 4;
+inline constexpr const char* kColumnTitles[kColumnCount] = {"Str.No", "StringID", "StringPos",
+                                                            "String Text"};
+
+// "7" -> "0007"; longer numbers stay as they are.
+std::string entryNumber(std::int64_t n);
+
+// Rows loaded from a file keep their identifier and offset as integers and their text as a
+// slice of one shared byte buffer; the three are formatted when read. A cell written after the
+// load is held apart and hides the loaded value. A cell never set reads as empty.
+class TableData {
+ public:
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  // Grows with blank rows or drops rows from the end.
+  void setRowCount(int count);
+
+  std::string cell(int col, int row) const;
+  // Column 3 without a copy; valid until the table next changes.
+  std::string_view text(int row) const;
+  void setCell(int col, int row, std::string_view value);
+  bool validCell(int col, int row) const {
+    return col >= 0 && col < kColumnCount && row >= 0 && row < rowCount();
+  }
+
+  // --- Loading ---------------------------------------------------------------------------
+  // The text buffer that loaded rows point into.
+  std::string& textBuffer() { return texts_; }
+  std::size_t textBytes() const { return texts_.size(); }
+  // Appends a loaded row: number (= its row index), identifier, offset, and the text
+  // texts_[textStart, textStart + textLen).
+  void appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
+                    std::uint32_t textLen);
+  void reserveRows(int count) { rows_.reserve(static_cast<std::size_t>(count)); }
+
+  void swap(TableData& other) noexcept;
+
+ private:
+  struct Row {
+    std::int32_t id = 0;
+    std::int32_t pos = 0;
+    std::uint32_t textStart = 0;
+    std::uint32_t textLen = 0;
+    std::uint8_t loaded = 0;  // bit c: column c shows the loaded value
+  };
+  static std::uint64_t key(int col, int row) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 2) |
+           static_cast<std::uint32_t>(col);
+  }
+
+  std::vector<Row> rows_;
+  std::string texts_;
+  std::unordered_map<std::uint64_t, std::string> written_;
+};
+
+}  // namespace deffile

@@ -1,0 +1,134 @@
+#include "textformat.h"
+
+#include <vector>
+
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
+
+namespace deftool {
+
+std::string escape(std::string_view bytes) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (b) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        if (b < 0x20 || b > 0x7E) {
+          out += "\\x";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+namespace {
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+[[noreturn]] void badEscape(std::string_view text) {
+  throw deffile::EConvertError("'" + std::string(text) + "' is not a valid escaped text");
+}
+}  // namespace
+
+std::string unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i >= text.size()) badEscape(text);
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'x': {
+        int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) badEscape(text);
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default:
+        badEscape(text);
+    }
+  }
+  return out;
+}
+
+std::string formatLine(const deffile::StringTable& table, int row) {
+  std::string line = table.cell(deffile::kColNumber, row);
+  line += '\t';
+  line += table.cell(deffile::kColId, row);
+  line += '\t';
+  line += table.cell(deffile::kColPos, row);
+  line += '\t';
+  line += escape(table.text(row));
+  line += '\n';
+  return line;
+}
+
+std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::string_view fields[4];
+    for (int f = 0; f < 3; ++f) {
+      auto tab = line.find('\t');
+      if (tab == std::string_view::npos)
+        throw deffile::EConvertError("'" + std::string(line) + "' is not a valid table line");
+      fields[f] = line.substr(0, tab);
+      line.remove_prefix(tab + 1);
+    }
+    fields[3] = line;
+    deffile::strToInt(fields[1]);
+    rows.emplace_back(std::string(fields[1]), unescape(fields[3]));
+  }
+  if (rows.size() > 65535) throw deffile::EConvertError("A table holds at most 65535 entries");
+  table.setRowCount(static_cast<int>(rows.size()) + 1);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    table.setCell(deffile::kColNumber, r, deffile::entryNumber(r));
+    table.setCell(deffile::kColId, r, rows[i].first);
+    table.setCell(deffile::kColText, r, rows[i].second);
+  }
+  return static_cast<std::int32_t>(rows.size());
+}
+
+}  // namespace deftool

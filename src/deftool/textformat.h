@@ -1,0 +1,24 @@
+// The text form of a table that deftool reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "deffile/stringtable.h"
+
+namespace deftool {
+
+// Backslash, tab, CR and LF as \\ \t \r \n; other bytes outside 0x20..0x7E as \xHH.
+std::string escape(std::string_view bytes);
+// The inverse of escape(); raises deffile::EConvertError on a malformed escape.
+std::string unescape(std::string_view text);
+
+// "number<TAB>id<TAB>offset<TAB>text\n" for one row.
+std::string formatLine(const deffile::StringTable& table, int row);
+
+// Fills rows 1..n of `table` (ids and texts) from such lines and returns n. The number and
+// offset columns are ignored.
+std::int32_t parseLines(std::string_view text, deffile::StringTable& table);
+
+}  // namespace deftool
