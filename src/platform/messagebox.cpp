@@ -1,0 +1,40 @@
+#include "messagebox.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "application.h"
+
+namespace platform {
+
+void centreOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window->frameGeometry().size();
+  window->move(area.x() + (area.width() - size.width()) / 2,
+               area.y() + (area.height() - size.height()) / 2);
+}
+
+void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
+  QMessageBox box;
+  box.setObjectName("MessageBox");
+  box.setWindowTitle(caption);
+  box.setText(text);
+  box.setTextFormat(Qt::PlainText);
+  switch (icon) {
+    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+  }
+  box.addButton("OK", QMessageBox::AcceptRole);
+  box.adjustSize();
+  centreOnScreen(&box);
+  box.exec();
+}
+
+void showPlainBox(const QString& text) { showMessage(text, Application::title(), BoxIcon::None); }
+
+}  // namespace platform
