@@ -4,12 +4,16 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <functional>
 
 #include "deffile/stringtable.h"
 
 class QLineEdit;
 class QMenu;
+class QPainter;
 
 namespace platform {
 
@@ -33,14 +37,16 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int row() const override { return row_; }
   void setRow(int row) override;
   int col() const { return col_; }
+  // The same for the current column.
   void setCol(int col);
   int selectionTop() const override;
   int selectionBottom() const override;
-  // Selects rows top..bottom (range selection), the current row becoming `bottom`.
+  // Selects rows top..bottom (range selection), the current row becoming `bottom`. Raises no
+  // event; a row outside the table or a fixed row raises "Grid index out of range".
   void setSelection(int top, int bottom);
 
   int colWidth(int col) const override;
-  void setColWidth(int col, int width) override;
+  void setColWidth(int col, int width) override;  // 0 hides the column
 
   // --- Settings -------------------------------------------------------------------------
   void setFixedCols(int count);
@@ -57,12 +63,24 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void setColSizing(bool on);  // a non-fixed column's right border in the title row can be dragged
   bool colSizing() const { return colSizing_; }
   void setPopupMenu(QMenu* menu);  // shown on a right click
+  QMenu* popupMenu() const { return menu_; }
+
+  // --- In-place editing from code ----------------------------------------------------------
+  // Opens the editor on the current cell as F2 does: raises onGetEditText (unguarded, so the
+  // caller sees its errors), then shows the editor with the cell's text, all of it selected.
+  // Does nothing when editing is off or the editor is open already.
+  void showEditor();
+  // Closes the editor; its text is in the cell already. Does nothing when it is closed.
+  void hideEditor();
 
   // --- State for the program and tests ---------------------------------------------------
-  bool isEditing() const;
+  bool isEditing() const { return editorOpen_; }
   QLineEdit* inplaceEditor() const;  // the in-place editor while it is open, else nullptr
-  // Rectangle of a cell in viewport coordinates (empty when the cell is not visible).
+  // Rectangle of a cell in viewport coordinates, cut to the part that shows (empty when the
+  // cell is not visible).
   QRect cellRect(int col, int row) const;
+  // The cell under a viewport point as (col, row), or (-1, -1) when there is none.
+  QPoint cellAt(const QPoint& pos) const;
   int topRow() const { return topRow_; }  // first scrolling row shown under the fixed rows
   int visibleRowCount() const;            // scrolling rows that fit fully in the viewport
 
@@ -84,16 +102,46 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Impl;
-  friend class Impl;
+  // Geometry. A column takes its width plus one line, a hidden (width 0) column nothing;
+  // a row takes the row height plus one line.
+  int colExtent(int col) const;
+  int rowExtent() const { return rowHeight_ + 1; }
+  int fixedWidth() const;
+  int fixedHeight() const { return fixedRows_ * rowExtent(); }
+  int scrollingWidth() const;    // all non-fixed columns
+  int colOffset(int col) const;  // a non-fixed column's start inside the scrolling columns
+  int colLeft(int col) const;    // in viewport coordinates
+  int rowTop(int row) const;     // in viewport coordinates; only for shown rows
+  int lastRow() const { return rowCount() - 1; }
+  bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+  bool isSelected(int col, int row) const;
+  int sizingBorderAt(const QPoint& pos) const;  // the column whose border is under pos, or -1
+  void drawCell(QPainter& p, const QRect& r, int col, int row);
+
+  // State changes.
+  void moveTo(int col, int row, bool extend);  // current cell, selection, scrolls into view
+  void scrollIntoView(int col, int row);
+  bool navigate(QKeyEvent* event);  // a movement key: moves, raises onClick; false otherwise
+  void rowCountChanged(int oldCount);
+  void relayout();  // scroll bars, scroll position and editor after a geometry change
+  void syncFromScrollBars();
+
+  // The in-place editor.
+  void openEditor(bool fromEvent, const QString* typed = nullptr);
+  void closeEditor();
+  void placeEditor();
+  void editorTextChanged(const QString& text);
+
   deffile::TableData data_;
   int row_ = 1;
-  int col_ = 0;
+  int col_ = 1;
   int anchorRow_ = 1;  // the other end of a range selection
+  int anchorCol_ = 1;
   int topRow_ = 1;
-  int leftCol_ = 0;  // first scrolling column shown right of the fixed columns
+  int hOffset_ = 0;  // pixels of the scrolling columns scrolled out to the left
   int fixedCols_ = 1;
   int fixedRows_ = 1;
   int rowHeight_ = 24;
@@ -102,7 +150,18 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   bool rangeSelect_ = false;
   bool colSizing_ = false;
   int widths_[deffile::kColumnCount] = {64, 64, 64, 64};
-  Impl* impl_;
+  QPointer<QMenu> menu_;
+
+  QLineEdit* editor_ = nullptr;  // created on first use, hidden while closed
+  bool editorOpen_ = false;
+  bool settingEditorText_ = false;  // the editor's text is being set from the cell
+  int editorCol_ = -1;
+  int editorRow_ = -1;
+
+  bool selecting_ = false;  // the left button is down after a press on a cell
+  int sizingCol_ = -1;      // the column whose border is being dragged
+  int sizingStartX_ = 0;
+  int sizingStartWidth_ = 0;
 };
 
 }  // namespace platform
