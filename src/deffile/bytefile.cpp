@@ -13,7 +13,10 @@ namespace deffile {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
-}
+// After a jump, reads start this small and double while the reading goes on, so that many
+// jumps to short texts don't each pay for a full buffer.
+constexpr std::size_t kFirstReadAfterSeek = 1 << 12;
+}  // namespace
 
 std::function<void(const char*)> ByteFile::faultHook;
 
@@ -41,6 +44,7 @@ void ByteFile::openRead(const std::string& path) {
   buf_.resize(kBufferSize);
   bufStart_ = 0;
   pos_ = len_ = 0;
+  readAhead_ = kBufferSize;
 }
 
 bool ByteFile::createNew(const std::string& path) {
@@ -64,10 +68,11 @@ void ByteFile::fill() {
   pos_ = 0;
   len_ = 0;
   for (;;) {
-    ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    ssize_t n = ::read(fd_, buf_.data(), std::min(readAhead_, buf_.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) raiseFromErrno(errno);
     len_ = static_cast<std::size_t>(n);
+    readAhead_ = std::min(readAhead_ * 2, buf_.size());
     return;
   }
 }
@@ -99,14 +104,15 @@ void ByteFile::read(void* dst, std::size_t n) {
 void ByteFile::seek(std::int64_t pos) {
   if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
   if (writing_) flushWrite();
-  // Stay in the buffer when the position is in it.
-  if (!writing_ && pos >= bufStart_ && pos < bufStart_ + static_cast<std::int64_t>(len_)) {
+  // Stay in the buffer when the position is in it, or read on when it is just behind it.
+  if (!writing_ && pos >= bufStart_ && pos <= bufStart_ + static_cast<std::int64_t>(len_)) {
     pos_ = static_cast<std::size_t>(pos - bufStart_);
     return;
   }
   if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) raiseFromErrno(errno);
   bufStart_ = pos;
   pos_ = len_ = 0;
+  readAhead_ = kFirstReadAfterSeek;
 }
 
 void ByteFile::readUntilZero(const std::function<void(std::string_view)>& run) {

@@ -59,6 +59,7 @@ class ByteFile {
   std::int64_t bufStart_ = 0;  // file offset of buf_[0] while reading
   std::size_t pos_ = 0;        // next byte in buf_
   std::size_t len_ = 0;        // valid bytes in buf_ (reading) or pending bytes (writing)
+  std::size_t readAhead_ = 0;  // bytes the next read asks for
   bool writing_ = false;
 };
 

@@ -82,6 +82,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   std::string& buffer = fresh.textBuffer();
   buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, budget)));
   SeenOffsets seen(count);
+  std::uint64_t scanned = 0;
 
   for (int i = 1; i <= count; ++i) {
     const std::int32_t id = readInt32(index);
@@ -91,8 +92,11 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
     if (!found) {
       texts.seek(pos);
       const std::size_t start = buffer.size();
+      // Every byte looked at counts, kept or dropped, so that neither memory nor time can
+      // run far beyond the file's size.
       texts.readUntilZero([&](std::string_view run) {
-        if (buffer.size() + run.size() > budget) throw EOutOfMemory();
+        scanned += run.size();
+        if (scanned > budget) throw EOutOfMemory();
         appendKeptBytes(buffer, run);
       });
       slot = {pos, true, static_cast<std::uint32_t>(start),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,16 @@ std::string createTemporary(ByteFile& file, const std::string& path) {
   }
 }
 
+std::string resolveLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;  // a dangling link is replaced like a missing file
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 void syncFolder(const std::string& path) {
   int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -70,15 +81,23 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
   for (int r = 1; r <= count; ++r)
     ids[static_cast<std::size_t>(r - 1)] = strToInt(table.cell(kColId, r));
 
+  // Saving through a link replaces the file it points to, not the link.
+  const std::string target = resolveLink(path);
   struct stat st {};
   bool exists = false;
-  checkTarget(path, st, exists);
+  checkTarget(target, st, exists);
 
   ByteFile file;
-  const std::string temporary = createTemporary(file, path);
+  const std::string temporary = createTemporary(file, target);
   bool panelShown = false;
   try {
-    if (exists) ::chmod(temporary.c_str(), st.st_mode & 07777);
+    if (exists) {
+      // The new file takes the place of the old one with its owner (when allowed) and mode.
+      if (::chown(temporary.c_str(), st.st_uid, st.st_gid) != 0) {
+        // Not allowed to give it away: the file stays ours, which is what a new file gets.
+      }
+      ::chmod(temporary.c_str(), st.st_mode & 07777);
+    }
     unsigned char rec[8] = {};
     putInt32(rec, static_cast<std::uint32_t>(stringCount));
     file.write(rec, 8);
@@ -109,14 +128,14 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
     file.sync();
     file.close();
     ByteFile::checkFault("rename");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) raiseFromErrno(errno, path);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) raiseFromErrno(errno, target);
   } catch (...) {
     file.closeQuietly();
     ::unlink(temporary.c_str());
     if (panelShown) progress.setPanelVisible(false);
     throw;
   }
-  syncFolder(path);
+  syncFolder(target);
   progress.setPanelVisible(false);
   progress.setStatus("File saved successfull");
 }

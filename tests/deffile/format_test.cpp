@@ -7,16 +7,11 @@
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 using namespace deffile;
-
-namespace {
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-}  // namespace
+using namespace testsupport;
 
 TEST(DefFormat, TwoEntryExampleIsWrittenByteExactAndLoadsBack) {
   const fs::path dir = fs::temp_directory_path() / ("karvo-format-" + std::to_string(::getpid()));
@@ -37,6 +32,7 @@ TEST(DefFormat, TwoEntryExampleIsWrittenByteExactAndLoadsBack) {
       "Hi\0EndOfFile!\0",
       38);
   EXPECT_EQ(readAll(path), expected);
+  EXPECT_EQ(readAll(fixture("two-entries.def")), expected);
 
   MemoryTable back;
   std::int32_t count = -1;
@@ -50,4 +46,237 @@ TEST(DefFormat, TwoEntryExampleIsWrittenByteExactAndLoadsBack) {
   EXPECT_EQ(back.cell(kColText, 1), "Hi");
   EXPECT_EQ(back.cell(kColText, 2), "EndOfFile!");
   fs::remove_all(dir);
+}
+
+namespace {
+
+struct Loaded {
+  MemoryTable table;
+  std::int32_t count = -7;
+  RecordingProgress progress;
+};
+
+void load(const std::string& path, Loaded& out) {
+  loadDefFile(path, out.table, out.progress, &out.count);
+}
+
+std::vector<std::string> row(const StringTable& t, int r) {
+  return {t.cell(0, r), t.cell(1, r), t.cell(2, r), t.cell(3, r)};
+}
+
+using Row = std::vector<std::string>;
+
+}  // namespace
+
+TEST(DefFormat, TitlesFillRowZeroOnLoad) {
+  Loaded l;
+  load(fixture("two-entries.def").string(), l);
+  EXPECT_EQ(row(l.table, 0), (Row{"Str.No", "StringID", "StringPos", "String Text"}));
+  EXPECT_EQ(row(l.table, 1), (Row{"0001", "1", "24", "Hi"}));
+}
+
+TEST(DefFormat, HeaderBytesTwoToSevenAreIgnored) {
+  Loaded l;
+  load(fixture("header-high-bytes.def").string(), l);
+  EXPECT_EQ(l.count, 5);
+  EXPECT_EQ(l.table.rowCount(), 6);
+  EXPECT_EQ(row(l.table, 5), (Row{"0005", "5", "56", "e"}));
+}
+
+TEST(DefFormat, IdentifiersKeepTheirSignAndAreWrittenBackUnchanged) {
+  TempDir dir;
+  Loaded l;
+  const std::string original = readAll(fixture("ids.def"));
+  load(fixture("ids.def").string(), l);
+  EXPECT_EQ(l.table.cell(kColId, 1), "-1");
+  EXPECT_EQ(l.table.cell(kColId, 2), "-2147483648");
+  EXPECT_EQ(l.table.cell(kColId, 3), "2147483647");
+  saveToFile(dir / "out.def", l.table, l.count, l.progress);
+  const std::string written = readAll(dir / "out.def");
+  EXPECT_EQ(written.substr(8, 4), std::string("\xFF\xFF\xFF\xFF"));
+  EXPECT_EQ(written, original);
+}
+
+TEST(DefFormat, ControlBytesAndFFAreDroppedOnLoad) {
+  Loaded l;
+  load(fixture("filtered-bytes.def").string(), l);
+  EXPECT_EQ(l.table.cell(kColText, 1), "AB");  // 41 0D 0A 42
+  EXPECT_EQ(l.table.cell(kColText, 2),
+            "\x15"
+            "A");                                    // 15 41: 0x15 is kept
+  EXPECT_EQ(l.table.cell(kColText, 3), "AB");        // 41 FF 42
+  EXPECT_EQ(l.table.cell(kColText, 4), "\xFE\x7F");  // 14 FE 7F
+}
+
+TEST(DefFormat, LineBreakIsWrittenAsItsBytesAndDroppedByTheNextLoad) {
+  TempDir dir;
+  MemoryTable table;
+  fillTable(table, {{1, "one\r\ntwo"}, {2, "EndOfFile!"}});
+  NullProgress progress;
+  saveToFile(dir / "out.def", table, 2, progress);
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{1, "one\r\ntwo"}, {2, "EndOfFile!"}}));
+  Loaded l;
+  load(dir / "out.def", l);
+  EXPECT_EQ(l.table.cell(kColText, 1), "onetwo");
+}
+
+TEST(DefFormat, SharedAndOutOfOrderTextsLoadAndAreWrittenOncePerEntry) {
+  TempDir dir;
+  Loaded l;
+  load(fixture("shared-texts.def").string(), l);
+  EXPECT_EQ(row(l.table, 1), (Row{"0001", "10", "40", "first"}));
+  EXPECT_EQ(row(l.table, 2), (Row{"0002", "20", "32", "second"}));
+  EXPECT_EQ(row(l.table, 3), (Row{"0003", "30", "40", "first"}));
+
+  // The shared text becomes two cells: editing one leaves the other alone.
+  l.table.setCell(kColText, 1, "changed");
+  EXPECT_EQ(l.table.cell(kColText, 3), "first");
+  l.table.setCell(kColText, 1, "first");
+
+  saveToFile(dir / "out.def", l.table, l.count, l.progress);
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{10, "first"}, {20, "second"}, {30, "first"}}));
+  // The table still shows the offsets of the file it came from.
+  EXPECT_EQ(l.table.cell(kColPos, 1), "40");
+}
+
+TEST(DefFormat, CountZeroLeavesTheTitleRowAlone) {
+  Loaded l;
+  fillTable(l.table, numberedEntries(3));
+  load(fixture("count-zero.def").string(), l);
+  EXPECT_EQ(l.count, 0);
+  EXPECT_EQ(l.table.rowCount(), 1);
+  EXPECT_EQ(row(l.table, 0), (Row{"Str.No", "StringID", "StringPos", "String Text"}));
+  EXPECT_EQ(l.progress.statuses(), std::vector<std::string>{"File loaded"});
+}
+
+TEST(DefFormat, ZeroEntriesAreSavedAsEightZeroBytes) {
+  TempDir dir;
+  MemoryTable table;  // a blank table, as before the first load
+  RecordingProgress progress;
+  saveToFile(dir / "zero.def", table, 0, progress);
+  EXPECT_EQ(readAll(dir / "zero.def"), std::string(8, '\0'));
+  EXPECT_EQ(progress.statuses(), std::vector<std::string>{"File saved successfull"});
+  EXPECT_FALSE(progress.panelVisible());
+}
+
+TEST(DefFormat, EmptyFileOnlyWritesTheTitles) {
+  Loaded l;
+  fillTable(l.table, numberedEntries(4));
+  l.count = 4;
+  const Snapshot before = snapshot(l.table, l.count, false);
+  load(fixture("empty.def").string(), l);
+  EXPECT_EQ(snapshot(l.table, l.count, false), before);
+  EXPECT_EQ(row(l.table, 0), (Row{"Str.No", "StringID", "StringPos", "String Text"}));
+  EXPECT_TRUE(l.progress.statuses().empty());
+  EXPECT_FALSE(l.progress.panelVisible());
+}
+
+TEST(DefFormat, ManyEntriesAreNumberedWithAtLeastFourDigits) {
+  TempDir dir;
+  writeAll(dir / "big.def", encode(numberedEntries(12345)));
+  Loaded l;
+  load(dir / "big.def", l);
+  EXPECT_EQ(l.count, 12345);
+  EXPECT_EQ(l.table.rowCount(), 12346);
+  EXPECT_EQ(l.table.cell(kColNumber, 12345), "12345");
+  EXPECT_EQ(l.table.cell(kColNumber, 9), "0009");
+  EXPECT_EQ(l.table.cell(kColNumber, 100), "0100");
+  EXPECT_EQ(l.table.cell(kColText, 12345), "EndOfFile!");
+  EXPECT_EQ(l.table.cell(kColId, 9), "1009");
+}
+
+TEST(DefFormat, ReloadReplacesEditedCellsAndExtraRows) {
+  Loaded l;
+  fillTable(l.table, numberedEntries(6));
+  l.table.setCell(kColPos, 4, "stale");
+  load(fixture("two-entries.def").string(), l);
+  EXPECT_EQ(l.table.rowCount(), 3);
+  l.table.setRowCount(7);
+  for (int r = 3; r < 7; ++r) EXPECT_EQ(row(l.table, r), (Row{"", "", "", ""})) << r;
+  EXPECT_EQ(row(l.table, 2), (Row{"0002", "2", "27", "EndOfFile!"}));
+}
+
+TEST(DefFormat, SaveWritesOnlyRowsUpToTheEntryCount) {
+  TempDir dir;
+  MemoryTable table;
+  fillTable(table, numberedEntries(5));
+  table.setCell(kColPos, 1, "999");  // the offset column is not read
+  NullProgress progress;
+  saveToFile(dir / "out.def", table, 3, progress);
+  auto entries = numberedEntries(5);
+  entries.resize(3);
+  EXPECT_EQ(readAll(dir / "out.def"), encode(entries));
+}
+
+TEST(DefFormat, SaveKeepsTheModeOfTheFileItReplacesAndFollowsALink) {
+  TempDir dir;
+  writeAll(dir / "real.def", "old");
+  fs::permissions(dir / "real.def",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.def", dir.path() / "link.def");
+  MemoryTable table;
+  fillTable(table, numberedEntries(2));
+  NullProgress progress;
+  saveToFile(dir / "link.def", table, 2, progress);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.def"));
+  EXPECT_EQ(readAll(dir / "real.def"), encode(numberedEntries(2)));
+  EXPECT_EQ(fs::status(dir.path() / "real.def").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.def", "real.def"}));
+}
+
+TEST(DefFormat, FileWithoutWritePermissionCanBeLoaded) {
+  TempDir dir;
+  fs::copy_file(fixture("two-entries.def"), dir.path() / "ro.def");
+  fs::permissions(dir.path() / "ro.def",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string cellText;
+  // As another user than the owner, so that only read permission is granted.
+  EXPECT_EQ(errorAsNobody([&] {
+              MemoryTable t;
+              NullProgress p;
+              loadDefFile(dir / "ro.def", t, p);
+              if (t.cell(kColText, 2) != "EndOfFile!") throw Exception("wrong text");
+            }),
+            "");
+}
+
+TEST(StrToInt, AcceptsSignedDecimalAndRefusesTheRest) {
+  EXPECT_EQ(strToInt("0"), 0);
+  EXPECT_EQ(strToInt("-1"), -1);
+  EXPECT_EQ(strToInt("+17"), 17);
+  EXPECT_EQ(strToInt("2147483647"), 2147483647);
+  EXPECT_EQ(strToInt("-2147483648"), INT32_MIN);
+  for (const char* bad :
+       {"", "-", "abc", "1.5", "12a", "2147483648", "-2147483649", "1 2", "99999999999999999999"}) {
+    try {
+      strToInt(bad);
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(bad) + "' is not a valid integer value");
+    }
+  }
+}
+
+TEST(Progress, PercentagesRoundHalvesToEven) {
+  EXPECT_EQ(roundedPercent(100, 800, 100), 12);  // 12.5
+  EXPECT_EQ(roundedPercent(300, 800, 100), 38);  // 37.5
+  EXPECT_EQ(roundedPercent(500, 800, 100), 62);  // 62.5
+  EXPECT_EQ(roundedPercent(700, 800, 100), 88);  // 87.5
+  EXPECT_EQ(roundedPercent(1, 3, 100), 33);
+  EXPECT_EQ(roundedPercent(2, 3, 100), 67);
+  EXPECT_EQ(roundedPercent(100, 400, 50), 12);  // 12.5
+}
+
+TEST(ErrorText, FullStopIsAddedUnlessTheTextEndsInOneOrInAnEarlierByte) {
+  EXPECT_EQ(displayText("File not found"), "File not found.");
+  EXPECT_EQ(displayText("I/O error 22"), "I/O error 22.");
+  EXPECT_EQ(displayText("Done."), "Done.");
+  EXPECT_EQ(displayText("Wow!"), "Wow!");
+  EXPECT_EQ(displayText("(see above)"), "(see above)");
+  EXPECT_EQ(displayText("trailing "), "trailing ");
+  EXPECT_EQ(displayText("'' is not a valid integer value"), "'' is not a valid integer value.");
+  EXPECT_EQ(displayText("quoted'"), "quoted'");  // 0x27 comes before the full stop
+  EXPECT_EQ(displayText("dash-"), "dash-");      // 0x2D too
+  EXPECT_EQ(displayText("slash/"), "slash/.");   // 0x2F comes after it
 }
