@@ -1,0 +1,537 @@
+#include "forms/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+
+#include "deffile/deffile.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "platform/application.h"
+#include "platform/codepage.h"
+#include "platform/controls.h"
+#include "platform/messagebox.h"
+#include "platform/stringgrid.h"
+
+TForm1* Form1 = nullptr;
+
+std::int32_t StringCount = 0;
+std::int32_t UndoRow = 0;
+std::string UndoText;
+bool SplashShown = false;
+
+namespace {
+
+constexpr int kStartWidth = 572;
+constexpr int kStartHeight = 349;
+constexpr int kMinWidth = 450;
+constexpr int kMinHeight = 320;
+constexpr int kPanel1Height = 71;
+constexpr int kToolBarHeight = 45;
+constexpr int kButtonHeight = 40;
+constexpr int kPanel4Height = 70;
+constexpr int kPanel5Width = 57;
+constexpr int kStatusBarHeight = 19;
+
+const char* const kEndMarker = "EndOfFile!";
+const char* const kEndMarkerWarning =
+    "Do not edit the \"End of File\" string, or the def file wont work properly";
+const char* const kFilter = "Karvo .def files (*.def)|*.def|All files (*.*)|*.*";
+
+QFont formFont(int pixelSize) {
+  QFont f("Times New Roman");
+  f.setPixelSize(pixelSize);
+  f.setBold(true);
+  return f;
+}
+
+platform::SpeedButton* toolButton(QWidget* parent, const char* name, const char* picture,
+                                  const char* hint, bool enabled) {
+  auto* b = new platform::SpeedButton(parent);
+  b->setObjectName(name);
+  b->setPicture(picture);
+  b->setHint(hint);
+  b->setEnabled(enabled);
+  b->resize(45, kButtonHeight);
+  return b;
+}
+
+platform::Bevel* spacer(QWidget* parent, const char* name, int width) {
+  auto* b = new platform::Bevel(parent, platform::Bevel::Shape::Spacer);
+  b->setObjectName(name);
+  b->resize(width, kButtonHeight);
+  return b;
+}
+
+// The tool bar: its buttons sit side by side, with a line along its bottom edge.
+class ToolBar : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const int y = height() - 2;
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, y, width(), y);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(0, y + 1, width(), y + 1);
+  }
+};
+
+}  // namespace
+
+// The progress display of the loader and the writer: Panel3 with its gauge and status panel 0;
+// a repaint redraws only the control asked for.
+class TForm1::Progress : public deffile::ProgressDisplay {
+ public:
+  explicit Progress(TForm1& form) : form_(form) {}
+  void setPanelVisible(bool visible) override { form_.Panel3->setVisible(visible); }
+  void setGauge(int percent) override { form_.bar->setProgress(percent); }
+  void setStatus(std::string_view text) override { form_.sb->setPanelText(0, std::string(text)); }
+  void repaintStatus() override { form_.sb->repaint(); }
+  void repaintGauge() override { form_.bar->repaint(); }
+
+ private:
+  TForm1& form_;
+};
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
+  setObjectName("Form1");
+  setWindowTitle("Karvo Editor");
+  setFont(formFont(13));
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(kStartWidth, kStartHeight);
+
+  // --- Top: tool bar and the file's name ---
+  Panel1 = new platform::Panel(this);
+  Panel1->setObjectName("Panel1");
+  ToolBar1 = new ToolBar(Panel1);
+  ToolBar1->setObjectName("ToolBar1");
+  SpeedButton4 =
+      toolButton(ToolBar1, "SpeedButton4", ":/assets/open.png", "Open def file...", true);
+  SpeedButton2 = toolButton(ToolBar1, "SpeedButton2", ":/assets/save.png",
+                            "\"Save as\" current def file ", false);
+  Bevel4 = spacer(ToolBar1, "Bevel4", 21);
+  SpeedButton8 =
+      toolButton(ToolBar1, "SpeedButton8", ":/assets/import.png", "Import strings...", false);
+  Bevel3 = spacer(ToolBar1, "Bevel3", 45);
+  SpeedButton6 =
+      toolButton(ToolBar1, "SpeedButton6", ":/assets/search.png", "Search in list", false);
+  SpeedButton7 =
+      toolButton(ToolBar1, "SpeedButton7", ":/assets/undo.png", "Undo last modification", false);
+  Bevel2 = spacer(ToolBar1, "Bevel2", 45);
+  SpeedButton5 =
+      toolButton(ToolBar1, "SpeedButton5", ":/assets/about.png", "About the program", true);
+  SpeedButton5->setPictureLeft(9);
+  Bevel1 = spacer(ToolBar1, "Bevel1", 45);
+  SpeedButton1 = toolButton(ToolBar1, "SpeedButton1", ":/assets/exit.png", "Exit program", true);
+
+  Label1 = new platform::Label(Panel1);
+  Label1->setObjectName("Label1");
+  Label1->setCaption("Click \"open\" to load a new def file...");
+  Label1->move(10, 51);
+
+  // --- Middle: the table, the progress panel and the logo ---
+  Panel2 = new platform::Panel(this);
+  Panel2->setObjectName("Panel2");
+  StringGrid1 = new platform::StringGrid(Panel2);
+  StringGrid1->setObjectName("StringGrid1");
+  StringGrid1->setToolTip("String table of def file");
+  StringGrid1->setRowCount(2);
+  StringGrid1->setFixedCols(3);
+  StringGrid1->setDefaultRowHeight(17);
+  const int widths[] = {55, 64, 64, 201};
+  for (int c = 0; c < 4; ++c) StringGrid1->setColWidth(c, widths[c]);
+  StringGrid1->setRangeSelect(true);
+  StringGrid1->setEditingEnabled(true);
+  StringGrid1->setColSizing(true);
+  StringGrid1->setEnabled(false);
+
+  Panel3 = new platform::Panel(Panel2);
+  Panel3->setObjectName("Panel3");
+  Panel3->setGeometry(30, 65, 339, 26);
+  bar = new platform::Gauge(Panel3);
+  bar->setObjectName("bar");
+  bar->setProgress(0);
+  Panel3->hide();
+
+  Panel6 = new platform::Panel(Panel2, platform::Panel::BevelStyle::Lowered);
+  Panel6->setObjectName("Panel6");
+  Panel6->setGeometry(2, 41, 218, 78);
+  Image1 = new QLabel(Panel6);
+  Image1->setObjectName("Image1");
+  const QPixmap logo(":/assets/logo.gif");
+  if (!logo.isNull()) Image1->setPixmap(logo);
+  Image1->move(1, 1);
+  Image1->resize(logo.isNull() ? QSize(0, 0) : logo.size());
+
+  // --- Bottom: the edit box and Validate ---
+  Panel4 = new platform::Panel(this);
+  Panel4->setObjectName("Panel4");
+  Memo1 = new platform::Memo(Panel4);
+  Memo1->setObjectName("Memo1");
+  Memo1->setHint("Edit the string here");
+  Memo1->setEnabled(false);
+  Panel5 = new platform::Panel(Panel4, platform::Panel::BevelStyle::Lowered);
+  Panel5->setObjectName("Panel5");
+  SpeedButton3 = new platform::SpeedButton(Panel5);
+  SpeedButton3->setObjectName("SpeedButton3");
+  SpeedButton3->setPicture(":/assets/validate.png");
+  SpeedButton3->setHint("Validate modification");
+  SpeedButton3->setGeometry(6, 10, 45, 45);
+  SpeedButton3->setEnabled(false);
+
+  sb = new platform::StatusBar(this);
+  sb->setObjectName("sb");
+  sb->setFont(formFont(12));
+  sb->setHint("Info panel");
+  sb->addPanel(150, Qt::AlignLeft, "Click \"Open\" ...");
+  sb->addPanel(50, Qt::AlignHCenter, "Karvo Editor. v2.0");
+  sb->addPanel(80, Qt::AlignHCenter);
+
+  // --- Dialogs, menu, clock ---
+  OpenDialog1 = new platform::OpenDialog(this);
+  OpenDialog1->setObjectName("OpenDialog1");
+  OpenDialog1->setTitle("Open Karvo def file");
+  OpenDialog1->setDefaultExt("def");
+  OpenDialog1->setFilter(kFilter);
+  OpenDialog1->setInitialDir(".");
+  OpenDialog1->setFileMustExist(false);
+
+  SaveDialog1 = new platform::SaveDialog(this);
+  SaveDialog1->setObjectName("SaveDialog1");
+  SaveDialog1->setTitle("Saving def file...");
+  SaveDialog1->setDefaultExt("def");
+  SaveDialog1->setFilter(kFilter);
+  SaveDialog1->setInitialDir(".");
+  SaveDialog1->setOverwritePrompt(true);
+
+  PopupMenu1 = new platform::PopupMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  ShowStringNo1 = PopupMenu1->addItem("ShowStringNo1", "Show StringNo", true);
+  ShowStringID1 = PopupMenu1->addItem("ShowStringID1", "Show StringID", true);
+  ShowStringPos1 = PopupMenu1->addItem("ShowStringPos1", "Show StringPos", true);
+  StringGrid1->setPopupMenu(PopupMenu1);
+
+  Timer1 = new platform::Timer(this, 1000, true);
+  Timer1->setObjectName("Timer1");
+
+  // --- Events ---
+  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
+  SpeedButton2->onClick = [this] { SpeedButton2Click(); };
+  SpeedButton3->onClick = [this] { SpeedButton3Click(); };
+  SpeedButton4->onClick = [this] { SpeedButton4Click(); };
+  SpeedButton5->onClick = [this] { SpeedButton5Click(); };
+  SpeedButton6->onClick = [this] { SpeedButton6Click(); };
+  SpeedButton7->onClick = [this] { SpeedButton7Click(); };
+  SpeedButton8->onClick = [this] { SpeedButton8Click(); };
+  ShowStringNo1->onClick = [this] { ShowStringNo1Click(); };
+  ShowStringID1->onClick = [this] { ShowStringID1Click(); };
+  ShowStringPos1->onClick = [this] { ShowStringPos1Click(); };
+  Timer1->onTimer = [this] { Timer1Timer(); };
+  StringGrid1->onClick = platform::guard([this] { StringGrid1Click(); });
+  StringGrid1->onGetEditText = platform::guard([this] { StringGrid1GetEditText(); });
+  Memo1->onChange = [this] { Memo1Change(); };
+  Memo1->onKeyDown = [this](int key) { Memo1KeyDown(key); };
+
+  // Key preview: every key meant for this window passes here first.
+  qApp->installEventFilter(this);
+
+  layoutControls();
+  platform::centreOnScreen(this);
+  platform::guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+  platform::guarded([this] { FormDestroy(); });
+}
+
+deffile::ProgressDisplay& TForm1::progressDisplay() {
+  return *progress_;
+}
+
+// --- Layout ----------------------------------------------------------------------------------
+
+void TForm1::layoutToolBar() {
+  int x = 0;
+  QWidget* order[] = {SpeedButton4, SpeedButton2, Bevel4,       SpeedButton8,
+                      Bevel3,       SpeedButton6, SpeedButton7, Bevel2,
+                      SpeedButton5, Bevel1,       SpeedButton1};
+  for (QWidget* w : order) {
+    w->move(x, 1);
+    x += w->width();
+  }
+}
+
+void TForm1::layoutControls() {
+  const int w = width();
+  const int h = height();
+  Panel1->setGeometry(0, 0, w, kPanel1Height);
+  ToolBar1->setGeometry(1, 1, std::max(0, w - 2), kToolBarHeight);
+  layoutToolBar();
+  sb->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+  const int panel4Top = h - kStatusBarHeight - kPanel4Height;
+  Panel4->setGeometry(0, panel4Top, w, kPanel4Height);
+  Panel5->setGeometry(std::max(0, w - 1 - kPanel5Width), 1, kPanel5Width, kPanel4Height - 2);
+  Memo1->setGeometry(1, 1, std::max(0, w - 2 - kPanel5Width), kPanel4Height - 2);
+  Panel2->setGeometry(0, kPanel1Height, w, std::max(0, panel4Top - kPanel1Height));
+  StringGrid1->setGeometry(1, 1, std::max(0, w - 2), std::max(0, Panel2->height() - 2));
+  bar->setGeometry(1, 1, std::max(0, Panel3->width() - 2), std::max(0, Panel3->height() - 2));
+  Panel3->raise();
+  Panel6->raise();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutControls();
+  platform::guarded([this] { FormResize(); });
+}
+
+void TForm1::FormResize() {
+  const int w = frameGeometry().width();
+  Bevel1->resize(std::max(0, w - 450), Bevel1->height());
+  layoutToolBar();
+  sb->setPanelWidth(1, w - sb->panelWidth(0) - sb->panelWidth(2) - 10);
+  StringGrid1->setColWidth(
+      3, w - StringGrid1->colWidth(0) - StringGrid1->colWidth(1) - StringGrid1->colWidth(2) - 40);
+  Panel3->resize(w - 60, Panel3->height());
+  bar->setGeometry(1, 1, std::max(0, Panel3->width() - 2), std::max(0, Panel3->height() - 2));
+}
+
+// --- Window events ---------------------------------------------------------------------------
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) platform::guarded([this] { FormActivate(); });
+  return QWidget::event(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ke->key() == Qt::Key_Escape) {
+      platform::guarded([this] { FormKeyPress(platform::kVkEscape); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit closed();
+}
+
+void TForm1::FormActivate() {
+  // The splash is shown once the activation has been delivered, not inside it.
+  if (SplashShown || splashPending_) return;
+  splashPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    platform::guarded([] {
+      if (!SplashShown && Form3) Form3->ShowModal();
+      SplashShown = true;
+    });
+    splashPending_ = false;  // activations while the splash showed are over
+  });
+}
+
+void TForm1::FormKeyPress(int key) {
+  if (key == platform::kVkEscape) close();
+}
+
+void TForm1::SpeedButton1Click() {
+  close();
+}
+
+void TForm1::Timer1Timer() {
+  sb->setPanelText(2, platform::fromQString(ClockText(QTime::currentTime())));
+}
+
+// --- Column menu -----------------------------------------------------------------------------
+
+void TForm1::toggleColumn(platform::MenuItem* item, int col, int width) {
+  item->setChecked(!item->checked());
+  StringGrid1->setColWidth(col, item->checked() ? width : 0);
+}
+
+void TForm1::ShowStringNo1Click() {
+  toggleColumn(ShowStringNo1, 0, 50);
+}
+void TForm1::ShowStringID1Click() {
+  toggleColumn(ShowStringID1, 1, 64);
+}
+void TForm1::ShowStringPos1Click() {
+  toggleColumn(ShowStringPos1, 2, 64);
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+void TForm1::LoadDefFile(const std::string& fileName, platform::StringGrid* grid) {
+  deffile::loadDefFile(fileName, *grid, *progress_, grid == StringGrid1 ? &StringCount : nullptr);
+}
+
+void TForm1::SaveToFile(const std::string& fileName) {
+  deffile::saveToFile(fileName, *StringGrid1, StringCount, *progress_);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+  const auto dot = path.find_last_of(".\\/:");
+  if (dot == std::string::npos || path[dot] != '.') return {};
+  return path.substr(dot);
+}
+
+void TForm1::SpeedButton4Click() {
+  if (!OpenDialog1->Execute()) return;
+  const std::string path = OpenDialog1->FileName();
+  if (ExtractFileExt(path) != ".def") {
+    platform::showErrorBox("This is not a def file!");
+    return;
+  }
+  Panel6->hide();
+  const QString previousCaption = Label1->text();
+  Label1->setText(platform::pathToQString(path));
+  Label1->adjustSize();
+  try {
+    LoadDefFile(path, StringGrid1);
+  } catch (...) {
+    // The table is as it was: so is the name above it.
+    Label1->setText(previousCaption);
+    Label1->adjustSize();
+    throw;
+  }
+  StringGrid1->setEnabled(true);
+  Memo1->setEnabled(true);
+  SpeedButton2->setEnabled(true);
+  SpeedButton6->setEnabled(true);
+  SpeedButton3->setEnabled(true);
+  SpeedButton8->setEnabled(true);
+  // A snapshot of the table that was open before means nothing in this one.
+  UndoRow = 0;
+  UndoText.clear();
+  SpeedButton7->setEnabled(false);
+}
+
+void TForm1::SpeedButton2Click() {
+  if (!SaveDialog1->Execute()) return;
+  SaveToFile(SaveDialog1->FileName());
+}
+
+// --- Other windows ---------------------------------------------------------------------------
+
+void TForm1::SpeedButton5Click() {
+  if (Form3) Form3->ShowModal();
+}
+
+void TForm1::SpeedButton6Click() {
+  if (frmSearch) frmSearch->ShowOrBringToFront();
+}
+
+void TForm1::SpeedButton8Click() {
+  if (!OpenDialog1->Execute()) return;
+  LoadDefFile(OpenDialog1->FileName(), frmImport->sgImport);
+  frmImport->ShowModal();
+}
+
+// --- Editing and undo ------------------------------------------------------------------------
+
+void TForm1::StringGrid1Click() {
+  Memo1->clear();
+  Memo1->setLine(0, StringGrid1->cell(3, StringGrid1->row()));
+}
+
+void TForm1::Memo1Change() {
+  if (StringGrid1->cell(3, StringGrid1->row()) == kEndMarker)
+    platform::showPlainBox(kEndMarkerWarning);
+}
+
+void TForm1::Memo1KeyDown(int) {
+  CreateUndo();
+}
+
+void TForm1::StringGrid1GetEditText() {
+  CreateUndo();
+}
+
+void TForm1::CreateUndo() {
+  const int row = StringGrid1->row();
+  if (row != UndoRow) {
+    UndoRow = row;
+    UndoText = StringGrid1->cell(3, row);
+  }
+  SpeedButton7->setEnabled(true);
+}
+
+void TForm1::SpeedButton3Click() {
+  const int row = StringGrid1->row();
+  if (StringGrid1->cell(3, row) == kEndMarker) {
+    platform::showPlainBox(kEndMarkerWarning);
+    return;
+  }
+  StringGrid1->setCell(3, row, Memo1->text());
+}
+
+void TForm1::SpeedButton7Click() {
+  StringGrid1->setRow(UndoRow);
+  StringGrid1->setCell(3, UndoRow, UndoText);
+  SpeedButton7->setEnabled(false);
+  Memo1->setText(StringGrid1->cell(3, UndoRow));
+}
+
+// --- Clock -----------------------------------------------------------------------------------
+
+QString ClockText(const QTime& time, const QLocale& locale) {
+  // Read the locale's long time format token by token (quoted text is skipped).
+  const QString fmt = locale.timeFormat(QLocale::LongFormat);
+  int hourLen = 0;
+  int hourPos = -1;
+  int apPos = -1;
+  QString separator;
+  bool inSeparator = false;
+  for (int i = 0; i < fmt.size();) {
+    const QChar c = fmt[i];
+    if (c == '\'') {
+      const int end = fmt.indexOf('\'', i + 1);
+      i = end < 0 ? fmt.size() : end + 1;
+      continue;
+    }
+    int run = 1;
+    while (i + run < fmt.size() && fmt[i + run] == c) ++run;
+    if (c == 'h' || c == 'H') {
+      if (hourPos < 0) {
+        hourPos = i;
+        hourLen = run;
+        inSeparator = true;
+      }
+    } else if (c == 'm' || c == 's' || c == 't' || c == 'z') {
+      inSeparator = false;
+    } else if (c == 'a' || c == 'A') {
+      if (apPos < 0) apPos = i;
+      inSeparator = false;
+    } else if (c == 'p' || c == 'P') {
+      // the second letter of "AP"
+    } else if (inSeparator) {
+      separator += QString(run, c);
+    }
+    i += run;
+  }
+  if (separator.isEmpty()) separator = ":";
+  const bool twelveHour = apPos >= 0 && hourPos >= 0 && fmt[hourPos] == 'h';
+  int hour = time.hour();
+  if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
+  QString hours = QString::number(hour);
+  if (hourLen >= 2 && hours.size() < 2) hours.prepend('0');
+  const QString clock = hours + separator + QString::asprintf("%02d", time.minute()) + separator +
+                        QString::asprintf("%02d", time.second());
+  if (!twelveHour) return clock;
+  const QString ap = time.hour() < 12 ? locale.amText() : locale.pmText();
+  return apPos < hourPos ? ap + " " + clock : clock + " " + ap;
+}
