@@ -1,13 +1,13 @@
 // deftool: definition files as text.
 //   deftool dump FILE      one line per entry: number, id, offset, text (tab-separated, escaped)
 //   deftool build TSV OUT  writes OUT from such lines, as the editor's Save as would
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "deffile/bytefile.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "textformat.h"
@@ -24,19 +24,28 @@ int dump(const std::string& path) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   deffile::loadDefFile(path, table, progress, &count);
-  std::string out;
-  for (int r = 1; r <= count; ++r) out += deftool::formatLine(table, r);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  // Line by line: texts shared by many entries are written out once per entry.
+  for (int r = 1; r <= count; ++r) {
+    const std::string line = deftool::formatLine(table, r);
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) break;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) deffile::raiseFromErrno(errno);
+  return 0;
+}
+
+std::string readFile(const std::string& path) {
+  deffile::ByteFile in;
+  in.openRead(path);
+  std::string text;
+  while (!in.eof()) text.push_back(static_cast<char>(in.readByte()));
+  in.close();
+  return text;
 }
 
 int build(const std::string& tsvPath, const std::string& outPath) {
-  std::ifstream in(tsvPath, std::ios::binary);
-  if (!in) throw deffile::EInOutError(deffile::inOutCodeFromErrno(errno, tsvPath));
-  std::stringstream ss;
-  ss << in.rdbuf();
+  const std::string text = readFile(tsvPath);
   deffile::MemoryTable table;
-  const std::int32_t count = deftool::parseLines(ss.str(), table);
+  const std::int32_t count = deftool::parseLines(text, table);
   deffile::NullProgress progress;
   deffile::saveToFile(outPath, table, count, progress);
   return 0;

@@ -55,6 +55,7 @@ std::string unescape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') badEscape(text);  // a text ends at its first 0 byte
     if (text[i] != '\\') {
       out += text[i];
       continue;
@@ -76,7 +77,7 @@ std::string unescape(std::string_view text) {
       case 'x': {
         int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
         int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-        if (hi < 0 || lo < 0) badEscape(text);
+        if (hi < 0 || lo < 0 || hi + lo == 0) badEscape(text);
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
         break;
@@ -108,11 +109,12 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
+    const std::string_view whole = line;
     std::string_view fields[4];
     for (int f = 0; f < 3; ++f) {
       auto tab = line.find('\t');
       if (tab == std::string_view::npos)
-        throw deffile::EConvertError("'" + std::string(line) + "' is not a valid table line");
+        throw deffile::EConvertError("'" + std::string(whole) + "' is not a valid table line");
       fields[f] = line.substr(0, tab);
       line.remove_prefix(tab + 1);
     }

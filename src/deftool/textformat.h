@@ -11,7 +11,8 @@ namespace deftool {
 
 // Backslash, tab, CR and LF as \\ \t \r \n; other bytes outside 0x20..0x7E as \xHH.
 std::string escape(std::string_view bytes);
-// The inverse of escape(); raises deffile::EConvertError on a malformed escape.
+// The inverse of escape(); raises deffile::EConvertError on a malformed escape or a 0 byte,
+// which no text can hold.
 std::string unescape(std::string_view text);
 
 // "number<TAB>id<TAB>offset<TAB>text\n" for one row.

@@ -1,0 +1,155 @@
+// deftool: the text form of a table, and the dump / build commands of the built program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support.h"
+#include "textformat.h"
+
+namespace fs = std::filesystem;
+using namespace deffile;
+using namespace testsupport;
+
+TEST(TextFormat, EscapesOnlyWhatIsNotPlainPrintable) {
+  EXPECT_EQ(deftool::escape("plain text ~!"), "plain text ~!");
+  EXPECT_EQ(deftool::escape("a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
+  EXPECT_EQ(deftool::escape(std::string("\x01\x15\x1f\x7f\x80\xe9\xff", 7)),
+            "\\x01\\x15\\x1f\\x7f\\x80\\xe9\\xff");
+}
+
+TEST(TextFormat, UnescapeUndoesEscapeForEveryByteButZero) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  const std::string escaped = deftool::escape(all);
+  EXPECT_EQ(escaped.find('\t'), std::string::npos);
+  EXPECT_EQ(escaped.find('\n'), std::string::npos);
+  EXPECT_EQ(deftool::unescape(escaped), all);
+  EXPECT_EQ(deftool::unescape("\\x4A\\x4a"), "JJ");  // either case is read
+}
+
+TEST(TextFormat, MalformedEscapesAndZeroBytesAreRefused) {
+  for (const std::string& bad : std::vector<std::string>{"\\", "end\\", "\\q", "\\x4", "\\xg0",
+                                                         "\\x00", std::string("a\0b", 3)}) {
+    EXPECT_THROW(deftool::unescape(bad), EConvertError) << deftool::escape(bad);
+  }
+}
+
+TEST(TextFormat, LinesCarryNumberIdOffsetAndText) {
+  MemoryTable table;
+  NullProgress progress;
+  loadDefFile(fixture("filtered-bytes.def").string(), table, progress);
+  EXPECT_EQ(deftool::formatLine(table, 2), "0002\t2\t45\t\\x15A\n");
+  EXPECT_EQ(deftool::formatLine(table, 4), "0004\t4\t52\t\\xfe\\x7f\n");
+}
+
+TEST(TextFormat, ParseFillsIdsAndTextsAndIgnoresNumbersAndOffsets) {
+  MemoryTable table;
+  const std::int32_t n =
+      deftool::parseLines("x\t-1\ty\ttab\\there\r\n\n0002\t7\t0\tsecond\tpart\n", table);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.cell(kColNumber, 1), "0001");
+  EXPECT_EQ(table.cell(kColId, 1), "-1");
+  EXPECT_EQ(table.cell(kColText, 1), "tab\there");
+  EXPECT_EQ(table.cell(kColText, 2), "second\tpart");
+  EXPECT_EQ(table.cell(kColPos, 2), "");
+}
+
+TEST(TextFormat, ParseRefusesBadLines) {
+  MemoryTable table;
+  EXPECT_EQ(errorOf([&] { deftool::parseLines("0001\t1\tno text column\n", table); }),
+            "'0001\t1\tno text column' is not a valid table line");
+  EXPECT_EQ(errorOf([&] { deftool::parseLines("0001\tone\t0\ttext\n", table); }),
+            "'one' is not a valid integer value");
+  EXPECT_EQ(errorOf([&] { deftool::parseLines("0001\t1\t0\tbad\\q\n", table); }),
+            "'bad\\q' is not a valid escaped text");
+}
+
+namespace {
+
+struct RunResult {
+  int exitCode;
+  std::string out, err;
+};
+
+RunResult runDeftool(const TempDir& dir, const std::string& args) {
+  const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const std::string cmd =
+      std::string("'") + DEFTOOL_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  const int status = std::system(cmd.c_str());
+  RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+std::string quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+}  // namespace
+
+TEST(DefTool, DumpThenBuildGivesBackTheSameBytes) {
+  TempDir dir;
+  // Texts of every kept byte, backslashes and the end marker; ids of both signs.
+  std::vector<Entry> entries;
+  std::string kept;
+  for (int b = 0x15; b <= 0xFE; ++b) kept += static_cast<char>(b);
+  entries.push_back({-1, kept});
+  entries.push_back({0, ""});
+  entries.push_back({2147483647, "back\\slash \\x41 \\n"});
+  for (int i = 0; i < 300; ++i) entries.push_back({i * 7 - 1000, "entry " + std::to_string(i)});
+  entries.push_back({-2147483647 - 1, "EndOfFile!"});
+  const std::string original = encode(entries);
+  writeAll(dir / "in.def", original);
+
+  const RunResult dump = runDeftool(dir, "dump " + quoted(dir / "in.def"));
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.err, "");
+  EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), static_cast<long>(entries.size()));
+  EXPECT_EQ(dump.out.substr(0, dump.out.find('\n')), "0001\t-1\t2440\t" + deftool::escape(kept));
+  writeAll(dir / "dump.tsv", dump.out);
+
+  const RunResult build =
+      runDeftool(dir, "build " + quoted(dir / "dump.tsv") + " " + quoted(dir / "out.def"));
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  EXPECT_EQ(build.out + build.err, "");
+  EXPECT_EQ(readAll(dir / "out.def"), original);
+}
+
+TEST(DefTool, DumpOfAnEmptyFilePrintsNothing) {
+  TempDir dir;
+  const RunResult r = runDeftool(dir, "dump " + quoted(fixture("empty.def").string()));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
+  TempDir dir;
+  struct Case {
+    std::string args, err;
+  } cases[] = {
+      {"dump " + quoted(dir / "missing.def"), "File not found.\n"},
+      {"dump " + quoted(fixture("five-bytes.def").string()), "Read beyond end of file.\n"},
+      {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 22.\n"},
+      {"build " + quoted(dir / "missing.tsv") + " " + quoted(dir / "out.def"), "File not found.\n"},
+      {"build " + quoted(dir.path().string()) + " " + quoted(dir / "out.def"),
+       "File access denied.\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = runDeftool(dir, c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  writeAll(dir / "bad.tsv", "0001\tx1\t0\ttext\n");
+  writeAll(dir / "out.def", "kept");
+  const RunResult bad =
+      runDeftool(dir, "build " + quoted(dir / "bad.tsv") + " " + quoted(dir / "out.def"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "'x1' is not a valid integer value.\n");
+  EXPECT_EQ(readAll(dir / "out.def"), "kept");
+  EXPECT_EQ(runDeftool(dir, "dump").exitCode, 2);
+}
