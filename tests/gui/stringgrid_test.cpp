@@ -1,0 +1,464 @@
+// The string grid driven as the user drives it: mouse presses at cell centres, keys, the
+// in-place editor, column sizing; and the table rules the windows rely on.
+#include "platform/stringgrid.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "deffile/tabledata.h"
+#include "platform/application.h"
+
+using platform::StringGrid;
+
+namespace {
+
+// The window around the grid; it records the keys the grid lets through.
+class Host : public QWidget {
+ public:
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+};
+
+void fill(StringGrid& grid, int entries) {
+  grid.setRowCount(entries + 1);
+  for (int c = 0; c < deffile::kColumnCount; ++c) grid.setCell(c, 0, deffile::kColumnTitles[c]);
+  for (int r = 1; r <= entries; ++r) {
+    grid.setCell(0, r, deffile::entryNumber(r));
+    grid.setCell(3, r, "text " + std::to_string(r));
+  }
+}
+
+// The import window's settings: no fixed column, whole rows, range selection, no editing.
+void makeImportStyle(StringGrid& grid) {
+  grid.setFixedCols(0);
+  const int widths[] = {64, 64, 64, 349};
+  for (int c = 0; c < 4; ++c) grid.setColWidth(c, widths[c]);
+  grid.setRowSelect(true);
+  grid.setRangeSelect(true);
+  grid.setEditingEnabled(false);
+  grid.setColSizing(false);
+}
+
+}  // namespace
+
+class StringGridTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Host> host;
+  StringGrid* grid = nullptr;
+  QStringList events;  // "click <row>", "edit <row> <editor open?>"
+  QStringList errors;  // what the application's error handler was given
+
+  void press(int col, int row, Qt::KeyboardModifiers mods = {}) {
+    const QRect r = grid->cellRect(col, row);
+    QVERIFY2(!r.isEmpty(), qPrintable(QString("cell %1,%2 not shown").arg(col).arg(row)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, r.center());
+  }
+  QString click(int row) { return QString("click %1").arg(row); }
+
+ private slots:
+  void init() {
+    // The main window's grid: 3 fixed columns, range selection, editing, column sizing.
+    host = std::make_unique<Host>();
+    auto* layout = new QVBoxLayout(host.get());
+    grid = new StringGrid(host.get());
+    layout->addWidget(grid);
+    grid->setFixedCols(3);
+    grid->setDefaultRowHeight(17);
+    const int widths[] = {55, 64, 64, 201};
+    for (int c = 0; c < 4; ++c) grid->setColWidth(c, widths[c]);
+    grid->setRangeSelect(true);
+    grid->setEditingEnabled(true);
+    grid->setColSizing(true);
+    fill(*grid, 40);
+    events.clear();
+    errors.clear();
+    grid->onClick = [this] { events << click(grid->row()); };
+    grid->onGetEditText = [this] {
+      events << QString("edit %1 %2").arg(grid->row()).arg(grid->isEditing());
+    };
+    platform::Application::errorHook = [this](const std::string& text) {
+      errors << QString::fromStdString(text);
+    };
+    host->resize(520, 320);
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
+    grid->setFocus();
+  }
+
+  void cleanup() {
+    platform::Application::errorHook = nullptr;
+    host.reset();
+  }
+
+  void pressesOnFixedCellsSelectNothing() {
+    press(0, 5);  // fixed column
+    press(2, 7);
+    press(3, 0);  // title row
+    QCOMPARE(grid->row(), 1);
+    QVERIFY(events.isEmpty());
+    QVERIFY(!grid->isEditing());
+  }
+
+  void pressOnTextCellClicksAndPressAgainEdits() {
+    press(3, 4);
+    QCOMPARE(grid->row(), 4);
+    QCOMPARE(grid->col(), 3);
+    QCOMPARE(events, QStringList{click(4)});
+    QVERIFY(!grid->isEditing());
+
+    press(3, 4);  // the current cell: click, then the edit event before the editor shows
+    QCOMPARE(events, (QStringList{click(4), click(4), "edit 4 0"}));
+    QLineEdit* editor = grid->inplaceEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), QString("InplaceEditor"));
+    QCOMPARE(editor->text(), QString("text 4"));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->geometry(), grid->cellRect(3, 4));
+
+    press(3, 6);  // elsewhere: the editor closes, the press is an ordinary move
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->row(), 6);
+    QCOMPARE(events.last(), click(6));
+  }
+
+  void errorsOfMouseHandlersGoToTheApplication() {
+    grid->onClick = [] { throw deffile::EGridError(); };
+    press(3, 3);
+    QCOMPARE(grid->row(), 3);
+    QCOMPARE(errors, QStringList{"Grid index out of range."});
+  }
+
+  void keyboardMovesRaiseClick() {
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->row(), 2);
+    QCOMPARE(events, QStringList{click(2)});
+
+    events.clear();
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Up);    // the title row can't be reached: no move, no event
+    QTest::keyClick(grid, Qt::Key_Left);  // the fixed columns neither
+    QCOMPARE(grid->row(), 1);
+    QCOMPARE(grid->col(), 3);
+    QCOMPARE(events, QStringList{click(1)});
+
+    events.clear();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->row(), 40);
+    QVERIFY(!grid->cellRect(3, 40).isEmpty());
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    const int afterPage = grid->row();
+    QCOMPARE(afterPage, 40 - grid->visibleRowCount());
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(grid->row(), 1);
+    QCOMPARE(grid->topRow(), 1);
+    QCOMPARE(events, (QStringList{click(40), click(afterPage), click(1)}));
+
+    // Shift extends the range; a plain move collapses it.
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid->selectionTop(), 1);
+    QCOMPARE(grid->selectionBottom(), 3);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->selectionTop(), 4);
+    QCOMPARE(grid->selectionBottom(), 4);
+  }
+
+  void setRowRules() {
+    grid->setSelection(2, 5);
+    grid->setRow(5);  // the current row: nothing at all, the range stays
+    QVERIFY(events.isEmpty());
+    QCOMPARE(grid->selectionTop(), 2);
+
+    grid->setRow(35);
+    QCOMPARE(events, QStringList{click(35)});
+    QCOMPARE(grid->selectionTop(), 35);
+    QCOMPARE(grid->selectionBottom(), 35);
+    QVERIFY(grid->topRow() > 1);
+    QVERIFY(grid->topRow() <= 35 && 35 < grid->topRow() + grid->visibleRowCount());
+
+    grid->setRow(1);
+    QCOMPARE(grid->topRow(), 1);
+
+    events.clear();
+    for (int bad : {41, -1, 0}) {
+      try {
+        grid->setRow(bad);
+        QFAIL(qPrintable(QString("row %1 accepted").arg(bad)));
+      } catch (const deffile::EGridError& e) {
+        QCOMPARE(std::string(e.what()), std::string("Grid index out of range"));
+      }
+    }
+    QCOMPARE(grid->row(), 1);
+    QVERIFY(events.isEmpty());
+
+    // The program's own call sees the handler's error.
+    grid->onClick = [] { throw deffile::EGridError(); };
+    QVERIFY_THROWS_EXCEPTION(deffile::EGridError, grid->setRow(2));
+    QVERIFY(errors.isEmpty());
+  }
+
+  void editorWritesTheCellAtEveryChange() {
+    press(3, 1);  // current already: opens the editor
+    QLineEdit* editor = grid->inplaceEditor();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    editor->end(false);
+    QTest::keyClick(editor, 'X');
+    QCOMPARE(grid->cell(3, 1), std::string("text 1X"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(grid->cell(3, 1), std::string("text "));
+    editor->insert(QString(QChar(0xE9)));  // e acute is the one byte E9
+    QCOMPARE(grid->cell(3, 1), std::string("text \xE9"));
+
+    // The program's write shows in the open editor.
+    grid->setCell(3, 1, "from code");
+    QCOMPARE(editor->text(), QString("from code"));
+
+    // Escape is the window's: it goes past the editor, which stays open.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(host->keys, QList<int>{Qt::Key_Escape});
+    QVERIFY(grid->isEditing());
+
+    // Moving away closes the editor, keeps the text and is an ordinary move.
+    events.clear();
+    QTest::keyClick(editor, Qt::Key_Down);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->row(), 2);
+    QCOMPARE(events, QStringList{click(2)});
+    QCOMPARE(grid->cell(3, 1), std::string("from code"));
+    QVERIFY(grid->hasFocus());
+
+    // Focus going to another control closes it too.
+    auto* other = new QLineEdit(host.get());
+    host->layout()->addWidget(other);
+    other->show();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->isEditing());
+    other->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!grid->isEditing());
+  }
+
+  void keysOpenTheEditor() {
+    events.clear();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(events, QStringList{"edit 1 0"});
+    QVERIFY(grid->isEditing());
+    QTest::keyClick(grid->inplaceEditor(), Qt::Key_Return);  // Enter closes it again
+    QVERIFY(!grid->isEditing());
+
+    // A typed character replaces the text, as the first change of the editor.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, 'q');
+    QVERIFY(grid->isEditing());
+    QCOMPARE(grid->inplaceEditor()->text(), QString("q"));
+    QCOMPARE(grid->cell(3, 2), std::string("q"));
+
+    // Escape on the grid goes to the window.
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QVERIFY(host->keys.contains(Qt::Key_Escape));
+
+    // Without editing nothing opens.
+    grid->hideEditor();
+    grid->setEditingEnabled(false);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, 'z');
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->cell(3, 2), std::string("q"));
+  }
+
+  void rowCountOfOneRemovesTheFixedRowForGood() {
+    QCOMPARE(grid->fixedRows(), 1);
+    grid->setRowCount(1);
+    QCOMPARE(grid->fixedRows(), 0);
+    QCOMPARE(grid->row(), 0);
+    QVERIFY(events.isEmpty());
+
+    fill(*grid, 5);
+    QCOMPARE(grid->fixedRows(), 0);
+    press(3, 2);
+    press(3, 0);  // the old title row is an ordinary row now
+    QCOMPARE(grid->row(), 0);
+    QCOMPARE(events, (QStringList{click(2), click(0)}));
+    grid->setRow(3);
+    grid->setRow(0);
+    QCOMPARE(grid->row(), 0);
+
+    // A load of a table with the title row alone does the same.
+    StringGrid other;
+    deffile::TableData titleOnly;
+    titleOnly.setRowCount(1);
+    other.adopt(std::move(titleOnly));
+    QCOMPARE(other.fixedRows(), 0);
+    QCOMPARE(other.row(), 0);
+  }
+
+  void rowCountKeepsOrCollapsesTheSelection() {
+    makeImportStyle(*grid);
+    fill(*grid, 9);  // 10 rows
+    grid->setSelection(3, 6);
+
+    grid->setRowCount(10);  // unchanged: the selection stays
+    QCOMPARE(grid->selectionTop(), 3);
+    QCOMPARE(grid->selectionBottom(), 6);
+    deffile::TableData same;
+    same.setRowCount(10);
+    grid->adopt(std::move(same));
+    QCOMPARE(grid->selectionTop(), 3);
+    QCOMPARE(grid->selectionBottom(), 6);
+
+    grid->setRowCount(12);  // changed: the current row alone
+    QCOMPARE(grid->row(), 6);
+    QCOMPARE(grid->selectionTop(), 6);
+    QCOMPARE(grid->selectionBottom(), 6);
+
+    grid->setSelection(8, 11);
+    deffile::TableData shorter;
+    shorter.setRowCount(5);
+    grid->adopt(std::move(shorter));  // the current row is clamped to the last row
+    QCOMPARE(grid->row(), 4);
+    QCOMPARE(grid->selectionTop(), 4);
+    QCOMPARE(grid->selectionBottom(), 4);
+    QCOMPARE(grid->fixedRows(), 1);
+    QVERIFY(events.isEmpty());
+  }
+
+  void shiftPressAndDragSelectRowRanges() {
+    makeImportStyle(*grid);
+    press(2, 2);
+    QCOMPARE(grid->row(), 2);
+    QCOMPARE(grid->col(), 0);  // whole rows: the current cell is the row's first
+    press(0, 5, Qt::ShiftModifier);
+    QCOMPARE(grid->row(), 5);
+    QCOMPARE(grid->selectionTop(), 2);
+    QCOMPARE(grid->selectionBottom(), 5);
+    press(3, 1, Qt::ShiftModifier);  // from the same anchor
+    QCOMPARE(grid->selectionTop(), 1);
+    QCOMPARE(grid->selectionBottom(), 2);
+    QCOMPARE(events, (QStringList{click(2), click(5), click(1)}));
+    QVERIFY(!grid->isEditing());
+
+    press(1, 7);  // a plain press collapses
+    QCOMPARE(grid->selectionTop(), 7);
+    QCOMPARE(grid->selectionBottom(), 7);
+
+    // Dragging stretches the selection from the pressed row.
+    QWidget* vp = grid->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, grid->cellRect(1, 3).center());
+    QTest::mouseMove(vp, grid->cellRect(1, 4).center());
+    QTest::mouseMove(vp, grid->cellRect(1, 6).center());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, grid->cellRect(1, 6).center());
+    QCOMPARE(grid->row(), 3);
+    QCOMPARE(grid->selectionTop(), 3);
+    QCOMPARE(grid->selectionBottom(), 6);
+
+    // A right press leaves the selection and shows the menu.
+    QMenu menu;
+    menu.addAction("item");
+    grid->setPopupMenu(&menu);
+    const QPoint at = grid->cellRect(1, 9).center();
+    QTest::mouseClick(vp, Qt::RightButton, {}, at);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &context);
+    QTRY_VERIFY(menu.isVisible());
+    menu.close();
+    QCOMPARE(grid->selectionTop(), 3);
+    QCOMPARE(grid->selectionBottom(), 6);
+  }
+
+  void titleRowBorderOfTheTextColumnSizesIt() {
+    QWidget* vp = grid->viewport();
+    const int y = grid->cellRect(3, 0).center().y();
+    auto hover = [&](int x) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, y), vp->mapToGlobal(QPointF(x, y)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(vp, &move);
+      return vp->cursor().shape();
+    };
+    auto drag = [&](int x, int dx) {
+      QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x, y));
+      QTest::mouseMove(vp, QPoint(x + dx / 2, y));
+      QTest::mouseMove(vp, QPoint(x + dx, y));
+      QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(x + dx, y));
+    };
+
+    const int textBorder = grid->cellRect(3, 0).right() + 1;
+    const int fixedBorder = grid->cellRect(1, 0).right() + 1;
+    QCOMPARE(hover(textBorder + 2), Qt::SplitHCursor);
+    QCOMPARE(hover(fixedBorder), Qt::ArrowCursor);
+    QCOMPARE(hover(textBorder - 20), Qt::ArrowCursor);
+
+    drag(textBorder - 2, 40);
+    QCOMPARE(grid->colWidth(3), 241);
+    drag(fixedBorder, 40);
+    drag(grid->cellRect(2, 0).right() + 1, -30);
+    QCOMPARE(grid->colWidth(1), 64);
+    QCOMPARE(grid->colWidth(2), 64);
+    QCOMPARE(grid->colWidth(3), 241);
+    QVERIFY(events.isEmpty());
+    QCOMPARE(grid->row(), 1);
+
+    // Below the title row the border is just part of a cell.
+    const int cellY = grid->cellRect(3, 3).center().y();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(textBorder + 40 - 1, cellY));
+    QTest::mouseMove(vp, QPoint(textBorder + 80, cellY));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(textBorder + 80, cellY));
+    QCOMPARE(grid->colWidth(3), 241);
+    QCOMPARE(events, QStringList{click(3)});
+
+    // A hidden column takes no room.
+    grid->setColWidth(0, 0);
+    QVERIFY(grid->cellRect(0, 2).isEmpty());
+    QCOMPARE(grid->cellRect(1, 2).left(), 0);
+  }
+
+  void adoptsAndPaintsAFullTable() {
+    deffile::TableData table;
+    table.setRowCount(1);
+    for (int c = 0; c < deffile::kColumnCount; ++c) table.setCell(c, 0, deffile::kColumnTitles[c]);
+    const int entries = 65535;  // 65,536 rows with the title row
+    table.reserveRows(entries + 1);
+    for (int i = 1; i <= entries; ++i) {
+      const std::string text = "entry " + std::to_string(i);
+      const auto start = static_cast<std::uint32_t>(table.textBytes());
+      table.textBuffer() += text;
+      table.appendLoaded(i, 0, start, static_cast<std::uint32_t>(text.size()));
+    }
+    grid->adopt(std::move(table));
+    QCOMPARE(grid->rowCount(), 65536);
+    QCOMPARE(grid->cell(0, 65535), std::string("65535"));
+
+    grid->setRow(65535);
+    QCOMPARE(grid->topRow() + grid->visibleRowCount() - 1, 65535);
+    QCOMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+
+    // The current row is drawn selected under the fixed title row, in button grey.
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect current = grid->cellRect(3, 65535);
+    const QRect title = grid->cellRect(3, 0);
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(image.pixelColor(current.right() - 5, current.center().y()),
+             grid->palette().color(QPalette::Highlight));
+    QCOMPARE(image.pixelColor(title.right() - 5, title.center().y()),
+             grid->palette().color(QPalette::Button));
+    const QRect other = grid->cellRect(3, 65534);
+    QCOMPARE(image.pixelColor(other.right() - 5, other.center().y()),
+             grid->palette().color(QPalette::Base));
+  }
+};
+
+QTEST_MAIN(StringGridTest)
+#include "stringgrid_test.moc"
