@@ -1,16 +1,82 @@
 #include "forms/Unit3.h"
 
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/controls.h"
+#include "platform/image.h"
 #include "platform/messagebox.h"
 
 TForm3* Form3 = nullptr;
 
+namespace {
+
+// The close button carries two pictures: one for the normal state, one for the disabled.
+class CloseButton : public platform::SpeedButton {
+ public:
+  explicit CloseButton(QWidget* parent) : platform::SpeedButton(parent) {
+    setPicture(":/assets/close_normal.png");
+    disabledPicture_ = QPixmap(":/assets/close_disabled.png");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (isEnabled() || disabledPicture_.isNull()) {
+      platform::SpeedButton::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    const QSize s = disabledPicture_.deviceIndependentSize().toSize();
+    p.drawPixmap((width() - s.width()) / 2, (height() - s.height()) / 2, disabledPicture_);
+  }
+
+ private:
+  QPixmap disabledPicture_;
+};
+
+}  // namespace
+
 TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("Form3");
-  setStyleSheet("TForm3 { background: black; }");
   setFixedSize(635, 403);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  Image1 = new platform::Image(this);
+  Image1->setObjectName("Image1");
+  Image1->setGeometry(rect());
+  Image1->setCenter(true);
+  Image1->loadFromFile(":/assets/splash.jpg");  // held compressed until first drawn
+
+  SpeedButton1 = new CloseButton(this);
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton1->setGeometry(605, 5, 23, 22);
+  SpeedButton1->raise();
+  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
+
+  Timer2 = new platform::Timer(this, 5000, true);
+  Timer2->setObjectName("Timer2");
+  Timer2->onTimer = [this] { Timer2Timer(); };
 }
 
 int TForm3::ShowModal() {
   platform::centreOnScreen(this);
   return exec();
+}
+
+void TForm3::SpeedButton1Click() {
+  Timer2->setEnabled(false);
+  close();
+}
+
+void TForm3::Timer2Timer() {
+  Timer2->setEnabled(false);
+  close();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+  event->ignore();
 }

@@ -1,7 +1,14 @@
-// The splash and About window: a borderless picture window shown modally.
+// The splash and About window: a borderless picture window shown modally, once at start as a
+// splash that closes itself after five seconds, and again whenever About is pressed.
 #pragma once
 
 #include <QDialog>
+
+namespace platform {
+class Image;
+class SpeedButton;
+class Timer;
+}  // namespace platform
 
 class TForm3 : public QDialog {
   Q_OBJECT
@@ -9,8 +16,19 @@ class TForm3 : public QDialog {
  public:
   explicit TForm3(QWidget* parent = nullptr);
 
-  // Shows the window modally; returns when it closes.
+  // Shows the window modally, centred on the desktop; returns when it closes.
   int ShowModal();
+
+  platform::Image* Image1;
+  platform::SpeedButton* SpeedButton1;  // the close button, top right
+  platform::Timer* Timer2;              // closes the splash; runs from creation
+
+  void SpeedButton1Click();
+  void Timer2Timer();
+
+ protected:
+  // The window handles no keys: Escape and Enter do nothing here.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TForm3* Form3;
