@@ -1,8 +1,25 @@
-// The search window: a modeless tool window that finds rows of the main table.
+// The search window: a modeless tool window that finds the next row of the main table whose
+// chosen column matches a search text, and makes it the main grid's current row.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <string_view>
+
+namespace platform {
+class Bevel;
+class CheckBox;
+class Edit;
+class RadioGroup;
+class SpeedButton;
+}  // namespace platform
+
+// Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
+// compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
+// without case (lower-casing touches A..Z only). An empty `s` is contained in nothing.
+bool SearchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
+                   bool caseSensitive);
 
 class TfrmSearch : public QWidget {
   Q_OBJECT
@@ -14,8 +31,30 @@ class TfrmSearch : public QWidget {
   // hidden) or, if it is showing already, brings it to the front.
   void ShowOrBringToFront();
 
+  platform::RadioGroup* RadioGroup1;
+  platform::Edit* Edit1;
+  platform::RadioGroup* RadioGroup2;
+  platform::Bevel* Bevel1;
+  platform::CheckBox* CheckBox1;
+  platform::CheckBox* CheckBox2;
+  platform::SpeedButton* SpeedButton4;
+  platform::SpeedButton* SpeedButton1;
+  platform::SpeedButton* SpeedButton2;
+
+  void RadioGroup1Click();
+  // Every key pressed in the window comes here first; `key` is the classic virtual key code.
+  void FormKeyDown(int key);
+  void SpeedButton4Click();  // Search!
+  void SpeedButton1Click();  // New Search
+  void SpeedButton2Click();  // Exit
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   bool shownBefore_ = false;
+  QPoint lastPos_;
 };
 
 extern TfrmSearch* frmSearch;

@@ -1,0 +1,533 @@
+// The search window: its controls, the match rule, Search! with its continuation and wrap,
+// New Search, F3 and the window's place.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "deffile/deffile.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "forms/startup.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/stringgrid.h"
+
+namespace {
+
+// Answers every message box that shows while it lives, recording caption and text.
+class BoxCatcher {
+ public:
+  BoxCatcher() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      captions << box->windowTitle();
+      texts << box->text();
+      box->buttons().first()->click();
+    });
+    timer_.start();
+  }
+  QStringList captions;
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+struct Entry {
+  std::int32_t id;
+  std::string text;
+};
+
+// Writes a definition file with these entries.
+void writeDef(const QString& path, const std::vector<Entry>& entries) {
+  deffile::MemoryTable table(static_cast<int>(entries.size()) + 1);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    table.setCell(1, static_cast<int>(i) + 1, std::to_string(entries[i].id));
+    table.setCell(3, static_cast<int>(i) + 1, entries[i].text);
+  }
+  deffile::NullProgress progress;
+  deffile::saveToFile(path.toStdString(), table, static_cast<std::int32_t>(entries.size()),
+                      progress);
+}
+
+// Ten entries; texts start at 8 * 11 = 88, so the offsets are 88, 100, 106, 118, 119, 124,
+// 129, 133, 139 and 143.
+const std::vector<Entry> kTable = {
+    {100, "Hello World"}, {12, "hello"}, {120, "HELLO there"}, {-1, ""},   {5, "Caf\xC9"},
+    {6, "caf\xE9"},       {7, "abc"},    {8, "Hello"},         {9, "xyz"}, {10, "EndOfFile!"},
+};
+
+const char* const kNoMatch = "No matches found in the string table";
+
+}  // namespace
+
+class SearchWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString mainPath_;
+
+  platform::StringGrid* grid() { return Form1->StringGrid1; }
+
+  void load(const QString& path) {
+    BoxCatcher boxes;  // the end-marker row may become current
+    Form1->LoadDefFile(path.toStdString(), grid());
+  }
+
+  // Sets the current row; a box the row raises (end marker) is answered.
+  void goToRow(int row) {
+    BoxCatcher boxes;
+    grid()->setRow(row);
+  }
+
+  void setField(int index) {
+    QRadioButton* b = frmSearch->RadioGroup1->button(index);
+    QVERIFY(b);
+    b->click();
+    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), index);
+  }
+
+  void setFrom(bool cursor) {
+    frmSearch->RadioGroup2->button(cursor ? 1 : 0)->click();
+    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), cursor ? 1 : 0);
+  }
+
+  // Presses Search! and returns the texts of the boxes it showed.
+  QStringList search() {
+    BoxCatcher boxes;
+    frmSearch->SpeedButton4->click();
+    return boxes.texts;
+  }
+
+ private slots:
+  void initTestCase() {
+    SplashShown = true;  // no splash in these tests
+    CreateForms();
+    QVERIFY(frmSearch);
+    QVERIFY(dir_.isValid());
+    mainPath_ = dir_.filePath("main.def");
+    writeDef(mainPath_, kTable);
+    load(mainPath_);
+    QCOMPARE(StringCount, 10);
+  }
+
+  void cleanupTestCase() { DestroyForms(); }
+
+  void windowAndControls() {
+    QCOMPARE(frmSearch->objectName(), QString("frmSearch"));
+    QCOMPARE(frmSearch->windowTitle(), QString("Searching in string table"));
+    QCOMPARE(frmSearch->windowType(), Qt::Tool);
+    QCOMPARE(frmSearch->size(), QSize(336, 231));
+    QCOMPARE(frmSearch->font().family(), QString("Times New Roman"));
+    QCOMPARE(frmSearch->font().pixelSize(), 13);
+    QVERIFY(frmSearch->font().bold());
+
+    struct Place {
+      QWidget* control;
+      const char* name;
+      QRect rect;
+    };
+    const Place places[] = {
+        {frmSearch->RadioGroup1, "RadioGroup1", {15, 10, 301, 101}},
+        {frmSearch->Edit1, "Edit1", {125, 83, 171, 23}},
+        {frmSearch->RadioGroup2, "RadioGroup2", {15, 115, 129, 58}},
+        {frmSearch->Bevel1, "Bevel1", {142, 121, 174, 52}},
+        {frmSearch->CheckBox1, "CheckBox1", {164, 132, 131, 17}},
+        {frmSearch->CheckBox2, "CheckBox2", {164, 150, 97, 17}},
+        {frmSearch->SpeedButton4, "SpeedButton4", {15, 183, 95, 40}},
+        {frmSearch->SpeedButton1, "SpeedButton1", {115, 183, 116, 40}},
+        {frmSearch->SpeedButton2, "SpeedButton2", {238, 183, 78, 40}},
+    };
+    for (const Place& p : places) {
+      QCOMPARE(p.control->objectName(), QString(p.name));
+      QCOMPARE(p.control->geometry(), p.rect);
+    }
+
+    QCOMPARE(frmSearch->RadioGroup1->caption(), std::string("Search table for :"));
+    QCOMPARE(frmSearch->RadioGroup1->itemCount(), 4);
+    QCOMPARE(frmSearch->RadioGroup1->button(3)->text(), QString("String Value"));
+    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), 3);
+    QCOMPARE(frmSearch->RadioGroup2->caption(), std::string("Search from"));
+    QCOMPARE(frmSearch->RadioGroup2->button(1)->text(), QString("cursor"));
+    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), 0);
+    QCOMPARE(frmSearch->CheckBox1->caption(), std::string("Whole expression"));
+    QCOMPARE(frmSearch->CheckBox2->caption(), std::string("Case sensitive"));
+    QVERIFY(frmSearch->CheckBox1->isEnabled() && !frmSearch->CheckBox1->isChecked());
+    QVERIFY(frmSearch->CheckBox2->isEnabled() && !frmSearch->CheckBox2->isChecked());
+    QCOMPARE(frmSearch->Edit1->text(), std::string());
+    QCOMPARE(frmSearch->SpeedButton4->caption(), std::string("Search!"));
+    QCOMPARE(frmSearch->SpeedButton1->caption(), std::string("New Search"));
+    QCOMPARE(frmSearch->SpeedButton2->caption(), std::string("Exit"));
+    for (auto* b : {frmSearch->SpeedButton4, frmSearch->SpeedButton1, frmSearch->SpeedButton2}) {
+      QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+      QVERIFY(b->hasPicture());
+    }
+    QCOMPARE(SearchRow, 0);
+    QCOMPARE(NewSearch, false);
+  }
+
+  // The edit box moves beside the picked item; the boxes are usable for the text only.
+  void pickingAFieldMovesTheEditBox() {
+    for (int index : {0, 1, 2, 3}) {
+      setField(index);
+      QCOMPARE(frmSearch->Edit1->y(), index * 20 + 25);
+      QCOMPARE(frmSearch->Edit1->x(), 125);
+      QCOMPARE(frmSearch->CheckBox1->isEnabled(), index == 3);
+      QCOMPARE(frmSearch->CheckBox2->isEnabled(), index == 3);
+    }
+  }
+
+  void firstShownCentred() {
+    QVERIFY(!frmSearch->isVisible());
+    frmSearch->ShowOrBringToFront();
+    QVERIFY(frmSearch->isVisible());
+    const QRect area = frmSearch->screen()->availableGeometry();
+    const QRect frame = frmSearch->frameGeometry();
+    QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
+  }
+
+  void focusOrder() {
+    frmSearch->ShowOrBringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(frmSearch));
+    setField(3);
+    frmSearch->RadioGroup1->button(3)->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+      order << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, QStringList({"RadioGroup13", "Edit1", "RadioGroup20", "CheckBox1", "CheckBox2",
+                                 "RadioGroup13"}));
+  }
+
+  void matchRule_data() {
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("match");
+    // Columns 0..2: exact, whatever the boxes say.
+    QTest::newRow("id exact") << QByteArray("12") << QByteArray("12") << 1 << false << false
+                              << true;
+    QTest::newRow("id no substring")
+        << QByteArray("120") << QByteArray("12") << 1 << false << false << false;
+    QTest::newRow("id case ignored no")
+        << QByteArray("AB") << QByteArray("ab") << 2 << true << false << false;
+    QTest::newRow("number empty = empty")
+        << QByteArray("") << QByteArray("") << 0 << false << false << true;
+    // Column 3, whole expression.
+    QTest::newRow("whole case") << QByteArray("Hello") << QByteArray("Hello") << 3 << true << true
+                                << true;
+    QTest::newRow("whole case differs")
+        << QByteArray("Hello") << QByteArray("hello") << 3 << true << true << false;
+    QTest::newRow("whole nocase") << QByteArray("Hello") << QByteArray("hELLO") << 3 << true
+                                  << false << true;
+    QTest::newRow("whole nocase part")
+        << QByteArray("Hello there") << QByteArray("hello") << 3 << true << false << false;
+    QTest::newRow("whole empty") << QByteArray("") << QByteArray("") << 3 << true << false << true;
+    // Column 3, contains.
+    QTest::newRow("contains case")
+        << QByteArray("say Hello") << QByteArray("Hell") << 3 << false << true << true;
+    QTest::newRow("contains case differs")
+        << QByteArray("say Hello") << QByteArray("hell") << 3 << false << true << false;
+    QTest::newRow("contains nocase")
+        << QByteArray("say Hello") << QByteArray("HELL") << 3 << false << false << true;
+    QTest::newRow("contains at end")
+        << QByteArray("abcXYZ") << QByteArray("xyz") << 3 << false << false << true;
+    QTest::newRow("longer text") << QByteArray("ab") << QByteArray("abc") << 3 << false << false
+                                 << false;
+    QTest::newRow("empty in nothing")
+        << QByteArray("abc") << QByteArray("") << 3 << false << false << false;
+    QTest::newRow("empty in empty")
+        << QByteArray("") << QByteArray("") << 3 << false << true << false;
+    // Only A..Z are lower-cased: accented letters and other bytes compare as they are.
+    QTest::newRow("accent not folded")
+        << QByteArray("caf\xE9") << QByteArray("CAF\xC9") << 3 << false << false << false;
+    QTest::newRow("accent same byte")
+        << QByteArray("CAF\xC9") << QByteArray("caf\xC9") << 3 << true << false << true;
+    QTest::newRow("bracket vs brace")
+        << QByteArray("[") << QByteArray("{") << 3 << true << false << false;
+    QTest::newRow("at vs backquote")
+        << QByteArray("@") << QByteArray("`") << 3 << false << false << false;
+  }
+
+  void matchRule() {
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, text);
+    QFETCH(int, field);
+    QFETCH(bool, whole);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, match);
+    const std::string_view c(cell.constData(), static_cast<std::size_t>(cell.size()));
+    const std::string_view s(text.constData(), static_cast<std::size_t>(text.size()));
+    QCOMPARE(SearchMatches(c, s, field, whole, caseSensitive), match);
+  }
+
+  // One Search! from a known state: "first line" after a stop at row 0, or "cursor".
+  void searchOnce_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("startRow");  // the grid's current row before
+    QTest::addColumn<int>("found");     // 0: no match
+    QTest::addColumn<QByteArray>("editAfter");
+
+    auto add = [](const char* name, int field, bool cursor, bool whole, bool cs,
+                  const QByteArray& text, int start, int found, const QByteArray& after) {
+      QTest::newRow(name) << field << cursor << whole << cs << text << start << found << after;
+    };
+    add("number 7 -> 0007", 0, false, false, false, "7", 9, 7, "0007");
+    add("number 0003", 0, false, false, false, "0003", 9, 3, "0003");
+    add("number 12345 kept", 0, false, false, false, "12345", 9, 0, "12345");
+    add("number empty -> 0000", 0, false, false, false, "", 9, 0, "0000");
+    add("id 12 not 120", 1, false, false, false, "12", 9, 2, "12");
+    add("id 120", 1, false, false, false, "120", 9, 3, "120");
+    add("id negative", 1, false, false, false, "-1", 9, 4, "-1");
+    add("id no substring with boxes unchecked", 1, false, false, false, "2", 9, 0, "2");
+    add("id exact with boxes checked", 1, false, true, true, "9", 1, 9, "9");
+    add("pos 106", 2, false, false, false, "106", 9, 3, "106");
+    add("pos 10 no substring", 2, false, false, false, "10", 9, 0, "10");
+    add("text whole case", 3, false, true, true, "Hello", 9, 8, "Hello");
+    add("text whole nocase", 3, false, true, false, "HELLO", 9, 2, "HELLO");
+    add("text contains case", 3, false, false, true, "hello", 9, 2, "hello");
+    add("text contains nocase", 3, false, false, false, "THERE", 9, 3, "THERE");
+    add("text empty contained in nothing", 3, false, false, false, "", 9, 0, "");
+    add("text empty contained in nothing (case)", 3, false, false, true, "", 9, 0, "");
+    add("text empty whole matches empty", 3, false, true, true, "", 9, 4, "");
+    add("text empty whole nocase", 3, false, true, false, "", 9, 4, "");
+    add("accented lower", 3, false, false, false, "caf\xE9", 9, 6, "caf\xE9");
+    add("accented upper", 3, false, false, false, "CAF\xC9", 9, 5, "CAF\xC9");
+    add("accented, A-Z folded", 3, false, false, false, "CAF\xE9", 9, 6, "CAF\xE9");
+    add("cursor after row 3", 3, true, false, false, "hello", 3, 8, "hello");
+    add("cursor skips current row", 3, true, false, false, "World", 1, 0, "World");
+    add("cursor on the last row", 3, true, false, false, "e", 10, 0, "e");
+  }
+
+  void searchOnce() {
+    QFETCH(int, field);
+    QFETCH(bool, cursor);
+    QFETCH(bool, whole);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QByteArray, text);
+    QFETCH(int, startRow);
+    QFETCH(int, found);
+    QFETCH(QByteArray, editAfter);
+
+    goToRow(startRow);
+    SearchRow = 0;
+    NewSearch = false;
+    setField(field);
+    setFrom(cursor);
+    frmSearch->CheckBox1->setChecked(whole);
+    frmSearch->CheckBox2->setChecked(caseSensitive);
+    frmSearch->Edit1->setText(text.toStdString());
+    {
+      BoxCatcher boxes;  // the end-marker row warns at every change of the edit box
+      Form1->Memo1->setText("memo before");
+    }
+
+    const QStringList boxes = search();
+
+    QCOMPARE(frmSearch->Edit1->text(), editAfter.toStdString());
+    if (found) {
+      QCOMPARE(boxes, QStringList());
+      QCOMPARE(SearchRow, found);
+      QCOMPARE(grid()->row(), found);
+      QCOMPARE(Form1->Memo1->text(), grid()->cell(3, found));  // through the grid's click
+    } else {
+      QCOMPARE(boxes, QStringList({kNoMatch}));
+      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(grid()->row(), startRow);
+      QCOMPARE(Form1->Memo1->text(), std::string("memo before"));
+    }
+    QCOMPARE(NewSearch, false);
+  }
+
+  // "first line": each search goes on after the last match; after the last match one search
+  // finds nothing, and the next starts again from the top.
+  void repeatedSearchWrapsAfterOneMiss() {
+    goToRow(9);
+    SearchRow = 0;
+    setField(3);
+    setFrom(false);
+    frmSearch->CheckBox1->setChecked(false);
+    frmSearch->CheckBox2->setChecked(false);
+    frmSearch->Edit1->setText("hello");
+    QList<int> rows;
+    QStringList allBoxes;
+    for (int i = 0; i < 7; ++i) {
+      const QStringList boxes = search();
+      allBoxes << boxes;
+      rows << (boxes.isEmpty() ? grid()->row() : 0);
+    }
+    QCOMPARE(rows, QList<int>({1, 2, 3, 8, 0, 1, 2}));
+    QCOMPARE(allBoxes, QStringList({kNoMatch}));
+  }
+
+  // A match on the end-marker row fills the edit box from it, which raises the warning; the
+  // next search finds the same row again (row 10 is the last, so it starts from the top), and
+  // since it is current already nothing happens.
+  void matchOnEndMarkerRow() {
+    goToRow(9);
+    SearchRow = 0;
+    setField(3);
+    setFrom(false);
+    frmSearch->CheckBox1->setChecked(false);
+    frmSearch->CheckBox2->setChecked(false);
+    frmSearch->Edit1->setText("endof");
+    Form1->Memo1->setText("");  // so that filling it is its one change
+    {
+      BoxCatcher boxes;
+      frmSearch->SpeedButton4->click();
+      QCOMPARE(boxes.texts,
+               QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
+                            "properly"}));
+      QCOMPARE(boxes.captions, QStringList({platform::Application::title()}));
+    }
+    QCOMPARE(grid()->row(), 10);
+    QCOMPARE(Form1->Memo1->text(), std::string("EndOfFile!"));
+    {
+      BoxCatcher boxes;
+      Form1->Memo1->setText("changed");
+    }
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(SearchRow, 10);
+    QCOMPARE(Form1->Memo1->text(), std::string("changed"));
+  }
+
+  void newSearch_data() {
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<int>("found");
+    QTest::newRow("first line starts at row 1") << false << 1;
+    QTest::newRow("cursor starts after the current row") << true << 8;
+  }
+
+  void newSearch() {
+    QFETCH(bool, cursor);
+    QFETCH(int, found);
+    goToRow(3);
+    SearchRow = 3;  // the last search stopped at row 3
+    setField(3);
+    setFrom(cursor);
+    frmSearch->CheckBox1->setChecked(false);
+    frmSearch->CheckBox2->setChecked(false);
+    frmSearch->Edit1->setText("hello");
+    BoxCatcher boxes;
+    frmSearch->SpeedButton1->click();
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(SearchRow, found);
+    QCOMPARE(grid()->row(), found);
+    QCOMPARE(NewSearch, false);
+  }
+
+  // F3 searches from any control of the window, with or without Shift, Ctrl or Alt, once per
+  // press.
+  void f3SearchesFromAnyControl() {
+    goToRow(9);
+    SearchRow = 0;
+    setField(3);
+    setFrom(false);
+    frmSearch->CheckBox1->setChecked(false);
+    frmSearch->CheckBox2->setChecked(false);
+    frmSearch->Edit1->setText("hello");
+    struct Press {
+      QWidget* target;
+      Qt::KeyboardModifiers modifiers;
+      int row;
+      int boxes;
+    };
+    const Press presses[] = {
+        {frmSearch->Edit1, Qt::NoModifier, 1, 0},
+        {frmSearch->Edit1, Qt::ShiftModifier, 2, 0},
+        {frmSearch->Edit1, Qt::ControlModifier, 3, 0},
+        {frmSearch->CheckBox2, Qt::AltModifier, 8, 0},
+        {frmSearch->RadioGroup2->button(0), Qt::NoModifier, 8, 1},  // no match: the box
+        {frmSearch, Qt::NoModifier, 1, 0},
+    };
+    for (const Press& p : presses) {
+      BoxCatcher boxes;
+      QTest::keyClick(p.target, Qt::Key_F3, p.modifiers);
+      QCOMPARE(grid()->row(), p.row);
+      QCOMPARE(boxes.texts.size(), p.boxes);
+    }
+    // Other keys search nothing.
+    const int before = SearchRow;
+    QTest::keyClick(frmSearch->Edit1, Qt::Key_F4);
+    QCOMPARE(SearchRow, before);
+    QCOMPARE(frmSearch->Edit1->text(), std::string("hello"));
+  }
+
+  // Opening another file keeps where the last search stopped.
+  void searchRowSurvivesAnOpen() {
+    const QString bigger = dir_.filePath("bigger.def");
+    std::vector<Entry> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back({i, i == 3 || i == 10 ? "hello" : "x"});
+    writeDef(bigger, twelve);
+    const QString smaller = dir_.filePath("smaller.def");
+    writeDef(smaller, {{1, "x"}, {2, "hello"}, {3, "x"}, {4, "x"}, {5, "hello"}});
+
+    goToRow(9);
+    SearchRow = 0;
+    setField(3);
+    setFrom(false);
+    frmSearch->CheckBox1->setChecked(false);
+    frmSearch->CheckBox2->setChecked(false);
+    frmSearch->Edit1->setText("hello");
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(SearchRow, 1);
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(SearchRow, 8);
+
+    load(bigger);
+    QCOMPARE(StringCount, 12);
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(SearchRow, 10);  // goes on after row 8
+
+    load(smaller);
+    QCOMPARE(StringCount, 5);
+    QCOMPARE(search(), QStringList());
+    QCOMPARE(SearchRow, 2);  // 10 is past the new table's end: from the top
+
+    load(mainPath_);
+    QCOMPARE(StringCount, 10);
+  }
+
+  // Exit hides the window and keeps the state; it is shown again where it was.
+  void exitAndShowAgain() {
+    frmSearch->ShowOrBringToFront();
+    frmSearch->move(40, 50);
+    const QPoint placed = frmSearch->pos();
+    SearchRow = 7;
+    NewSearch = true;
+    frmSearch->SpeedButton2->click();
+    QVERIFY(!frmSearch->isVisible());
+    QCOMPARE(SearchRow, 7);
+    QCOMPARE(NewSearch, true);
+    NewSearch = false;
+
+    frmSearch->ShowOrBringToFront();
+    QVERIFY(frmSearch->isVisible());
+    QCOMPARE(frmSearch->pos(), placed);
+    frmSearch->ShowOrBringToFront();  // showing already: stays where it is
+    QCOMPARE(frmSearch->pos(), placed);
+  }
+};
+
+QTEST_MAIN(SearchWindowTest)
+#include "unit2_search_test.moc"
