@@ -1,24 +1,37 @@
 #include "forms/Unit4.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+#include <string>
 
+#include "forms/Unit1.h"
+#include "platform/application.h"
+#include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
 
 TfrmImport* frmImport = nullptr;
 
+namespace {
+
+constexpr int kStartWidth = 586;
+constexpr int kStartHeight = 381;
+constexpr int kMinWidth = 400;
+constexpr int kMinHeight = 200;
+
+}  // namespace
+
 TfrmImport::TfrmImport(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmImport");
   setWindowTitle("Import strings");
   QFont f("Times New Roman");
   f.setPixelSize(13);
   f.setBold(true);
   setFont(f);
-  resize(586, 381);
-  setMinimumSize(400, 200);
+  setSizeGripEnabled(false);
 
   sgImport = new platform::StringGrid(this);
   sgImport->setObjectName("sgImport");
@@ -31,11 +44,122 @@ TfrmImport::TfrmImport(QWidget* parent)
   sgImport->setRangeSelect(true);
   sgImport->setEditingEnabled(false);
 
+  Panel1 = new platform::Panel(this, platform::Panel::BevelStyle::Lowered);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(43);
+
+  btnImport = new platform::SpeedButton(Panel1);
+  btnImport->setObjectName("btnImport");
+  btnImport->setGeometry(110, 1, 100, 40);
+  btnImport->setCaption("Import");
+  btnImport->setPicture(":/assets/import_ok.png");
+
+  btnCancel = new platform::SpeedButton(Panel1);
+  btnCancel->setObjectName("btnCancel");
+  btnCancel->setGeometry(360, 1, 100, 40);
+  btnCancel->setCaption("Cancel");
+  btnCancel->setPicture(":/assets/import_cancel.png");
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(sgImport);
+  layout->setSpacing(0);
+  layout->addWidget(sgImport, 1);
+  layout->addWidget(Panel1);
+
+  btnImport->onClick = [this] { btnImportClick(); };
+  btnCancel->onClick = [this] { btnCancelClick(); };
+
+  // Until the window has a frame, its size is its outer size.
+  resize(kStartWidth, kStartHeight);
+  setMinimumSize(kMinWidth, kMinHeight);
+  FormResize();
+}
+
+QMargins TfrmImport::frame() const {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+int TfrmImport::outerWidth() const {
+  return frameGeometry().width();
+}
+int TfrmImport::outerHeight() const {
+  return frameGeometry().height();
+}
+
+void TfrmImport::fitOuterSize(int width, int height) {
+  const QMargins m = frame();
+  const int dw = m.left() + m.right();
+  const int dh = m.top() + m.bottom();
+  setMinimumSize(kMinWidth - dw, kMinHeight - dh);
+  resize(width - dw, height - dh);
 }
 
 int TfrmImport::ShowModal() {
+  if (!shownBefore_) {
+    shownBefore_ = true;
+    // With the native window made, the frame is known (on most platforms) and the outer size
+    // can be what it should be.
+    create();
+    fitOuterSize(kStartWidth, kStartHeight);
+    platform::centreOnScreen(this);
+  } else if (lastGeometry_.isValid()) {
+    setGeometry(lastGeometry_);
+  }
+  FormResize();
   return exec();
+}
+
+void TfrmImport::done(int result) {
+  lastGeometry_ = geometry();
+  QDialog::done(result);
+}
+
+void TfrmImport::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  platform::guarded([this] { FormResize(); });
+}
+
+void TfrmImport::keyPressEvent(QKeyEvent* event) {
+  // Escape doesn't close this window.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmImport::FormResize() {
+  const int w = outerWidth();
+  btnImport->move(w / 3 - 100, btnImport->y());
+  btnCancel->move(w / 3 * 2, btnCancel->y());
+}
+
+void TfrmImport::btnCancelClick() {
+  reject();
+}
+
+void TfrmImport::btnImportClick() {
+  platform::StringGrid* target = Form1->StringGrid1;
+  const int top = sgImport->selectionTop();
+  const int bottom = sgImport->selectionBottom();
+  const int current = target->row();
+  std::int32_t copied = 0;
+  bool currentReplaced = false;
+  for (int r = top; r <= bottom; ++r) {
+    if (r >= 1 && r <= StringCount) {
+      target->setCell(3, r, sgImport->text(r));
+      ++copied;
+      if (r == current) currentReplaced = true;
+    }
+    if (r % 100 == 0)
+      setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
+  }
+  Form1->sb->setPanelText(0, std::to_string(copied) + " strings imported.");
+  accept();
+  // The edit box shows the current row's text: when the import replaced it, show the new
+  // text, as a click on the row would, so that a Validate doesn't write the old one back.
+  if (currentReplaced) Form1->StringGrid1Click();
 }

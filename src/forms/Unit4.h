@@ -3,10 +3,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 namespace platform {
+class Panel;
+class SpeedButton;
 class StringGrid;
-}
+}  // namespace platform
 
 class TfrmImport : public QDialog {
   Q_OBJECT
@@ -14,10 +17,34 @@ class TfrmImport : public QDialog {
  public:
   explicit TfrmImport(QWidget* parent = nullptr);
 
-  // Shows the window modally; returns when it closes.
+  // Shows the window modally (centred on the desktop the first time, later with the place and
+  // size it had when it last closed); returns when it closes.
   int ShowModal();
 
   platform::StringGrid* sgImport;
+  platform::Panel* Panel1;
+  platform::SpeedButton* btnImport;
+  platform::SpeedButton* btnCancel;
+
+  void btnImportClick();
+  void btnCancelClick();
+  void FormResize();
+
+  // The window's outer width and height, its frame included.
+  int outerWidth() const;
+  int outerHeight() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void done(int result) override;
+
+ private:
+  QMargins frame() const;
+  void fitOuterSize(int width, int height);
+
+  bool shownBefore_ = false;
+  QRect lastGeometry_;
 };
 
 extern TfrmImport* frmImport;

@@ -1,0 +1,402 @@
+// The import window and the Import command: what is copied, the captions and status on the
+// way, the window's place, size and buttons, Cancel, Escape, a failed load, and the edit box
+// and undo of the main window around an import.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "deffile/deffile.h"
+#include "forms/Unit1.h"
+#include "forms/Unit4.h"
+#include "forms/startup.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/stringgrid.h"
+
+namespace {
+
+// Answers every message box that shows while it lives, recording caption and text.
+class BoxCatcher {
+ public:
+  BoxCatcher() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      captions << box->windowTitle();
+      texts << box->text();
+      box->buttons().first()->click();
+    });
+    timer_.start();
+  }
+  QStringList captions;
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+// Writes a definition file of `count` entries whose texts are `prefix` + the entry number.
+void writeDef(const QString& path, int count, const std::string& prefix) {
+  deffile::MemoryTable table(count + 1);
+  for (int r = 1; r <= count; ++r) {
+    table.setCell(1, r, std::to_string(r));
+    table.setCell(3, r, prefix + std::to_string(r));
+  }
+  deffile::NullProgress progress;
+  deffile::saveToFile(path.toStdString(), table, count, progress);
+}
+
+std::string mainText(int r) {
+  return "m" + std::to_string(r);
+}
+std::string importText(int r) {
+  return "i" + std::to_string(r);
+}
+
+}  // namespace
+
+class ImportWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::map<QString, QString> files_;
+
+  platform::StringGrid* grid() { return Form1->StringGrid1; }
+
+  // A file of `count` entries with the main ("m") or import ("i") texts, made once.
+  QString defFile(int count, const std::string& prefix) {
+    const QString name = QString("%1%2.def").arg(QString::fromStdString(prefix)).arg(count);
+    auto it = files_.find(name);
+    if (it != files_.end()) return it->second;
+    const QString path = dir_.filePath(name);
+    writeDef(path, count, prefix);
+    files_[name] = path;
+    return path;
+  }
+
+  // Opens a main table of `count` entries through the Open command.
+  void loadMain(int count) {
+    const std::string path = defFile(count, "m").toStdString();
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path;
+      return true;
+    };
+    BoxCatcher boxes;
+    platform::guarded([] { Form1->SpeedButton4Click(); });
+    platform::FileDialog::executeHook = nullptr;
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(StringCount, count);
+    QVERIFY(Form1->Memo1->isEnabled());
+  }
+
+  // Runs the Import command with `path` picked in the open dialog. `inWindow` runs while the
+  // import window shows modally and is expected to close it; it is closed afterwards in any
+  // case. Returns whether the window showed.
+  bool importCommand(const QString& path, const std::function<void()>& inWindow) {
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path.toStdString();
+      return true;
+    };
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (shown || QApplication::activeModalWidget() != frmImport || !frmImport->isVisible())
+        return;
+      shown = true;
+      inWindow();
+      if (frmImport->isVisible()) frmImport->reject();
+    });
+    poll.start();
+    platform::guarded([] { Form1->SpeedButton8Click(); });  // as the button runs it
+    platform::FileDialog::executeHook = nullptr;
+    return shown;
+  }
+
+  // Selects rows top..bottom of the import table and presses Import.
+  bool importRows(const QString& path, int top, int bottom) {
+    return importCommand(path, [&] {
+      frmImport->sgImport->setSelection(top, bottom);
+      frmImport->btnImport->click();
+    });
+  }
+
+  std::string status() { return Form1->sb->panelText(0); }
+
+ private slots:
+  void initTestCase() {
+    SplashShown = true;  // no splash in these tests
+    CreateForms();
+    QVERIFY(frmImport);
+    QVERIFY(dir_.isValid());
+  }
+
+  void cleanupTestCase() { DestroyForms(); }
+
+  // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
+  // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
+  void emptyFileOnFirstImport() {
+    platform::StringGrid* sg = frmImport->sgImport;
+    QCOMPARE(sg->objectName(), QString("sgImport"));
+    QCOMPARE(sg->rowCount(), 5);
+    QCOMPARE(sg->fixedCols(), 0);
+    QCOMPARE(sg->fixedRows(), 1);
+    QCOMPARE(sg->defaultRowHeight(), 17);
+    QCOMPARE(QList<int>({sg->colWidth(0), sg->colWidth(1), sg->colWidth(2), sg->colWidth(3)}),
+             QList<int>({64, 64, 64, 349}));
+    QVERIFY(sg->rowSelect() && sg->rangeSelect() && !sg->editingEnabled());
+
+    loadMain(10);
+    const QString empty = dir_.filePath("empty.def");
+    {
+      QFile f(empty);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QRect frame, area;
+    int importLeft = -1, cancelLeft = -1;
+    const bool shown = importCommand(empty, [&] {
+      QCOMPARE(sg->rowCount(), 5);
+      QCOMPARE(sg->selectionTop(), 1);
+      QCOMPARE(sg->selectionBottom(), 1);
+      frame = frmImport->frameGeometry();
+      area = frmImport->screen()->availableGeometry();
+      importLeft = frmImport->btnImport->x();
+      cancelLeft = frmImport->btnCancel->x();
+      frmImport->btnImport->click();
+    });
+    QVERIFY(shown);
+    QCOMPARE(frame.size(), QSize(586, 381));
+    QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
+    QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
+    QCOMPARE(importLeft, 95);
+    QCOMPARE(cancelLeft, 390);
+    QCOMPARE(grid()->cell(3, 1), std::string());
+    QCOMPARE(grid()->cell(3, 2), mainText(2));
+    QCOMPARE(status(), std::string("1 strings imported."));
+  }
+
+  void windowAndControls() {
+    QCOMPARE(frmImport->objectName(), QString("frmImport"));
+    QCOMPARE(frmImport->windowTitle(), QString("Import strings"));
+    const Qt::WindowFlags flags = frmImport->windowFlags();
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(frmImport->font().family(), QString("Times New Roman"));
+    QCOMPARE(frmImport->font().pixelSize(), 13);
+    QVERIFY(frmImport->font().bold());
+    QCOMPARE(frmImport->Panel1->objectName(), QString("Panel1"));
+    QCOMPARE(frmImport->Panel1->bevel(), platform::Panel::BevelStyle::Lowered);
+    struct Button {
+      platform::SpeedButton* button;
+      const char* name;
+      const char* caption;
+    };
+    for (const Button& b : {Button{frmImport->btnImport, "btnImport", "Import"},
+                            Button{frmImport->btnCancel, "btnCancel", "Cancel"}}) {
+      QCOMPARE(b.button->objectName(), QString(b.name));
+      QCOMPARE(b.button->caption(), std::string(b.caption));
+      QCOMPARE(b.button->parentWidget(), frmImport->Panel1);
+      QCOMPARE(b.button->size(), QSize(100, 40));
+      QCOMPARE(b.button->y(), 1);
+      QVERIFY(b.button->hasPicture());
+    }
+  }
+
+  // The panel keeps the bottom 43 pixels and the grid the rest; the buttons follow the outer
+  // width; Escape does nothing; the title bar's close cancels; the next showing keeps the
+  // place and size.
+  void sizingEscapeAndPlace() {
+    loadMain(10);
+    const QString path = defFile(10, "i");
+    struct Width {
+      int outer;
+      int importLeft;
+      int cancelLeft;
+    };
+    const Width widths[] = {{586, 95, 390}, {400, 33, 266}, {300, 33, 266}, {700, 133, 466}};
+    QRect closedAt;
+    QVERIFY(importCommand(path, [&] {
+      const int dw = frmImport->frameGeometry().width() - frmImport->width();
+      const int dh = frmImport->frameGeometry().height() - frmImport->height();
+      for (const Width& w : widths) {
+        frmImport->resize(w.outer - dw, 381 - dh);
+        QCOMPARE(frmImport->outerWidth(), qMax(w.outer, 400));
+        QCOMPARE(frmImport->btnImport->x(), w.importLeft);
+        QCOMPARE(frmImport->btnCancel->x(), w.cancelLeft);
+      }
+      frmImport->resize(500, 100);
+      QCOMPARE(frmImport->outerHeight(), 200);
+      const QRect panel = frmImport->Panel1->geometry();
+      QCOMPARE(panel, QRect(0, frmImport->height() - 43, frmImport->width(), 43));
+      QCOMPARE(frmImport->sgImport->geometry(),
+               QRect(0, 0, frmImport->width(), frmImport->height() - 43));
+
+      QTest::keyClick(frmImport->sgImport, Qt::Key_Escape);
+      QTest::keyClick(frmImport, Qt::Key_Escape);
+      QVERIFY(frmImport->isVisible());
+
+      frmImport->sgImport->setSelection(1, 3);
+      frmImport->move(30, 40);
+      frmImport->resize(480 - dw, 260 - dh);
+      closedAt = frmImport->geometry();
+      frmImport->close();  // as from the title bar
+      QVERIFY(!frmImport->isVisible());
+    }));
+    for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
+
+    QRect shownAt;
+    int importLeft = -1;
+    QVERIFY(importCommand(path, [&] {
+      shownAt = frmImport->geometry();
+      importLeft = frmImport->btnImport->x();
+      frmImport->btnCancel->click();
+    }));
+    QCOMPARE(shownAt, closedAt);
+    QCOMPARE(importLeft, 480 / 3 - 100);
+    for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
+  }
+
+  void importRows_data() {
+    QTest::addColumn<int>("mainCount");
+    QTest::addColumn<int>("importCount");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<QStringList>("captions");
+    const QString c = "Import strings   - %1 strings imported...";
+    QTest::newRow("rows 5 to 7") << 10 << 10 << 5 << 7 << 3 << QStringList();
+    QTest::newRow("rows 1 to 250")
+        << 300 << 300 << 1 << 250 << 250 << QStringList({c.arg(100), c.arg(200)});
+    QTest::newRow("rows 5 to 250")
+        << 300 << 300 << 5 << 250 << 246 << QStringList({c.arg(96), c.arg(196)});
+    QTest::newRow("all past the open table") << 10 << 20 << 12 << 20 << 0 << QStringList();
+    QTest::newRow("partly past the open table") << 10 << 20 << 8 << 15 << 3 << QStringList();
+    QTest::newRow("caption counts only copied rows")
+        << 100 << 110 << 95 << 105 << 6 << QStringList({c.arg(6)});
+  }
+
+  void importRows() {
+    QFETCH(int, mainCount);
+    QFETCH(int, importCount);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, copied);
+    QFETCH(QStringList, captions);
+
+    loadMain(mainCount);
+    Form1->sb->setPanelText(0, "before");
+    QStringList seen;
+    auto conn = connect(frmImport, &QWidget::windowTitleChanged,
+                        [&](const QString& title) { seen << title; });
+    const bool shown = importRows(defFile(importCount, "i"), top, bottom);
+    disconnect(conn);
+    QVERIFY(shown);
+
+    QCOMPARE(seen, captions);
+    QCOMPARE(status(), std::to_string(copied) + " strings imported.");
+    QVERIFY(!frmImport->isVisible());
+    for (int r = 1; r <= mainCount; ++r) {
+      const bool replaced = r >= top && r <= bottom;
+      QCOMPARE(grid()->cell(3, r), replaced ? importText(r) : mainText(r));
+      QCOMPARE(grid()->cell(1, r), std::to_string(r));
+    }
+    QCOMPARE(grid()->rowCount(), mainCount + 1);
+    QCOMPARE(StringCount, mainCount);
+  }
+
+  void cancelCopiesNothing() {
+    loadMain(10);
+    std::string before;
+    QVERIFY(importCommand(defFile(10, "i"), [&] {
+      before = status();  // as the import file's load left it
+      frmImport->sgImport->setSelection(1, 10);
+      frmImport->btnCancel->click();
+    }));
+    QCOMPARE(status(), before);
+    for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
+  }
+
+  // The load fails: the error box shows and the import window doesn't.
+  void failedLoadShowsNoWindow() {
+    loadMain(10);
+    int shows = 0;
+    struct ShowCounter : QObject {
+      int* count;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) ++*count;
+        return false;
+      }
+    } counter;
+    counter.count = &shows;
+    frmImport->installEventFilter(&counter);
+    BoxCatcher boxes;
+    const bool shown = importCommand(dir_.filePath("missing.def"), [] {});
+    frmImport->removeEventFilter(&counter);
+    QVERIFY(!shown);
+    QCOMPARE(shows, 0);
+    QCOMPARE(boxes.texts, QStringList({"File not found."}));
+    QCOMPARE(boxes.captions, QStringList({platform::Application::title()}));
+    for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
+  }
+
+  // When the import replaces the current row's text, the edit box shows the new text, so a
+  // Validate keeps it; when it doesn't, the edit box is left alone.
+  void editBoxFollowsTheImportedText_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("current row imported") << 6 << true;
+    QTest::newRow("current row not imported") << 2 << false;
+  }
+
+  void editBoxFollowsTheImportedText() {
+    QFETCH(int, current);
+    QFETCH(bool, refreshed);
+    loadMain(10);
+    grid()->setRow(9);
+    grid()->setRow(current);
+    QCOMPARE(Form1->Memo1->text(), mainText(current));
+    Form1->Memo1->setText("typed");
+    QVERIFY(importRows(defFile(10, "i"), 5, 7));
+    QCOMPARE(Form1->Memo1->text(), refreshed ? importText(current) : std::string("typed"));
+    if (refreshed) {
+      Form1->SpeedButton3Click();  // Validate
+      QCOMPARE(grid()->cell(3, current), importText(current));
+    }
+  }
+
+  // Import leaves the undo snapshot and the Undo button alone; Undo still restores it.
+  void undoUnaffected() {
+    loadMain(10);
+    grid()->setRow(9);
+    grid()->setRow(4);
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_X);  // the first key takes the snapshot
+    QCOMPARE(UndoRow, 4);
+    QCOMPARE(UndoText, mainText(4));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+
+    QVERIFY(importRows(defFile(10, "i"), 3, 5));
+    QCOMPARE(grid()->cell(3, 4), importText(4));
+    QCOMPARE(UndoRow, 4);
+    QCOMPARE(UndoText, mainText(4));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+
+    Form1->SpeedButton7Click();  // Undo
+    QCOMPARE(grid()->cell(3, 4), mainText(4));
+    QCOMPARE(grid()->cell(3, 3), importText(3));
+    QCOMPARE(grid()->cell(3, 5), importText(5));
+  }
+};
+
+QTEST_MAIN(ImportWindowTest)
+#include "unit4_import_test.moc"
