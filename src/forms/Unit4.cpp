@@ -105,7 +105,7 @@ int TfrmImport::ShowModal() {
     create();
     fitOuterSize(kStartWidth, kStartHeight);
     platform::centreOnScreen(this);
-  } else if (lastGeometry_.isValid()) {
+  } else if (lastGeometry_.isValid() && !isMaximized()) {
     setGeometry(lastGeometry_);
   }
   FormResize();
@@ -113,7 +113,8 @@ int TfrmImport::ShowModal() {
 }
 
 void TfrmImport::done(int result) {
-  lastGeometry_ = geometry();
+  // A maximized window comes back maximized by itself, and keeps its normal place.
+  if (!isMaximized()) lastGeometry_ = geometry();
   QDialog::done(result);
 }
 
