@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
+#include "platform/image.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
 
@@ -166,12 +167,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Pr
   Panel6 = new platform::Panel(Panel2, platform::Panel::BevelStyle::Lowered);
   Panel6->setObjectName("Panel6");
   Panel6->setGeometry(2, 41, 218, 78);
-  Image1 = new QLabel(Panel6);
+  Image1 = new platform::Image(Panel6);
   Image1->setObjectName("Image1");
-  const QPixmap logo(":/assets/logo.gif");
-  if (!logo.isNull()) Image1->setPixmap(logo);
+  Image1->setAutoSize(true);
   Image1->move(1, 1);
-  Image1->resize(logo.isNull() ? QSize(0, 0) : logo.size());
+  Image1->loadFromFile(":/assets/logo.gif");
 
   // --- Bottom: the edit box and Validate ---
   Panel4 = new platform::Panel(this);
@@ -324,6 +324,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sized_) return;
+  sized_ = true;
+  // The sizes are the window's outer sizes: take the frame off once it is known.
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
+  resize(kStartWidth - frame.width(), kStartHeight - frame.height());
+  platform::centreOnScreen(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -489,8 +501,9 @@ void TForm1::SpeedButton7Click() {
 // --- Clock -----------------------------------------------------------------------------------
 
 QString ClockText(const QTime& time, const QLocale& locale) {
-  // Read the locale's long time format token by token (quoted text is skipped).
-  const QString fmt = locale.timeFormat(QLocale::LongFormat);
+  // Read the locale's short time format (hours and minutes) token by token (quoted text is
+  // skipped).
+  const QString fmt = locale.timeFormat(QLocale::ShortFormat);
   int hourLen = 0;
   int hourPos = -1;
   int apPos = -1;

@@ -14,6 +14,7 @@
 namespace platform {
 class Bevel;
 class Gauge;
+class Image;
 class Label;
 class Memo;
 class MenuItem;
@@ -26,8 +27,6 @@ class StatusBar;
 class StringGrid;
 class Timer;
 }  // namespace platform
-
-class QLabel;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -56,7 +55,7 @@ class TForm1 : public QWidget {
   platform::Panel* Panel3;
   platform::Gauge* bar;
   platform::Panel* Panel6;
-  QLabel* Image1;
+  platform::Image* Image1;
   platform::Panel* Panel4;
   platform::Memo* Memo1;
   platform::Panel* Panel5;
@@ -112,6 +111,7 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class Progress;
@@ -120,6 +120,7 @@ class TForm1 : public QWidget {
   void toggleColumn(platform::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
   bool splashPending_ = false;
+  bool sized_ = false;  // outer size set from the frame's size at the first showing
 };
 
 extern TForm1* Form1;

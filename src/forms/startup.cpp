@@ -1,18 +1,11 @@
 #include "forms/startup.h"
 
-#include <QtGlobal>
-
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
 
-static void initAssets() {
-  Q_INIT_RESOURCE(assets);
-}
-
 void CreateForms() {
-  initAssets();
   Form1 = new TForm1;
   frmSearch = new TfrmSearch;
   Form3 = new TForm3;

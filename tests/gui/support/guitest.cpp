@@ -1,0 +1,146 @@
+#include "support/guitest.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+namespace guitest {
+
+ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) handler_(modal);
+  });
+  timer_.start();
+}
+
+ModalAnswerer::~ModalAnswerer() {
+  timer_.stop();
+}
+
+BoxRecorder::BoxRecorder(const QString& press)
+    : answerer_([this, press](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        // A file dialog's own confirmations belong to FileDialogDriver.
+        if (box->parentWidget() && qobject_cast<QFileDialog*>(box->parentWidget()->window()))
+          return false;
+        Box b{box->windowTitle(), box->text(), box->icon(), {}};
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+          b.buttons << button->text();
+          if (!target || button->text() == press) target = button;
+        }
+        if (press.isEmpty() && !box->buttons().isEmpty()) target = box->buttons().first();
+        boxes.push_back(b);
+        if (target) target->click();
+        return true;
+      }) {}
+
+QStringList BoxRecorder::texts() const {
+  QStringList out;
+  for (const Box& b : boxes) out << b.text;
+  return out;
+}
+
+FileDialogDriver::FileDialogDriver(QStringList names, bool confirm)
+    : names_(std::move(names)), confirm_(confirm), answerer_([this](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          if (!box->parentWidget() || !qobject_cast<QFileDialog*>(box->parentWidget()->window()))
+            return false;
+          confirmations << box->text();
+          for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == (confirm_ ? QMessageBox::YesRole : QMessageBox::NoRole)) {
+              b->click();
+              return true;
+            }
+          box->buttons().first()->click();
+          return true;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || answered_ >= names_.size()) return false;
+        titles << dialog->windowTitle();
+        filters = dialog->nameFilters();
+        directories << dialog->directory().absolutePath();
+        const QString name = names_[answered_++];
+        if (name.isEmpty()) {
+          dialog->reject();
+          return true;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        if (!edit || !buttons) {
+          dialog->reject();
+          return true;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                                  ? QDialogButtonBox::Save
+                                                  : QDialogButtonBox::Open);
+        if (accept)
+          accept->click();
+        else
+          QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+      }) {}
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+namespace {
+void put32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+void writeDefFile(const std::string& path,
+                  const std::vector<std::pair<std::int32_t, std::string>>& entries) {
+  std::string out;
+  put32(out, static_cast<std::uint32_t>(entries.size()));
+  put32(out, 0);
+  std::uint32_t pos = 8 * static_cast<std::uint32_t>(entries.size() + 1);
+  for (const auto& [id, text] : entries) {
+    put32(out, static_cast<std::uint32_t>(id));
+    put32(out, pos);
+    pos += static_cast<std::uint32_t>(text.size()) + 1;
+  }
+  for (const auto& e : entries) {
+    out += e.second;
+    out += '\0';
+  }
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+std::vector<std::pair<std::int32_t, std::string>> numberedEntries(int count,
+                                                                  const std::string& prefix,
+                                                                  bool endMarker) {
+  std::vector<std::pair<std::int32_t, std::string>> out;
+  for (int i = 1; i <= count; ++i)
+    out.emplace_back(1000 + i, endMarker && i == count ? "EndOfFile!" : prefix + std::to_string(i));
+  return out;
+}
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace guitest

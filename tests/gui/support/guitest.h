@@ -1,0 +1,85 @@
+// Helpers for the window tests: answering modal boxes and dialogs as a user would, and making
+// definition files.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+namespace guitest {
+
+// While it lives, hands every visible modal widget to `handler` (polled every few
+// milliseconds). The handler answers the widget (closes it) and returns true, or returns
+// false to leave it alone.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::function<bool(QWidget* modal)> handler);
+  ~ModalAnswerer();
+  ModalAnswerer(const ModalAnswerer&) = delete;
+  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+
+ private:
+  QTimer timer_;
+  std::function<bool(QWidget*)> handler_;
+};
+
+// One message box as it was shown.
+struct Box {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon;
+  QStringList buttons;
+};
+
+// Answers every message box shown while it lives with its first button (or the button whose
+// text is `press`), recording it.
+class BoxRecorder {
+ public:
+  explicit BoxRecorder(const QString& press = {});
+  std::vector<Box> boxes;
+  QStringList texts() const;
+
+ private:
+  ModalAnswerer answerer_;
+};
+
+// Answers the next file dialogs: types each name into the dialog's name box and presses its
+// accept button; an empty name cancels. A confirmation box the dialog raises (overwrite) is
+// answered with "Yes" (or "No" when `confirm` is false), its text recorded.
+class FileDialogDriver {
+ public:
+  explicit FileDialogDriver(QStringList names, bool confirm = true);
+  int answered() const { return answered_; }
+  QStringList titles;         // the dialogs' captions
+  QStringList filters;        // the name filters of the last dialog
+  QStringList directories;    // the folders they opened in
+  QStringList confirmations;  // texts of the confirmation boxes
+
+ private:
+  QStringList names_;
+  bool confirm_;
+  int answered_ = 0;
+  ModalAnswerer answerer_;
+};
+
+// Waits (running the event loop) until `done` holds or `ms` pass; returns `done()`.
+bool waitFor(const std::function<bool()>& done, int ms = 5000);
+
+// Writes a definition file from (identifier, text) entries, text bytes as given.
+void writeDefFile(const std::string& path,
+                  const std::vector<std::pair<std::int32_t, std::string>>& entries);
+// Entries 1..count with identifier 1000 + i and text prefix + i; the last text "EndOfFile!"
+// when `endMarker`.
+std::vector<std::pair<std::int32_t, std::string>> numberedEntries(int count,
+                                                                  const std::string& prefix,
+                                                                  bool endMarker);
+std::string readFileBytes(const std::string& path);
+
+}  // namespace guitest
