@@ -89,7 +89,7 @@ std::uint8_t ByteFile::readByte() {
   return buf_[pos_++];
 }
 
-void ByteFile::read(void* dst, std::size_t n) {
+void ByteFile::readSlow(void* dst, std::size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
   while (n > 0) {
     if (eof()) raiseInOutError(EInOutError::kReadBeyondEnd);
@@ -115,23 +115,6 @@ void ByteFile::seek(std::int64_t pos) {
   readAhead_ = kFirstReadAfterSeek;
 }
 
-void ByteFile::readUntilZero(const std::function<void(std::string_view)>& run) {
-  for (;;) {
-    if (eof()) raiseInOutError(EInOutError::kReadBeyondEnd);
-    const unsigned char* begin = buf_.data() + pos_;
-    std::size_t avail = len_ - pos_;
-    const void* zero = std::memchr(begin, 0, avail);
-    std::size_t take =
-        zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - begin) : avail;
-    if (take > 0) run(std::string_view(reinterpret_cast<const char*>(begin), take));
-    pos_ += take;
-    if (zero) {
-      ++pos_;
-      return;
-    }
-  }
-}
-
 std::int64_t ByteFile::size() {
   if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
   struct stat st {};
@@ -152,7 +135,7 @@ void ByteFile::flushWrite() {
   len_ = 0;
 }
 
-void ByteFile::write(const void* src, std::size_t n) {
+void ByteFile::writeSlow(const void* src, std::size_t n) {
   if (fd_ < 0 || !writing_) raiseInOutError(EInOutError::kFileNotOpen);
   const auto* in = static_cast<const unsigned char*>(src);
   if (n >= buf_.size()) {

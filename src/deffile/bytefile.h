@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,15 +28,33 @@ class ByteFile {
   bool eof();
   std::uint8_t readByte();
   // Reads exactly n bytes or raises "Read beyond end of file".
-  void read(void* dst, std::size_t n);
+  void read(void* dst, std::size_t n) {
+    if (n <= len_ - pos_) {
+      std::memcpy(dst, buf_.data() + pos_, n);
+      pos_ += n;
+      return;
+    }
+    readSlow(dst, n);
+  }
   // Moves to an absolute position; a negative one fails with the system's code.
   void seek(std::int64_t pos);
-  // Reads up to and including the next 0 byte, handing each run of bytes before it to
-  // `run` (several calls for one text). Raises "Read beyond end of file" if the file ends first.
-  void readUntilZero(const std::function<void(std::string_view)>& run);
+  // The bytes buffered from the current position on, reading more when none are left; empty
+  // at the end of the file. skip(n) then moves past n of them.
+  std::string_view peek() {
+    if (pos_ >= len_ && eof()) return {};
+    return std::string_view(reinterpret_cast<const char*>(buf_.data() + pos_), len_ - pos_);
+  }
+  void skip(std::size_t n) { pos_ += n; }
   std::int64_t size();
 
-  void write(const void* src, std::size_t n);
+  void write(const void* src, std::size_t n) {
+    if (fd_ >= 0 && writing_ && n <= buf_.size() - len_) {
+      std::memcpy(buf_.data() + len_, src, n);
+      len_ += n;
+      return;
+    }
+    writeSlow(src, n);
+  }
   void writeByte(std::uint8_t b) { write(&b, 1); }
   // Writes out the buffer and asks the system to put the bytes on the disk.
   void sync();
@@ -51,6 +70,8 @@ class ByteFile {
 
  private:
   void fill();
+  void readSlow(void* dst, std::size_t n);
+  void writeSlow(const void* src, std::size_t n);
   void flushWrite();
 
   int fd_ = -1;

@@ -1,5 +1,8 @@
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "deffile.h"
 #include "errors.h"
@@ -37,15 +40,55 @@ int roundedPercent(long long num, long long den, int scale) {
   return static_cast<int>(q);
 }
 
-void appendKeptBytes(std::string& out, std::string_view in) {
-  // Copy runs of kept bytes (0x15..0xFE) at once; most texts are one run.
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// True when all eight bytes of `w` are kept: none below 0x15 and none equal to 0xFF.
+inline bool allKept(std::uint64_t w) {
+  const std::uint64_t below = (w - 0x15 * kOnes) & ~w & kHighs;  // some byte < 0x15
+  const std::uint64_t ff = ~w;
+  const std::uint64_t isFF = (ff - kOnes) & ~ff & kHighs;  // some byte of ~w is 0
+  return (below | isFF) == 0;
+}
+
+inline bool kept(unsigned char b) {
+  return static_cast<unsigned char>(b - 0x15) < 0xEA;
+}
+
+}  // namespace
+
+std::size_t keptRun(std::string_view in) {
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-  std::size_t n = in.size(), i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && static_cast<unsigned char>(p[j] - 0x15) < 0xEA) ++j;
-    out.append(in.data() + i, j - i);
-    i = j + 1;
+  const std::size_t n = in.size();
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time: b - 0x15 (wrapping) is at most 0xE9 exactly for a kept byte.
+  const __m128i shift = _mm_set1_epi8(0x15), top = _mm_set1_epi8(static_cast<char>(0xE9));
+  while (j + 16 <= n) {
+    const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), shift);
+    const int keptMask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
+    if (keptMask != 0xFFFF) return j + static_cast<std::size_t>(__builtin_ctz(~keptMask & 0xFFFF));
+    j += 16;
+  }
+#endif
+  while (j + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + j, 8);
+    if (!allKept(w)) break;
+    j += 8;
+  }
+  while (j < n && kept(p[j])) ++j;
+  return j;
+}
+
+void appendKeptBytes(std::string& out, std::string_view in) {
+  // Copy runs of kept bytes at once; most texts are one run.
+  while (!in.empty()) {
+    const std::size_t run = keptRun(in);
+    out.append(in.data(), run);
+    in.remove_prefix(std::min(run + 1, in.size()));
   }
 }
 

@@ -28,6 +28,9 @@ std::int32_t strToInt(std::string_view text);
 
 // Keeps the bytes 0x15..0xFE of `in`, appending them to `out`.
 void appendKeptBytes(std::string& out, std::string_view in);
+// The number of bytes at the start of `in` that a load keeps (0x15..0xFE); it stops at a 0
+// byte as at any byte that is dropped.
+std::size_t keptRun(std::string_view in);
 
 // Texts may grow to this many bytes for a file of `fileSize` bytes before a load gives up.
 std::uint64_t textBudget(std::int64_t fileSize);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "bytefile.h"
@@ -29,30 +30,58 @@ std::int32_t readInt32(ByteFile& f) {
       static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-// Text offsets already read, so that entries sharing one text share one copy.
+// Text offsets already read, each with the first row that holds its text, so that entries
+// sharing one text share one copy. While the offsets rise from entry to entry, as the editor
+// writes them, no offset can repeat and nothing needs looking up. The first offset out of order
+// starts a hash table (open addressing, at most half full) of every offset so far.
 class SeenOffsets {
  public:
   explicit SeenOffsets(int count) {
-    std::size_t size = 16;
-    while (size < static_cast<std::size_t>(count) * 2) size <<= 1;
-    slots_.assign(size, Slot{});
+    while ((std::size_t{1} << bits_) < static_cast<std::size_t>(count) * 2) ++bits_;
   }
-  // Returns the slot for `pos`; `found` tells whether it was there.
-  struct Slot {
-    std::int32_t pos = 0;
-    bool used = false;
-    std::uint32_t start = 0, len = 0;
-  };
-  Slot& find(std::int32_t pos, bool& found) {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = (static_cast<std::uint32_t>(pos) * 2654435761u) & mask;
-    while (slots_[i].used && slots_[i].pos != pos) i = (i + 1) & mask;
-    found = slots_[i].used;
-    return slots_[i];
+  // The row already holding the text at `pos`, or 0 after noting `row` (rows are added in
+  // order, from 1) for it. `rows` holds the rows before `row`.
+  int findOrAdd(std::int32_t pos, int row, const TableData& rows) {
+    if (slots_.empty()) {
+      if (row == 1 || pos > last_) {
+        last_ = pos;
+        return 0;
+      }
+      slots_.assign(std::size_t{1} << bits_, Slot{});
+      for (int r = 1; r < row; ++r) insert(rows.loadedPos(r), r);
+    }
+    return insert(pos, row);
   }
 
  private:
+  int insert(std::int32_t pos, int row) {
+    const std::size_t mask = slots_.size() - 1;
+    // Multiplicative hashing with a factor drawn at random, so that no file can be made to
+    // pile its offsets into one run of slots.
+    std::size_t i = static_cast<std::size_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos)) * factor()) >> (64 - bits_));
+    while (slots_[i].row != 0) {
+      if (slots_[i].pos == pos) return slots_[i].row;
+      i = (i + 1) & mask;
+    }
+    slots_[i] = {pos, row};
+    return 0;
+  }
+  static std::uint64_t factor() {
+    static const std::uint64_t f = [] {
+      std::random_device rd;
+      return ((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ 0x9E3779B97F4A7C15ull) | 1u;
+    }();
+    return f;
+  }
+
+  struct Slot {
+    std::int32_t pos = 0;
+    int row = 0;  // 0: free
+  };
   std::vector<Slot> slots_;
+  int bits_ = 4;
+  std::int32_t last_ = 0;
 };
 
 }  // namespace
@@ -87,22 +116,31 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   for (int i = 1; i <= count; ++i) {
     const std::int32_t id = readInt32(index);
     const std::int32_t pos = readInt32(index);
-    bool found = false;
-    SeenOffsets::Slot& slot = seen.find(pos, found);
-    if (!found) {
+    if (const int earlier = seen.findOrAdd(pos, i, fresh)) {
+      fresh.appendShared(id, pos, earlier);
+    } else {
       texts.seek(pos);
       const std::size_t start = buffer.size();
-      // Every byte looked at counts, kept or dropped, so that neither memory nor time can
-      // run far beyond the file's size.
-      texts.readUntilZero([&](std::string_view run) {
-        scanned += run.size();
+      // One pass over the bytes: copy each run of kept bytes, step over a dropped byte, stop
+      // behind the 0 byte. Every byte looked at counts against the budget, kept or dropped, so
+      // that neither memory nor time can run far beyond the file's size.
+      for (;;) {
+        const std::string_view avail = texts.peek();
+        if (avail.empty()) raiseInOutError(EInOutError::kReadBeyondEnd);
+        const std::size_t run = keptRun(avail);
+        scanned += run + 1;
         if (scanned > budget) throw EOutOfMemory();
-        appendKeptBytes(buffer, run);
-      });
-      slot = {pos, true, static_cast<std::uint32_t>(start),
-              static_cast<std::uint32_t>(buffer.size() - start)};
+        buffer.append(avail.data(), run);
+        if (run == avail.size()) {
+          texts.skip(run);
+          continue;
+        }
+        texts.skip(run + 1);
+        if (avail[run] == 0) break;
+      }
+      fresh.appendLoaded(id, pos, static_cast<std::uint32_t>(start),
+                         static_cast<std::uint32_t>(buffer.size() - start));
     }
-    fresh.appendLoaded(id, pos, slot.start, slot.len);
     if (i % 100 == 0) {
       progress.setStatus("Reading string : " + entryNumber(i));
       progress.repaintStatus();

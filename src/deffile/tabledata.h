@@ -43,6 +43,22 @@ class TableData {
   // texts_[textStart, textStart + textLen).
   void appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
                     std::uint32_t textLen);
+  // Appends a loaded row whose text is the one loaded for the earlier row `textRow`.
+  void appendShared(std::int32_t id, std::int32_t pos, int textRow) {
+    const Row& t = rows_[static_cast<std::size_t>(textRow)];
+    rows_.push_back(Row{id, pos, t.textStart, t.textLen, 0x0F});
+  }
+  // The identifier of a row whose column 1 still shows the value it was loaded with; false
+  // when the cell was written since (its text must then be read and converted).
+  bool loadedId(int row, std::int32_t& id) const {
+    if (row < 0 || row >= rowCount()) return false;
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (!(r.loaded & (1u << kColId))) return false;
+    id = r.id;
+    return true;
+  }
+  // The offset a loaded row was read from.
+  std::int32_t loadedPos(int row) const { return rows_[static_cast<std::size_t>(row)].pos; }
   void reserveRows(int count) { rows_.reserve(static_cast<std::size_t>(count)); }
 
   void swap(TableData& other) noexcept;

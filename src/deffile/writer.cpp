@@ -78,8 +78,10 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
   const int count = stringCount > 0 ? stringCount : 0;
   // Every identifier is converted before the file is touched.
   std::vector<std::int32_t> ids(static_cast<std::size_t>(count));
-  for (int r = 1; r <= count; ++r)
-    ids[static_cast<std::size_t>(r - 1)] = strToInt(table.cell(kColId, r));
+  for (int r = 1; r <= count; ++r) {
+    std::int32_t& id = ids[static_cast<std::size_t>(r - 1)];
+    if (!table.data().loadedId(r, id)) id = strToInt(table.cell(kColId, r));
+  }
 
   // Saving through a link replaces the file it points to, not the link.
   const std::string target = resolveLink(path);

@@ -280,3 +280,26 @@ TEST(ErrorText, FullStopIsAddedUnlessTheTextEndsInOneOrInAnEarlierByte) {
   EXPECT_EQ(displayText("dash-"), "dash-");      // 0x2D too
   EXPECT_EQ(displayText("slash/"), "slash/.");   // 0x2F comes after it
 }
+
+TEST(KeptBytes, MatchesAByteByByteFilterOnEveryLengthAndMix) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string in(next() % 80, '\0');
+    const std::uint32_t dropEvery = 1 + next() % 40;
+    for (char& c : in) {
+      const std::uint32_t r = next() >> 8;
+      // Mostly kept bytes, with dropped ones (0x01..0x14, 0xFF) and edge values mixed in.
+      static const unsigned char edges[] = {0x01, 0x14, 0x15, 0x16, 0x7F, 0x80, 0xFE, 0xFF};
+      c = static_cast<char>(r % dropEvery == 0 ? edges[r % 8] : 0x15 + (r >> 4) % 0xEA);
+    }
+    std::string expected = "prefix";
+    for (char c : in) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b > 0x14 && b < 0xFF) expected += c;
+    }
+    std::string out = "prefix";
+    appendKeptBytes(out, in);
+    ASSERT_EQ(out, expected) << "round " << round;
+  }
+}
