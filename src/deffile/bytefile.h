@@ -49,7 +49,7 @@ class ByteFile {
 
   void write(const void* src, std::size_t n) {
     if (fd_ >= 0 && writing_ && n <= buf_.size() - len_) {
-      std::memcpy(buf_.data() + len_, src, n);
+      if (n > 0) std::memcpy(buf_.data() + len_, src, n);  // an empty text may have no bytes
       len_ += n;
       return;
     }

@@ -22,6 +22,10 @@ class PanelGuard {
   ProgressDisplay& p_;
 };
 
+bool isKept(char c) {
+  return static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x15) < 0xEA;
+}
+
 std::int32_t readInt32(ByteFile& f) {
   unsigned char b[4];
   f.read(b, 4);
@@ -135,8 +139,15 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
           texts.skip(run);
           continue;
         }
-        texts.skip(run + 1);
-        if (avail[run] == 0) break;
+        if (avail[run] == 0) {
+          texts.skip(run + 1);
+          break;
+        }
+        // Step over the dropped bytes that follow, however many.
+        std::size_t next = run + 1;
+        while (next < avail.size() && avail[next] != 0 && !isKept(avail[next])) ++next;
+        scanned += next - run - 1;
+        texts.skip(next);
       }
       fresh.appendLoaded(id, pos, static_cast<std::uint32_t>(start),
                          static_cast<std::uint32_t>(buffer.size() - start));

@@ -58,6 +58,10 @@ const LoadCase kLoadCases[] = {
      "I/O error 22", 22, false},
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LoadErrors : public ::testing::TestWithParam<LoadCase> {};
 
 // Loads `path` into a table that holds another file, and reports the error text followed by
@@ -173,6 +177,10 @@ const SaveCase kSaveCases[] = {
      },
      "File access denied", false},
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SaveErrors : public ::testing::TestWithParam<SaveCase> {};
 
