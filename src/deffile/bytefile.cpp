@@ -101,14 +101,9 @@ void ByteFile::readSlow(void* dst, std::size_t n) {
   }
 }
 
-void ByteFile::seek(std::int64_t pos) {
+void ByteFile::seekSlow(std::int64_t pos) {
   if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
   if (writing_) flushWrite();
-  // Stay in the buffer when the position is in it, or read on when it is just behind it.
-  if (!writing_ && pos >= bufStart_ && pos <= bufStart_ + static_cast<std::int64_t>(len_)) {
-    pos_ = static_cast<std::size_t>(pos - bufStart_);
-    return;
-  }
   if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) raiseFromErrno(errno);
   bufStart_ = pos;
   pos_ = len_ = 0;

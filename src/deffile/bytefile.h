@@ -37,7 +37,15 @@ class ByteFile {
     readSlow(dst, n);
   }
   // Moves to an absolute position; a negative one fails with the system's code.
-  void seek(std::int64_t pos);
+  void seek(std::int64_t pos) {
+    // Stay in the buffer when the position is in it, or read on when it is just behind it.
+    if (fd_ >= 0 && !writing_ && pos >= bufStart_ &&
+        pos <= bufStart_ + static_cast<std::int64_t>(len_)) {
+      pos_ = static_cast<std::size_t>(pos - bufStart_);
+      return;
+    }
+    seekSlow(pos);
+  }
   // The bytes buffered from the current position on, reading more when none are left; empty
   // at the end of the file. skip(n) then moves past n of them.
   std::string_view peek() {
@@ -71,6 +79,7 @@ class ByteFile {
  private:
   void fill();
   void readSlow(void* dst, std::size_t n);
+  void seekSlow(std::int64_t pos);
   void writeSlow(const void* src, std::size_t n);
   void flushWrite();
 

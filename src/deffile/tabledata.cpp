@@ -46,10 +46,7 @@ std::string TableData::cell(int col, int row) const {
   return it == written_.end() ? std::string() : it->second;
 }
 
-std::string_view TableData::text(int row) const {
-  if (!validCell(kColText, row)) return {};
-  const Row& r = rows_[static_cast<std::size_t>(row)];
-  if (r.loaded & (1u << kColText)) return std::string_view(texts_.data() + r.textStart, r.textLen);
+std::string_view TableData::writtenText(int row) const {
   auto it = written_.find(key(kColText, row));
   return it == written_.end() ? std::string_view() : std::string_view(it->second);
 }
@@ -62,11 +59,6 @@ void TableData::setCell(int col, int row, std::string_view value) {
     written_.erase(key(col, row));
   else
     written_[key(col, row)].assign(value);
-}
-
-void TableData::appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
-                             std::uint32_t textLen) {
-  rows_.push_back(Row{id, pos, textStart, textLen, 0x0F});
 }
 
 void TableData::swap(TableData& other) noexcept {

@@ -29,7 +29,14 @@ class TableData {
 
   std::string cell(int col, int row) const;
   // Column 3 without a copy; valid until the table next changes.
-  std::string_view text(int row) const;
+  std::string_view text(int row) const {
+    if (row >= 0 && row < rowCount()) {
+      const Row& r = rows_[static_cast<std::size_t>(row)];
+      if (r.loaded & (1u << kColText))
+        return std::string_view(texts_.data() + r.textStart, r.textLen);
+    }
+    return writtenText(row);
+  }
   void setCell(int col, int row, std::string_view value);
   bool validCell(int col, int row) const {
     return col >= 0 && col < kColumnCount && row >= 0 && row < rowCount();
@@ -42,7 +49,9 @@ class TableData {
   // Appends a loaded row: number (= its row index), identifier, offset, and the text
   // texts_[textStart, textStart + textLen).
   void appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
-                    std::uint32_t textLen);
+                    std::uint32_t textLen) {
+    rows_.push_back(Row{id, pos, textStart, textLen, 0x0F});
+  }
   // Appends a loaded row whose text is the one loaded for the earlier row `textRow`.
   void appendShared(std::int32_t id, std::int32_t pos, int textRow) {
     const Row& t = rows_[static_cast<std::size_t>(textRow)];
@@ -71,6 +80,7 @@ class TableData {
     std::uint32_t textLen = 0;
     std::uint8_t loaded = 0;  // bit c: column c shows the loaded value
   };
+  std::string_view writtenText(int row) const;
   static std::uint64_t key(int col, int row) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 2) |
            static_cast<std::uint32_t>(col);
