@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -111,9 +112,12 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   TableData fresh;
   fresh.setRowCount(1);
   for (int c = 0; c < kColumnCount; ++c) fresh.setCell(c, 0, kColumnTitles[c]);
-  fresh.reserveRows(count + 1);
+  // Room for what the file can hold at most: no more index records than fit behind the
+  // header, and texts up to the file's size (beyond 64 MiB the buffer grows as it fills).
+  const std::int64_t records = std::max<std::int64_t>(0, (fileSize - 8) / 8);
+  fresh.reserveRows(static_cast<int>(std::min<std::int64_t>(count, records)) + 1);
   std::string& buffer = fresh.textBuffer();
-  buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, budget)));
+  buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, 64ll << 20)));
   SeenOffsets seen(count);
   std::uint64_t scanned = 0;
 

@@ -28,7 +28,7 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Refuses a target the user could not overwrite in place: a folder, a file whose write
+// Refuses a target the user could not overwrite in place: anything but a file, a file whose write
 // permission is off (even for the superuser, like a read-only attribute), or one the system
 // would not let us write.
 void checkTarget(const std::string& path, struct stat& st, bool& exists) {
@@ -37,7 +37,8 @@ void checkTarget(const std::string& path, struct stat& st, bool& exists) {
     if (errno != ENOENT) raiseFromErrno(errno, path);
     return;
   }
-  if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) raiseInOutError(EInOutError::kAccessDenied);
+  // Only a plain file is replaced: a folder, a device or a pipe under that name stays.
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) raiseInOutError(EInOutError::kAccessDenied);
   if (::access(path.c_str(), W_OK) != 0) raiseFromErrno(errno, path);
 }
 

@@ -170,6 +170,12 @@ const SaveCase kSaveCases[] = {
      "File access denied", true},
     {"MissingFolder", [](const TempDir& d, MemoryTable&) { return d / "no-such-folder/out.def"; },
      "Invalid filename", false},
+    {"TargetIsAPipe",
+     [](const TempDir& d, MemoryTable&) {
+       if (::mkfifo((d / "pipe.def").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+       return d / "pipe.def";
+     },
+     "File access denied", false},
     {"TargetIsAFolder",
      [](const TempDir& d, MemoryTable&) {
        fs::create_directory(d.path() / "folder.def");
@@ -205,6 +211,9 @@ TEST_P(SaveErrors, RaisesTheErrorAndTouchesNoFile) {
   auto run = [&] { saveToFile(path, table, 3, progress); };
   EXPECT_EQ(c.asNobody ? errorAsNobody(run) : errorOf(run), c.error);
   EXPECT_EQ(listing(dir.path()), filesBefore);
+  if (c.name == std::string("TargetIsAPipe")) {
+    EXPECT_TRUE(fs::is_fifo(path));
+  }
   if (existed) {
     EXPECT_EQ(readAll(path), kOldContent);
   }
