@@ -64,15 +64,15 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
 
 class LoadErrors : public ::testing::TestWithParam<LoadCase> {};
 
-// Loads `path` into a table that holds another file, and reports the error text followed by
+// Loads `path` into a table that holds the file `other`, and reports the error text followed by
 // anything that differs from what a failed load may leave: the cells and row count (the title
 // row aside), the entry count, the status text and a visible progress panel.
-std::string loadAndCheck(const std::string& path, int expectedCode) {
+std::string loadAndCheck(const std::string& other, const std::string& path, int expectedCode) {
   MemoryTable table;
   std::int32_t count = 0;
   {
     NullProgress quiet;
-    loadDefFile(fixturePath("ids.def"), table, quiet, &count);
+    loadDefFile(other, table, quiet, &count);
   }
   table.setCell(kColText, 2, "edited");
   const Snapshot before = snapshot(table, count, false);
@@ -104,8 +104,10 @@ TEST_P(LoadErrors, RaisesThePlatformErrorAndKeepsTheTable) {
   const LoadCase& c = GetParam();
   TempDir dir;
   const std::string path = c.path(dir);
+  // The table first holds another file, from a copy that any user can read.
+  const std::string other = copyFixture(dir, "ids.def");
   auto run = [&] {
-    const std::string report = loadAndCheck(path, c.code);
+    const std::string report = loadAndCheck(other, path, c.code);
     if (!report.empty()) throw Exception(report);
   };
   EXPECT_EQ(c.asNobody ? errorAsNobody(run) : errorOf(run), c.error);
