@@ -737,8 +737,9 @@ QStringList FileDialog::qtFilters() const {
 
 bool FileDialog::Execute() {
   if (executeHook) {
+    const auto hook = executeHook;  // the hook may replace itself
     std::string name = fileName_;
-    if (!executeHook(*this, name)) return false;
+    if (!hook(*this, name)) return false;
     fileName_ = name;
     return true;
   }

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,8 +17,17 @@ namespace guitest {
 ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {
   timer_.setInterval(5);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
+    // The answer runs from its own single-shot timer: an answer that opens a further modal
+    // window (a confirmation) blocks in it, and Qt never re-enters a timer that is running.
+    if (pending_) return;
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) handler_(modal);
+    if (!modal || !modal->isVisible()) return;
+    pending_ = true;
+    QTimer::singleShot(0, &timer_, [this] {
+      pending_ = false;
+      QWidget* m = QApplication::activeModalWidget();
+      if (m && m->isVisible()) handler_(m);
+    });
   });
   timer_.start();
 }
@@ -83,7 +93,10 @@ FileDialogDriver::FileDialogDriver(QStringList names, bool confirm)
         }
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, name);
+        for (const QChar ch : name) {  // typed key by key, any character
+          QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+          QApplication::sendEvent(edit, &press);
+        }
         QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
                                                   ? QDialogButtonBox::Save
                                                   : QDialogButtonBox::Open);

@@ -28,6 +28,7 @@ class ModalAnswerer {
  private:
   QTimer timer_;
   std::function<bool(QWidget*)> handler_;
+  bool pending_ = false;
 };
 
 // One message box as it was shown.

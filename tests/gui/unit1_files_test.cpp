@@ -1,0 +1,435 @@
+// Open, Save as and Import of the main window: the extension rule, the real file dialogs, what a
+// failed or empty load leaves, the undo snapshot across opens, the error boxes, and the
+// progress display as it is painted during a load.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QtTest>
+
+#include "forms/Unit1.h"
+#include "forms/Unit4.h"
+#include "forms/startup.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/stringgrid.h"
+#include "support/guitest.h"
+
+using guitest::BoxRecorder;
+using guitest::FileDialogDriver;
+
+namespace {
+
+// Answers the next Execute() of a file dialog with `path` (empty: cancel).
+void answerDialogWith(const std::string& path) {
+  platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+    platform::FileDialog::executeHook = nullptr;
+    if (path.empty()) return false;
+    name = path;
+    return true;
+  };
+}
+
+// Records what the progress display shows each time the status bar or the gauge is painted.
+class PaintRecorder : public QObject {
+ public:
+  PaintRecorder() {
+    Form1->sb->installEventFilter(this);
+    Form1->bar->installEventFilter(this);
+  }
+  bool recording = false;
+  QStringList statusPaints;
+  QList<int> gaugePaints;
+  bool gaugeHiddenAtPaint = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (recording && event->type() == QEvent::Paint) {
+      if (watched == Form1->sb) {
+        const QString t = QString::fromStdString(Form1->sb->panelText(0));
+        if (statusPaints.isEmpty() || statusPaints.last() != t) statusPaints << t;
+      } else if (watched == Form1->bar) {
+        const int v = Form1->bar->progress();
+        if (gaugePaints.isEmpty() || gaugePaints.last() != v) gaugePaints << v;
+        if (!Form1->Panel3->isVisible()) gaugeHiddenAtPaint = true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+class MainWindowFilesTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString savedCurrent_;
+
+  std::string path(const QString& name) const { return dir_.filePath(name).toStdString(); }
+
+  // A definition file of `count` entries with texts prefix + number and the end marker last.
+  std::string makeFile(const QString& name, int count, const std::string& prefix) {
+    const std::string p = path(name);
+    guitest::writeDefFile(p, guitest::numberedEntries(count, prefix, true));
+    return p;
+  }
+
+  void open(const std::string& p) {
+    answerDialogWith(p);
+    Form1->SpeedButton4->click();
+  }
+
+  static void expectStartState() {
+    QVERIFY(Form1->Panel6->isVisible());
+    QCOMPARE(Form1->Label1->text(), QString("Click \"open\" to load a new def file..."));
+    for (QWidget* w : std::initializer_list<QWidget*>{Form1->StringGrid1, Form1->Memo1,
+                                                      Form1->SpeedButton2, Form1->SpeedButton6,
+                                                      Form1->SpeedButton3, Form1->SpeedButton8})
+      QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+  }
+
+ private slots:
+  void initTestCase() {
+    savedCurrent_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));  // the dialogs open in "."
+  }
+  void cleanupTestCase() { QDir::setCurrent(savedCurrent_); }
+
+  void init() {
+    SplashShown = true;
+    StringCount = 0;
+    UndoRow = 0;
+    UndoText.clear();
+    CreateForms();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  }
+  void cleanup() {
+    platform::FileDialog::executeHook = nullptr;
+    DestroyForms();
+  }
+
+  void extensionRule_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("plain") << "strings.def"
+                           << ".def";
+    QTest::newRow("upper case") << "C:\\data\\STRINGS.DEF"
+                                << ".DEF";
+    QTest::newRow("second extension") << "strings.def.bak"
+                                      << ".bak";
+    QTest::newRow("dot in a folder") << "C:\\a.def\\strings"
+                                     << "";
+    QTest::newRow("dot in a folder, slashes") << "/home/u/a.def/strings"
+                                              << "";
+    QTest::newRow("after a drive") << "c:strings.def"
+                                   << ".def";
+    QTest::newRow("dot in the drive part") << "a.b:strings"
+                                           << "";
+    QTest::newRow("none") << "strings"
+                          << "";
+    QTest::newRow("dot only") << "strings."
+                              << ".";
+  }
+  void extensionRule() {
+    QFETCH(QString, path);
+    QFETCH(QString, ext);
+    QCOMPARE(QString::fromStdString(ExtractFileExt(path.toStdString())), ext);
+  }
+
+  void openRefusesAnotherExtension_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("realDialog");
+    QTest::newRow("case counts") << "STRINGS.DEF" << true;
+    QTest::newRow("a further extension") << "strings.def.bak" << true;
+    QTest::newRow("folder named a.def, file without extension") << "a.def/strings" << false;
+  }
+  void openRefusesAnotherExtension() {
+    QFETCH(QString, name);
+    QFETCH(bool, realDialog);
+    QDir(dir_.path()).mkpath("a.def");
+    makeFile(name, 3, "t");  // a good definition file, whatever its name
+    BoxRecorder boxes;
+    if (realDialog) {
+      FileDialogDriver driver({name});
+      Form1->SpeedButton4->click();
+      QCOMPARE(driver.answered(), 1);
+    } else {
+      open(path(name));
+    }
+    QCOMPARE(boxes.texts(), QStringList{"This is not a def file!"});
+    QCOMPARE(boxes.boxes[0].caption, QString("Error"));
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
+    expectStartState();
+    QCOMPARE(StringCount, 0);
+    QCOMPARE(Form1->StringGrid1->cell(0, 0), std::string());
+  }
+
+  void openThroughTheRealDialog() {
+    makeFile("strings.def", 3, "text ");
+    FileDialogDriver driver({"strings.def"});
+    Form1->SpeedButton4->click();
+    QCOMPARE(driver.titles, QStringList{"Open Karvo def file"});
+    QCOMPARE(driver.filters, QStringList({"Karvo .def files (*.def)", "All files (*)"}));
+    QCOMPARE(driver.directories, QStringList{QDir(dir_.path()).absolutePath()});
+    QCOMPARE(StringCount, 3);
+    auto* grid = Form1->StringGrid1;
+    QCOMPARE(grid->rowCount(), 4);
+    QCOMPARE(grid->cell(0, 0), std::string("Str.No"));
+    QCOMPARE(grid->cell(0, 2), std::string("0002"));
+    QCOMPARE(grid->cell(1, 2), std::string("1002"));
+    QCOMPARE(grid->cell(3, 2), std::string("text 2"));
+    QCOMPARE(grid->cell(3, 3), std::string("EndOfFile!"));
+    QCOMPARE(Form1->Label1->text(), QDir::toNativeSeparators(dir_.filePath("strings.def")));
+    QVERIFY(!Form1->Panel6->isVisible());
+    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Form1->StringGrid1, Form1->Memo1,
+                                                      Form1->SpeedButton2, Form1->SpeedButton6,
+                                                      Form1->SpeedButton3, Form1->SpeedButton8})
+      QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+  }
+
+  void openANameOutsideTheCodePage() {
+    const QString name = QString::fromUtf8("café ☕.def");
+    makeFile(name, 2, "x");
+    FileDialogDriver driver({name});
+    Form1->SpeedButton4->click();
+    QCOMPARE(StringCount, 2);
+    QCOMPARE(Form1->Label1->text(), QDir::toNativeSeparators(dir_.filePath(name)));
+  }
+
+  void cancelChangesNothing() {
+    FileDialogDriver driver({QString()});
+    Form1->SpeedButton4->click();
+    QCOMPARE(driver.answered(), 1);
+    expectStartState();
+  }
+
+  void openAMissingFileGetsTheExtensionAndFails() {
+    BoxRecorder boxes;
+    FileDialogDriver driver({"missing"});
+    Form1->SpeedButton4->click();
+    QCOMPARE(boxes.texts(), QStringList{"File not found."});
+    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
+    QVERIFY(!Form1->Panel6->isVisible());  // hidden before the load
+    // The name above the table goes back to what it was; the controls stay as they were.
+    QCOMPARE(Form1->Label1->text(), QString("Click \"open\" to load a new def file..."));
+    QVERIFY(!Form1->StringGrid1->isEnabled());
+    QVERIFY(!Form1->SpeedButton2->isEnabled());
+    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(StringCount, 0);
+  }
+
+  void failedLoadKeepsTheTableAndItsName() {
+    const std::string good = makeFile("good.def", 5, "g");
+    open(good);
+    QCOMPARE(StringCount, 5);
+    const std::string shortFile = path("short.def");
+    guitest::writeDefFile(shortFile, {});
+    {
+      QFile f(QString::fromStdString(shortFile));
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("\x05\x00\x00\x00\x00", 5);
+    }
+    BoxRecorder boxes;
+    open(shortFile);
+    QCOMPARE(boxes.texts(), QStringList{"Read beyond end of file."});
+    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(StringCount, 5);
+    QCOMPARE(Form1->StringGrid1->rowCount(), 6);
+    QCOMPARE(Form1->StringGrid1->cell(3, 4), std::string("g4"));
+    QCOMPARE(Form1->Label1->text(), QString::fromStdString(good));
+    QVERIFY(!Form1->Panel3->isVisible());
+  }
+
+  void emptyFileKeepsTheTableUnderTheNewName() {
+    const std::string good = makeFile("good.def", 4, "g");
+    open(good);
+    const std::string empty = path("empty.def");
+    guitest::writeDefFile(empty, {});
+    QFile::resize(QString::fromStdString(empty), 0);
+    Form1->sb->setPanelText(0, "before");
+    BoxRecorder boxes;
+    open(empty);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(StringCount, 4);
+    QCOMPARE(Form1->StringGrid1->rowCount(), 5);
+    QCOMPARE(Form1->StringGrid1->cell(3, 2), std::string("g2"));
+    QCOMPARE(Form1->Label1->text(), QString::fromStdString(empty));
+    QCOMPARE(Form1->sb->panelText(0), std::string("before"));
+  }
+
+  void emptyFileAsTheFirstOpenEnablesTheControls() {
+    const std::string empty = path("first-empty.def");
+    QFile f(QString::fromStdString(empty));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    open(empty);
+    QCOMPARE(StringCount, 0);
+    QCOMPARE(Form1->StringGrid1->rowCount(), 2);
+    QCOMPARE(Form1->StringGrid1->cell(0, 0), std::string("Str.No"));
+    QCOMPARE(Form1->StringGrid1->cell(3, 0), std::string("String Text"));
+    QVERIFY(Form1->StringGrid1->isEnabled());
+    QVERIFY(Form1->SpeedButton8->isEnabled());
+  }
+
+  void openClearsTheUndoSnapshotAndFailureKeepsIt() {
+    open(makeFile("first.def", 4, "a"));
+    Form1->StringGrid1->setRow(2);
+    Form1->Memo1->setFocus();
+    QTest::keyClick(Form1->Memo1, Qt::Key_X);
+    QCOMPARE(UndoRow, 2);
+    QCOMPARE(UndoText, std::string("a2"));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+
+    BoxRecorder boxes;
+    open(path("nothing-here.def"));  // fails: the snapshot still belongs to this table
+    QCOMPARE(boxes.boxes.size(), std::size_t(1));
+    QCOMPARE(UndoRow, 2);
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+
+    open(makeFile("second.def", 2, "b"));  // a short table: row 2 would be out of range
+    QCOMPARE(UndoRow, 0);
+    QCOMPARE(UndoText, std::string());
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    // The next key takes a snapshot in the new table.
+    Form1->StringGrid1->setRow(1);
+    QTest::keyClick(Form1->Memo1, Qt::Key_Y);
+    QCOMPARE(UndoRow, 1);
+    QCOMPARE(UndoText, std::string("b1"));
+  }
+
+  void saveAsRoundTripThroughTheRealDialog() {
+    // Identifiers with the top bit set, texts with code-page bytes.
+    const std::vector<std::pair<std::int32_t, std::string>> entries = {
+        {-1, "first"}, {7, "caf\xE9 \x80"}, {0x7FFFFFFF, ""}, {12, "EndOfFile!"}};
+    guitest::writeDefFile(path("source.def"), entries);
+    open(path("source.def"));
+    // Change row 2 through the edit box.
+    Form1->StringGrid1->setRow(2);
+    Form1->Memo1->setText("two\r\nlines");
+    Form1->SpeedButton3->click();
+
+    {
+      FileDialogDriver driver({"saved"});
+      Form1->SpeedButton2->click();
+      QCOMPARE(driver.titles, QStringList{"Saving def file..."});
+      QVERIFY(driver.confirmations.isEmpty());
+    }
+    auto expected = entries;
+    expected[1].second = "two\r\nlines";
+    guitest::writeDefFile(path("expected.def"), expected);
+    QCOMPARE(guitest::readFileBytes(path("saved.def")),
+             guitest::readFileBytes(path("expected.def")));
+    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+    QVERIFY(!Form1->Panel3->isVisible());
+
+    // Loading the saved file drops the line break, as the loader does.
+    open(path("saved.def"));
+    QCOMPARE(Form1->StringGrid1->cell(3, 2), std::string("twolines"));
+    QCOMPARE(Form1->StringGrid1->cell(1, 1), std::string("-1"));
+
+    // Saving over an existing file asks first.
+    FileDialogDriver again({"saved.def"});
+    Form1->SpeedButton2->click();
+    QCOMPARE(again.confirmations.size(), 1);
+    QVERIFY(again.confirmations[0].contains("saved.def"));
+    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+    QCOMPARE(guitest::readFileBytes(path("saved.def")).size(),
+             std::size_t(8 + 4 * 8 + 6 + 9 + 1 + 11));
+  }
+
+  void saveErrorShowsTheErrorBox() {
+    open(makeFile("some.def", 3, "s"));
+    BoxRecorder boxes;
+    answerDialogWith(path("no-such-folder/out.def"));
+    Form1->SpeedButton2->click();
+    QCOMPARE(boxes.texts(), QStringList{"Invalid filename."});
+    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(Form1->StringGrid1->cell(3, 1), std::string("s1"));
+  }
+
+  void progressIsPaintedDuringALoad() {
+    const std::string p = makeFile("p250.def", 250, "p");
+    QTest::qWait(20);  // let pending paints through
+    PaintRecorder rec;
+    answerDialogWith(p);
+    rec.recording = true;
+    Form1->SpeedButton4->click();
+    rec.recording = false;
+    QCOMPARE(rec.statusPaints, QStringList({"Reading string : 0100", "Reading string : 0200"}));
+    // The gauge is painted at 40 and 80 (and possibly at its reset to 0 before them).
+    QVERIFY(!rec.gaugePaints.isEmpty());
+    if (rec.gaugePaints.first() == 0) rec.gaugePaints.removeFirst();
+    QCOMPARE(rec.gaugePaints, QList<int>({40, 80}));
+    QVERIFY(!rec.gaugeHiddenAtPaint);
+    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
+    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(Form1->bar->progress(), 80);
+  }
+
+  void progressOfASaveEndsInTheStatus() {
+    open(makeFile("p400.def", 400, "q"));
+    PaintRecorder rec;
+    answerDialogWith(path("p400-out.def"));
+    rec.recording = true;
+    Form1->SpeedButton2->click();
+    rec.recording = false;
+    // Only the gauge is repainted on the way.
+    QCOMPARE(rec.gaugePaints.mid(rec.gaugePaints.indexOf(12)),
+             QList<int>({12, 25, 38, 50, 62, 75, 88, 100}));
+    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+  }
+
+  void importLoadsTheOtherTableAndShowsTheWindow() {
+    open(makeFile("main.def", 3, "m"));
+    const std::string other = path("other.txt");  // no extension check for an import
+    guitest::writeDefFile(other, guitest::numberedEntries(6, "o", false));
+    bool shownModally = false;
+    int importRows = 0;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != frmImport) return false;
+      shownModally = true;
+      importRows = frmImport->sgImport->rowCount();
+      frmImport->reject();
+      return true;
+    });
+    answerDialogWith(other);
+    Form1->SpeedButton8->click();
+    QVERIFY(shownModally);
+    QCOMPARE(importRows, 7);
+    QCOMPARE(frmImport->sgImport->cell(3, 6), std::string("o6"));
+    QCOMPARE(StringCount, 3);
+    QCOMPARE(Form1->StringGrid1->rowCount(), 4);
+    QCOMPARE(Form1->StringGrid1->cell(3, 1), std::string("m1"));
+    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
+  }
+
+  void failedImportShowsNoWindow() {
+    open(makeFile("main.def", 3, "m"));
+    bool shown = false;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != frmImport) return false;
+      shown = true;
+      frmImport->reject();
+      return true;
+    });
+    BoxRecorder boxes;
+    answerDialogWith(path("absent.def"));
+    Form1->SpeedButton8->click();
+    QCOMPARE(boxes.texts(), QStringList{"File not found."});
+    QVERIFY(!shown);
+  }
+};
+
+QTEST_MAIN(MainWindowFilesTest)
+#include "unit1_files_test.moc"
