@@ -89,6 +89,13 @@ class SeenOffsets {
   std::int32_t last_ = 0;
 };
 
+// The storage of the table that the last load replaced, emptied: the next load fills it
+// again, so that loading file after file reuses memory that is already in place.
+TableData& spareTable() {
+  static TableData spare;
+  return spare;
+}
+
 }  // namespace
 
 void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& progress,
@@ -110,6 +117,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   const std::int64_t fileSize = texts.size();
   const std::uint64_t budget = textBudget(fileSize);
   TableData fresh;
+  fresh.swap(spareTable());
   fresh.setRowCount(1);
   for (int c = 0; c < kColumnCount; ++c) fresh.setCell(c, 0, kColumnTitles[c]);
   // Room for what the file can hold at most: no more index records than fit behind the
@@ -167,6 +175,8 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   index.closeQuietly();
   texts.closeQuietly();
   table.adopt(std::move(fresh));
+  fresh.clearKeepingStorage();  // now the table it replaced
+  spareTable().swap(fresh);
   if (stringCount) *stringCount = count;
   progress.setStatus("File loaded");
 }

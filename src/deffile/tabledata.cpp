@@ -67,4 +67,10 @@ void TableData::swap(TableData& other) noexcept {
   written_.swap(other.written_);
 }
 
+void TableData::clearKeepingStorage() noexcept {
+  rows_.clear();
+  texts_.clear();
+  written_.clear();
+}
+
 }  // namespace deffile

@@ -71,6 +71,8 @@ class TableData {
   void reserveRows(int count) { rows_.reserve(static_cast<std::size_t>(count)); }
 
   void swap(TableData& other) noexcept;
+  // Drops every row and cell but keeps the memory of the rows and texts for the next load.
+  void clearKeepingStorage() noexcept;
 
  private:
   struct Row {
