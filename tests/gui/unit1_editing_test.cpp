@@ -1,0 +1,252 @@
+// Editing in the main window: the edit box following the table's current row, Validate, the
+// single-step undo shared by both ways of editing, and the end-marker warnings.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QtTest>
+
+#include "forms/Unit1.h"
+#include "forms/startup.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/stringgrid.h"
+#include "support/guitest.h"
+
+using guitest::BoxRecorder;
+
+namespace {
+const QString kWarning =
+    "Do not edit the \"End of File\" string, or the def file wont work properly";
+}
+
+class MainWindowEditingTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  platform::StringGrid* grid() { return Form1->StringGrid1; }
+  platform::Memo* memo() { return Form1->Memo1; }
+
+  // A click on a cell of the table, as the user makes it.
+  void clickCell(int col, int row) {
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->cellRect(col, row).center());
+  }
+  void typeInMemo(const QString& text) {
+    memo()->setFocus();
+    QTest::keyClicks(memo(), text);
+  }
+  void selectAllInMemo() { QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier); }
+
+  static int warnings(const BoxRecorder& boxes) {
+    int n = 0;
+    for (const auto& b : boxes.boxes) {
+      if (b.text != kWarning) return -1000;  // something else showed
+      if (b.caption != platform::Application::title() || b.icon != QMessageBox::NoIcon ||
+          b.buttons != QStringList{"OK"})
+        return -1000;
+      ++n;
+    }
+    return n;
+  }
+
+ private slots:
+  void init() {
+    SplashShown = true;
+    StringCount = 0;
+    UndoRow = 0;
+    UndoText.clear();
+    CreateForms();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    // Five entries: t1..t4 and the end marker in row 5.
+    const std::string path = dir_.filePath("edit.def").toStdString();
+    guitest::writeDefFile(path, guitest::numberedEntries(5, "t", true));
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path;
+      return true;
+    };
+    Form1->SpeedButton4->click();
+    platform::FileDialog::executeHook = nullptr;
+    QCOMPARE(StringCount, 5);
+    QCOMPARE(grid()->row(), 1);
+  }
+  void cleanup() { DestroyForms(); }
+
+  void clickingATextCellFillsTheEditBox() {
+    clickCell(3, 3);
+    QCOMPARE(grid()->row(), 3);
+    QCOMPARE(memo()->text(), std::string("t3"));
+    // A click on a number column selects nothing and leaves the box alone.
+    clickCell(1, 2);
+    QCOMPARE(grid()->row(), 3);
+    QCOMPARE(memo()->text(), std::string("t3"));
+    // Moving with the keyboard follows too.
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(grid()->row(), 4);
+    QCOMPARE(memo()->text(), std::string("t4"));
+  }
+
+  void aTextWithLineBreaksShowsAsLines() {
+    grid()->setCell(3, 2, "one\r\ntwo");
+    clickCell(3, 2);
+    QCOMPARE(memo()->lines(), (std::vector<std::string>{"one", "two"}));
+    QCOMPARE(memo()->text(), std::string("one\r\ntwo"));
+  }
+
+  void validateStoresTheLinesJoinedWithCrLf() {
+    clickCell(3, 2);
+    selectAllInMemo();
+    typeInMemo("a");
+    QTest::keyClick(memo(), Qt::Key_Return);
+    typeInMemo("b");
+    QCOMPARE(grid()->cell(3, 2), std::string("t2"));  // nothing until Validate
+    QTest::mouseClick(Form1->SpeedButton3, Qt::LeftButton);
+    QCOMPARE(grid()->cell(3, 2), std::string("a\x0D\x0A"
+                                             "b"));
+  }
+
+  void typingThenMovingAwayLeavesTheCellAndUndoRestores() {
+    clickCell(3, 2);
+    typeInMemo("X");
+    QCOMPARE(UndoRow, 2);
+    QCOMPARE(UndoText, std::string("t2"));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+    clickCell(3, 4);
+    QCOMPARE(grid()->cell(3, 2), std::string("t2"));
+    QCOMPARE(memo()->text(), std::string("t4"));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+
+    grid()->setCell(3, 2, "changed meanwhile");
+    QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    QCOMPARE(grid()->row(), 2);
+    QCOMPARE(grid()->cell(3, 2), std::string("t2"));
+    QCOMPARE(memo()->text(), std::string("t2"));
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+  }
+
+  void typingThenClickingTheSameTextCellDiscardsTheTyping() {
+    clickCell(3, 2);
+    typeInMemo("typed");
+    clickCell(3, 2);  // the current cell: refilled, and the in-place editor opens
+    QCOMPARE(memo()->text(), std::string("t2"));
+    QCOMPARE(grid()->cell(3, 2), std::string("t2"));
+    QVERIFY(grid()->isEditing());
+  }
+
+  void editsThroughBothWaysKeepTheFirstSnapshot() {
+    clickCell(3, 1);
+    selectAllInMemo();
+    typeInMemo("memo text");
+    Form1->SpeedButton3->click();
+    QCOMPARE(grid()->cell(3, 1), std::string("memo text"));
+    // Now in place: the edit begins (no new snapshot, same row) and writes the cell as it goes.
+    grid()->setCol(3);
+    grid()->showEditor();
+    QLineEdit* editor = grid()->inplaceEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "!");
+    QCOMPARE(grid()->cell(3, 1), std::string("memo text!"));
+    QCOMPARE(UndoRow, 1);
+    QCOMPARE(UndoText, std::string("t1"));
+
+    Form1->SpeedButton7->click();
+    QCOMPARE(grid()->cell(3, 1), std::string("t1"));
+    QCOMPARE(memo()->text(), std::string("t1"));
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+
+    // Undo consumes nothing: any key re-enables it, and it restores the same text again.
+    memo()->setFocus();
+    QTest::keyClick(memo(), Qt::Key_Right);
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QCOMPARE(UndoText, std::string("t1"));
+    grid()->setCell(3, 1, "again");
+    Form1->SpeedButton7->click();
+    QCOMPARE(grid()->cell(3, 1), std::string("t1"));
+  }
+
+  void anInPlaceEditTakesTheSnapshot() {
+    clickCell(3, 3);
+    QCOMPARE(UndoRow, 0);
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    grid()->setCol(3);
+    grid()->showEditor();
+    QCOMPARE(UndoRow, 3);
+    QCOMPARE(UndoText, std::string("t3"));
+    QVERIFY(Form1->SpeedButton7->isEnabled());
+  }
+
+  void aChangeWithoutAKeyTakesNoSnapshot() {
+    clickCell(3, 2);
+    memo()->insertPlainText("pasted");  // as a paste with the mouse does
+    QCOMPARE(memo()->text(), std::string("pastedt2"));
+    QCOMPARE(UndoRow, 0);
+    QVERIFY(!Form1->SpeedButton7->isEnabled());
+  }
+
+  void endMarkerWarnings() {
+    BoxRecorder boxes;
+    // Clicking the end-marker row with an empty edit box: the box is filled, one warning.
+    memo()->clear();
+    clickCell(3, 5);
+    QCOMPARE(warnings(boxes), 1);
+    QCOMPARE(memo()->text(), std::string("EndOfFile!"));
+
+    // Each key that changes the box warns again; a key that changes nothing doesn't.
+    boxes.boxes.clear();
+    typeInMemo("x");
+    QCOMPARE(warnings(boxes), 1);
+    QTest::keyClick(memo(), Qt::Key_Left);
+    QCOMPARE(warnings(boxes), 1);
+    QCOMPARE(UndoRow, 5);
+    QCOMPARE(UndoText, std::string("EndOfFile!"));
+
+    // Validate refuses the end marker and changes nothing.
+    boxes.boxes.clear();
+    Form1->SpeedButton3->click();
+    QCOMPARE(warnings(boxes), 1);
+    QCOMPARE(grid()->cell(3, 5), std::string("EndOfFile!"));
+
+    // From another row with text in the box: emptying it and filling it are two changes.
+    clickCell(3, 1);
+    boxes.boxes.clear();
+    clickCell(3, 5);
+    QCOMPARE(warnings(boxes), 2);
+
+    // An Undo that moves back to the end-marker row fills the box from it: warned as well.
+    clickCell(3, 2);
+    boxes.boxes.clear();
+    Form1->SpeedButton7->click();
+    QCOMPARE(grid()->row(), 5);
+    QCOMPARE(memo()->text(), std::string("EndOfFile!"));
+    QCOMPARE(warnings(boxes), 2);
+  }
+
+  void anInPlaceEditOfTheEndMarkerIsNotPrevented() {
+    BoxRecorder boxes;
+    clickCell(3, 5);
+    boxes.boxes.clear();
+    grid()->setCol(3);
+    grid()->showEditor();
+    QLineEdit* editor = grid()->inplaceEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "?");
+    QCOMPARE(grid()->cell(3, 5), std::string("EndOfFile!?"));
+    QCOMPARE(warnings(boxes), 0);
+  }
+
+  void validateOfAnotherRowIsNotWarned() {
+    BoxRecorder boxes;
+    clickCell(3, 4);
+    selectAllInMemo();
+    typeInMemo("EndOfFile!");  // the text itself isn't guarded, only the row
+    Form1->SpeedButton3->click();
+    QCOMPARE(grid()->cell(3, 4), std::string("EndOfFile!"));
+    QCOMPARE(warnings(boxes), 0);
+  }
+};
+
+QTEST_MAIN(MainWindowEditingTest)
+#include "unit1_editing_test.moc"
