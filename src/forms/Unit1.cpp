@@ -315,8 +315,23 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+    return QWidget::eventFilter(watched, event);
+  if (splashPending_) {
+    // The splash comes first: input that arrives with the first activation is not for the
+    // window behind it.
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        return true;
+      default:
+        break;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(event);
     if (ke->key() == Qt::Key_Escape) {
       platform::guarded([this] { FormKeyPress(platform::kVkEscape); });

@@ -390,6 +390,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown, 1);
   }
 
+  void inputArrivingWithTheFirstActivationWaitsForTheSplash() {
+    SplashShown = false;
+    int shown = 0;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != Form3) return false;
+      ++shown;
+      Form3->done(0);
+      return true;
+    });
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QSignalSpy closed(Form1, &TForm1::closed);
+    Form1->FormActivate();                                   // the window has just become active...
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);  // ...by this click on Exit
+    QVERIFY(waitFor([] { return SplashShown; }));
+    QCOMPARE(shown, 1);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(Form1->isVisible());
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);  // now it is the window's
+    QCOMPARE(closed.count(), 1);
+  }
+
   void aboutShowsTheSplashWindowModally() {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Smoke test of the real program: starts the built editor on a virtual X display, waits for its
+# main window titled "Karvo Editor", then presses Escape until the program ends (the splash,
+# shown modally at start, takes no keys until it has closed itself).
+# Usage: editor_smoke.sh path/to/KarvoEditor
+set -euo pipefail
+
+editor=$(realpath "${1:?usage: $0 path/to/KarvoEditor}")
+
+if [ "${2:-}" != "--inside" ]; then
+  for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
+  done
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$editor" --inside
+fi
+
+# On the virtual display: the editor must use it, not the offscreen platform of the other tests.
+export QT_QPA_PLATFORM=xcb
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+(cd "$workdir" && exec "$editor") >"$workdir/out.txt" 2>&1 &
+pid=$!
+
+fail() {
+  echo "editor_smoke: $*" >&2
+  echo "--- editor output ---" >&2
+  cat "$workdir/out.txt" >&2 || true
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+# 1. The main window appears with its caption.
+win=""
+for _ in $(seq 1 100); do
+  win=$(xdotool search --onlyvisible --name '^Karvo Editor$' 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the editor ended before showing its window"
+  sleep 0.2
+done
+[ -n "$win" ] || fail "no window titled \"Karvo Editor\" appeared"
+title=$(xdotool getwindowname "$win")
+[ "$title" = "Karvo Editor" ] || fail "window title is \"$title\""
+echo "editor_smoke: main window $win \"$title\""
+
+# 2. Escape closes it, and with it the program.
+for _ in $(seq 1 60); do
+  kill -0 "$pid" 2>/dev/null || break
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key Escape 2>/dev/null || true
+  sleep 0.5
+done
+if kill -0 "$pid" 2>/dev/null; then fail "Escape did not close the editor"; fi
+wait "$pid" && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "the editor ended with status $status"
+echo "editor_smoke: closed on Escape"
