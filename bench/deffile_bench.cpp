@@ -174,7 +174,8 @@ void BM_SaveBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond);
 
-// The same, made as durable as the save makes its file: synced, then renamed into place.
+// The same, made as durable as the save makes its file: synced, renamed into place, and the
+// folder synced.
 void BM_SaveBaselineSynced(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string tmp = scratch().file("baseline-synced.tmp");
@@ -186,6 +187,9 @@ void BM_SaveBaselineSynced(benchmark::State& state) {
     ::fsync(fd);
     ::close(fd);
     ::rename(tmp.c_str(), path.c_str());
+    const int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }

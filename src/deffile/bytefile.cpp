@@ -12,7 +12,9 @@
 namespace deffile {
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 16;
+// Reads ask for up to 256 KiB at a time, writes hand over 1 MiB: system calls are few either way.
+constexpr std::size_t kReadBufferSize = 1 << 18;
+constexpr std::size_t kWriteBufferSize = 1 << 20;
 // After a jump, reads start this small and double while the reading goes on, so that many
 // jumps to short texts don't each pay for a full buffer.
 constexpr std::size_t kFirstReadAfterSeek = 1 << 12;
@@ -41,10 +43,10 @@ void ByteFile::openRead(const std::string& path) {
   fd_ = fd;
   path_ = path;
   writing_ = false;
-  buf_.resize(kBufferSize);
+  buf_.resize(kReadBufferSize);
   bufStart_ = 0;
   pos_ = len_ = 0;
-  readAhead_ = kBufferSize;
+  readAhead_ = kReadBufferSize;
 }
 
 bool ByteFile::createNew(const std::string& path) {
@@ -58,7 +60,7 @@ bool ByteFile::createNew(const std::string& path) {
   fd_ = fd;
   path_ = path;
   writing_ = true;
-  buf_.resize(kBufferSize);
+  buf_.resize(kWriteBufferSize);
   pos_ = len_ = 0;
   return true;
 }

@@ -31,10 +31,10 @@ class FaultInjector {
   int failAt_;
 };
 
-// Texts long enough that the save needs several buffered writes.
+// Texts long enough (about 2.5 MB in all) that the save needs several buffered writes.
 std::vector<Entry> bulkyEntries() {
   std::vector<Entry> out;
-  for (int i = 1; i <= 450; ++i) out.push_back({i, std::string(400 + i % 7, 'a' + i % 26)});
+  for (int i = 1; i <= 450; ++i) out.push_back({i, std::string(5600 + i % 7, 'a' + i % 26)});
   return out;
 }
 
