@@ -574,7 +574,9 @@ void Timer::setEnabled(bool on) {
 
 // --- Gauge -----------------------------------------------------------------------------------
 
-Gauge::Gauge(QWidget* parent) : QWidget(parent) {}
+Gauge::Gauge(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel: nothing behind it is drawn
+}
 
 void Gauge::setProgress(int value) {
   value = std::clamp(value, 0, 100);
@@ -613,6 +615,7 @@ void Gauge::paintEvent(QPaintEvent*) {
 // --- StatusBar -------------------------------------------------------------------------------
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel: nothing behind it is drawn
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
