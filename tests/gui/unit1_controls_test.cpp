@@ -1,0 +1,261 @@
+// The controls the windows are built from, on their own: the edit box's bytes, line breaks and
+// events, the gauge, the status bar's panels, radio groups from the keyboard, menu check marks,
+// flat buttons, timers and the file dialogs' filters.
+#include <QApplication>
+#include <QRadioButton>
+#include <QtTest>
+#include <stdexcept>
+
+#include "deffile/errors.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+
+using namespace platform;
+
+class ControlsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<std::string> errors_;
+
+ private slots:
+  void init() {
+    errors_.clear();
+    Application::errorHook = [this](const std::string& text) { errors_.push_back(text); };
+  }
+  void cleanup() { Application::errorHook = nullptr; }
+
+  void memoTextIsBytesWithCrLf_data() {
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QByteArray>("get");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << QByteArray("abc") << QByteArray("abc") << 1;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << QByteArray("a\r\nb") << 2;
+    QTest::newRow("LF alone") << QByteArray("a\nb") << QByteArray("a\r\nb") << 2;
+    QTest::newRow("CR alone") << QByteArray("a\rb") << QByteArray("a\r\nb") << 2;
+    QTest::newRow("trailing break") << QByteArray("a\r\n") << QByteArray("a\r\n") << 2;
+    QTest::newRow("code page bytes")
+        << QByteArray("caf\xE9 \x80 \x81") << QByteArray("caf\xE9 \x80 \x81") << 1;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 0;
+  }
+  void memoTextIsBytesWithCrLf() {
+    QFETCH(QByteArray, set);
+    QFETCH(QByteArray, get);
+    QFETCH(int, lines);
+    Memo memo;
+    memo.setText(set.toStdString());
+    QCOMPARE(QByteArray::fromStdString(memo.text()), get);
+    QCOMPARE(memo.lineCount(), lines);
+  }
+
+  void memoChangeOnlyOnARealChange() {
+    Memo memo;
+    int changes = 0;
+    memo.onChange = [&] { ++changes; };
+    memo.setText("abc");
+    QCOMPARE(changes, 1);
+    memo.setText("abc");  // what it holds already
+    QCOMPARE(changes, 1);
+    memo.setText("abc\r\n");
+    QCOMPARE(changes, 2);
+    memo.clear();
+    QCOMPARE(changes, 3);
+    memo.clear();
+    QCOMPARE(changes, 3);
+    memo.setLine(0, "first");  // on an empty box: becomes its text
+    QCOMPARE(memo.text(), std::string("first"));
+    QCOMPARE(changes, 4);
+    memo.setLine(1, "second\r\nthird");
+    QCOMPARE(memo.lines(), (std::vector<std::string>{"first", "second", "third"}));
+    memo.setLine(0, "first");
+    QCOMPARE(changes, 5);
+    memo.show();
+    memo.setFocus();
+    QTest::keyClicks(&memo, "x");
+    QCOMPARE(changes, 6);
+    QTest::keyClick(&memo, Qt::Key_Left);  // moves the cursor only
+    QCOMPARE(changes, 6);
+  }
+
+  void memoKeyDownComesBeforeTheKeyTakesEffect() {
+    Memo memo;
+    memo.show();
+    memo.setFocus();
+    std::vector<std::pair<int, std::string>> seen;
+    memo.onKeyDown = [&](int key) { seen.emplace_back(key, memo.text()); };
+    QTest::keyClick(&memo, Qt::Key_A);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClick(&memo, Qt::Key_Down);
+    QTest::keyClick(&memo, Qt::Key_F3);
+    QCOMPARE(seen.size(), std::size_t(4));
+    QCOMPARE(seen[0], std::make_pair(int('A'), std::string()));
+    QCOMPARE(seen[1], std::make_pair(13, std::string("a")));
+    QCOMPARE(seen[2], std::make_pair(40, std::string("a\r\n")));
+    QCOMPARE(seen[3].first, 114);
+    QCOMPARE(memo.text(), std::string("a\r\n"));
+    // A handler that fails shows its error and the key still goes in.
+    memo.onKeyDown = [](int) { throw deffile::EGridError(); };
+    QTest::keyClick(&memo, Qt::Key_B);
+    QCOMPARE(errors_, std::vector<std::string>{"Grid index out of range."});
+    QCOMPARE(memo.text(), std::string("a\r\nb"));
+  }
+
+  void memoWrapsAndShowsNoScrollBars() {
+    Memo memo;
+    QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  }
+
+  void gaugeClampsAndPaintsFromTheLeft() {
+    Gauge gauge;
+    gauge.resize(200, 20);
+    for (auto [in, out] : {std::pair{-5, 0}, {0, 0}, {40, 40}, {100, 100}, {250, 100}}) {
+      gauge.setProgress(in);
+      QCOMPARE(gauge.progress(), out);
+    }
+    gauge.setProgress(40);
+    QCOMPARE(gauge.text(), QString("40%"));
+    const QImage img = gauge.grab().toImage();
+    const QColor navy(0, 0, 128);
+    QCOMPARE(img.pixelColor(10, 3), navy);                // filled part
+    QCOMPARE(img.pixelColor(190, 3), QColor(Qt::white));  // the rest
+    QCOMPARE(img.pixelColor(0, 10), QColor(Qt::black));   // single-line border
+    QCOMPARE(img.pixelColor(1 + 198 * 40 / 100 + 1, 3), QColor(Qt::white));
+  }
+
+  void statusBarPanels() {
+    StatusBar bar;
+    bar.resize(572, 19);
+    bar.addPanel(150, Qt::AlignLeft, "left");
+    bar.addPanel(50, Qt::AlignHCenter);
+    bar.addPanel(80, Qt::AlignHCenter);
+    bar.setPanelText(1, "caf\xE9");
+    QCOMPARE(bar.panelText(0), std::string("left"));
+    QCOMPARE(bar.panelText(1), std::string("caf\xE9"));
+    bar.setPanelWidth(1, 332);
+    QCOMPARE(bar.panelRect(0).left(), 0);
+    QCOMPARE(bar.panelRect(1).left(), 150);
+    QCOMPARE(bar.panelRect(2).left(), 482);
+    QCOMPARE(bar.panelRect(2).right(), 572 - 3);  // the last panel takes what is left
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, bar.panelText(3));
+  }
+
+  void radioGroupIsOneStopAndFollowsTheArrows() {
+    QWidget window;
+    RadioGroup group(&window);
+    group.setCaption("Search from");
+    group.setItems({"first line", "cursor", "third"});
+    group.setItemIndex(0);
+    group.resize(129, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    group.onClick = [&] { ++clicks; };
+    // Only the selected item takes the focus.
+    QCOMPARE(group.button(0)->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(group.button(1)->focusPolicy(), Qt::NoFocus);
+    group.button(0)->setFocus();
+    QTest::keyClick(group.button(0), Qt::Key_Down);
+    QCOMPARE(group.itemIndex(), 1);
+    QVERIFY(group.button(1)->isChecked());
+    QCOMPARE(group.button(1)->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(clicks, 1);
+    QTest::keyClick(group.button(1), Qt::Key_Up);
+    QCOMPARE(group.itemIndex(), 0);
+    QCOMPARE(clicks, 2);
+    QTest::mouseClick(group.button(2), Qt::LeftButton, {},
+                      QPoint(6, group.button(2)->height() / 2));
+    QCOMPARE(group.itemIndex(), 2);
+    QCOMPARE(clicks, 3);
+    group.setItemIndex(1);  // from the program: no event
+    QCOMPARE(clicks, 3);
+    QVERIFY(group.button(1)->isChecked() && !group.button(2)->isChecked());
+  }
+
+  void menuItemCheckMarkIsTheHandlersToSet() {
+    PopupMenu menu;
+    MenuItem* item = menu.addItem("Item1", "Show", true);
+    int clicks = 0;
+    item->onClick = [&] { ++clicks; };
+    item->action()->trigger();
+    QCOMPARE(clicks, 1);
+    QVERIFY(item->checked());  // the handler didn't flip it
+    QVERIFY(item->action()->isChecked());
+    item->onClick = [&] { item->setChecked(!item->checked()); };
+    item->click();
+    QVERIFY(!item->checked());
+    QVERIFY(!item->action()->isChecked());
+  }
+
+  void speedButtonClicksOnlyWhenEnabledAndGuardsItsHandler() {
+    SpeedButton button;
+    button.resize(45, 40);
+    button.setPicture(":/no/such/picture.png");  // missing: shows nothing, no harm
+    QVERIFY(!button.hasPicture());
+    button.setHint("Hint");
+    QCOMPARE(button.toolTip(), QString("Hint"));
+    int clicks = 0;
+    button.onClick = [&] {
+      ++clicks;
+      throw deffile::EInOutError(2);
+    };
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(errors_, std::vector<std::string>{"File not found."});
+    button.setEnabled(false);
+    button.click();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+    button.grab();  // paints disabled without a picture
+  }
+
+  void timerFiresGuarded() {
+    Timer timer(nullptr, 10, false);
+    int ticks = 0;
+    timer.onTimer = [&] {
+      if (++ticks == 2) throw std::runtime_error("tick");
+    };
+    QTest::qWait(50);
+    QCOMPARE(ticks, 0);
+    timer.setEnabled(true);
+    QTRY_VERIFY(ticks >= 3);
+    timer.setEnabled(false);
+    const int stopped = ticks;
+    QTest::qWait(50);
+    QCOMPARE(ticks, stopped);
+    QCOMPARE(errors_, std::vector<std::string>{"tick."});
+  }
+
+  void fileDialogFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("qt");
+    QTest::newRow("the editor's") << "Karvo .def files (*.def)|*.def|All files (*.*)|*.*"
+                                  << QStringList{"Karvo .def files (*.def)", "All files (*)"};
+    QTest::newRow("no patterns shown")
+        << "Pictures|*.png;*.jpg" << QStringList{"Pictures (*.png *.jpg)"};
+    QTest::newRow("odd end ignored")
+        << "Text (*.txt)|*.txt|Dangling" << QStringList{"Text (*.txt)"};
+  }
+  void fileDialogFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, qt);
+    OpenDialog dialog;
+    dialog.setFilter(filter.toStdString());
+    QCOMPARE(dialog.qtFilters(), qt);
+  }
+
+  void virtualKeys() {
+    QCOMPARE(virtualKey(Qt::Key_Escape), 27);
+    QCOMPARE(virtualKey(Qt::Key_F3), 114);
+    QCOMPARE(virtualKey(Qt::Key_Q), int('Q'));
+    QCOMPARE(virtualKey(Qt::Key_7), int('7'));
+    QCOMPARE(virtualKey(Qt::Key_Down), 40);
+    QCOMPARE(virtualKey(Qt::Key_Return), 13);
+  }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "unit1_controls_test.moc"
