@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,8 +13,11 @@
 namespace deffile {
 
 namespace {
-// Reads ask for up to 256 KiB at a time, writes hand over 1 MiB: system calls are few either way.
+// Reads ask for up to 256 KiB at a time (less for a smaller file); writes start with 64 KiB
+// and grow to hand over 1 MiB: system calls stay few and small files cost little memory.
 constexpr std::size_t kReadBufferSize = 1 << 18;
+constexpr std::size_t kSmallestBuffer = 1 << 12;
+constexpr std::size_t kFirstWriteBuffer = 1 << 16;
 constexpr std::size_t kWriteBufferSize = 1 << 20;
 // After a jump, reads start this small and double while the reading goes on, so that many
 // jumps to short texts don't each pay for a full buffer.
@@ -36,17 +40,20 @@ void ByteFile::openRead(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) raiseFromErrno(errno, path);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) st.st_size = 0;
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     raiseInOutError(EInOutError::kAccessDenied);
   }
   fd_ = fd;
   path_ = path;
   writing_ = false;
-  buf_.resize(kReadBufferSize);
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  buf_.resize(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(size + 1, kSmallestBuffer, kReadBufferSize)));
   bufStart_ = 0;
   pos_ = len_ = 0;
-  readAhead_ = kReadBufferSize;
+  readAhead_ = buf_.size();
 }
 
 bool ByteFile::createNew(const std::string& path) {
@@ -60,7 +67,7 @@ bool ByteFile::createNew(const std::string& path) {
   fd_ = fd;
   path_ = path;
   writing_ = true;
-  buf_.resize(kWriteBufferSize);
+  buf_.resize(kFirstWriteBuffer);
   pos_ = len_ = 0;
   return true;
 }
@@ -120,6 +127,7 @@ std::int64_t ByteFile::size() {
 }
 
 void ByteFile::flushWrite() {
+  const bool full = len_ == buf_.size();
   std::size_t done = 0;
   while (done < len_) {
     checkFault("write");
@@ -130,6 +138,8 @@ void ByteFile::flushWrite() {
     done += static_cast<std::size_t>(n);
   }
   len_ = 0;
+  if (full && buf_.size() < kWriteBufferSize)
+    buf_.resize(std::min(buf_.size() * 4, kWriteBufferSize));
 }
 
 void ByteFile::writeSlow(const void* src, std::size_t n) {
