@@ -41,9 +41,6 @@ std::int32_t readInt32(ByteFile& f) {
 // starts a hash table (open addressing, at most half full) of every offset so far.
 class SeenOffsets {
  public:
-  explicit SeenOffsets(int count) {
-    while ((std::size_t{1} << bits_) < static_cast<std::size_t>(count) * 2) ++bits_;
-  }
   // The row already holding the text at `pos`, or 0 after noting `row` (rows are added in
   // order, from 1) for it. `rows` holds the rows before `row`.
   int findOrAdd(std::int32_t pos, int row, const TableData& rows) {
@@ -52,13 +49,29 @@ class SeenOffsets {
         last_ = pos;
         return 0;
       }
-      slots_.assign(std::size_t{1} << bits_, Slot{});
+      resize(static_cast<std::size_t>(row));
       for (int r = 1; r < row; ++r) insert(rows.loadedPos(r), r);
     }
     return insert(pos, row);
   }
 
  private:
+  struct Slot {
+    std::int32_t pos = 0;
+    int row = 0;  // 0: free
+  };
+
+  // Room for `entries` at most half full. The table grows as offsets come, so that a file
+  // whose entries share a few texts keeps it small.
+  void resize(std::size_t entries) {
+    while ((std::size_t{1} << bits_) < entries * 2) ++bits_;
+    std::vector<Slot> old(std::size_t{1} << bits_);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.row != 0) insert(s.pos, s.row);
+  }
+
   int insert(std::int32_t pos, int row) {
     const std::size_t mask = slots_.size() - 1;
     // Multiplicative hashing with a factor drawn at random, so that no file can be made to
@@ -70,8 +83,10 @@ class SeenOffsets {
       i = (i + 1) & mask;
     }
     slots_[i] = {pos, row};
+    if (++used_ * 2 > slots_.size()) resize(used_ + 1);
     return 0;
   }
+
   static std::uint64_t factor() {
     static const std::uint64_t f = [] {
       std::random_device rd;
@@ -80,12 +95,9 @@ class SeenOffsets {
     return f;
   }
 
-  struct Slot {
-    std::int32_t pos = 0;
-    int row = 0;  // 0: free
-  };
   std::vector<Slot> slots_;
   int bits_ = 4;
+  std::size_t used_ = 0;
   std::int32_t last_ = 0;
 };
 
@@ -126,7 +138,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   fresh.reserveRows(static_cast<int>(std::min<std::int64_t>(count, records)) + 1);
   std::string& buffer = fresh.textBuffer();
   buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, 64ll << 20)));
-  SeenOffsets seen(count);
+  SeenOffsets seen;
   std::uint64_t scanned = 0;
 
   for (int i = 1; i <= count; ++i) {

@@ -303,3 +303,41 @@ TEST(KeptBytes, MatchesAByteByByteFilterOnEveryLengthAndMix) {
     ASSERT_EQ(out, expected) << "round " << round;
   }
 }
+
+TEST(DefFormat, ManyOutOfOrderAndSharedOffsetsEachFindTheirText) {
+  // 2000 texts stored in one order, 6000 entries pointing at them in another, most texts
+  // shared by several entries.
+  const int texts = 2000, entries = 6000;
+  std::uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<std::string> text(texts);
+  for (int t = 0; t < texts; ++t)
+    text[t] = "text " + std::to_string(t) + std::string(next() % 9, '~');
+  const std::uint32_t area = 8u * (entries + 1);
+  std::vector<std::uint32_t> at(texts);
+  std::string body;
+  for (int t = texts - 1; t >= 0; --t) {  // stored backwards
+    at[t] = area + static_cast<std::uint32_t>(body.size());
+    body += text[t];
+    body += '\0';
+  }
+  std::string file;
+  putLe32(file, entries);
+  putLe32(file, 0);
+  std::vector<int> which(entries);
+  for (int e = 0; e < entries; ++e) {
+    which[e] = e < 50 ? e : static_cast<int>((next() >> 8) % texts);
+    putLe32(file, static_cast<std::uint32_t>(e));
+    putLe32(file, at[which[e]]);
+  }
+  file += body;
+  TempDir dir;
+  writeAll(dir / "mixed.def", file);
+  Loaded l;
+  load(dir / "mixed.def", l);
+  ASSERT_EQ(l.count, entries);
+  for (int e = 0; e < entries; ++e) {
+    ASSERT_EQ(l.table.text(e + 1), text[which[e]]) << "entry " << e + 1;
+    ASSERT_EQ(l.table.cell(kColPos, e + 1), std::to_string(at[which[e]]));
+  }
+}
