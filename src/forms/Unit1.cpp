@@ -315,28 +315,27 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
-    return QWidget::eventFilter(watched, event);
-  if (splashPending_) {
-    // The splash comes first: input that arrives with the first activation is not for the
-    // window behind it.
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        return true;
-      default:
-        break;
-    }
+  bool input = false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      input = true;
+      break;
+    default:
+      break;
   }
-  if (event->type() == QEvent::KeyPress) {
-    auto* ke = static_cast<QKeyEvent*>(event);
-    if (ke->key() == Qt::Key_Escape) {
-      platform::guarded([this] { FormKeyPress(platform::kVkEscape); });
-      return true;
-    }
+  if (!input || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+    return QWidget::eventFilter(watched, event);
+  // The splash comes first: input that arrives with the first activation is not for the
+  // window behind it.
+  if (splashPending_) return true;
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    platform::guarded([this] { FormKeyPress(platform::kVkEscape); });
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }
