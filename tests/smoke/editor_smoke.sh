@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Smoke test of the real program: starts the built editor on a virtual X display, waits for its
-# main window titled "Karvo Editor", then presses Escape until the program ends (the splash,
-# shown modally at start, takes no keys until it has closed itself).
+# Smoke test of the real program: without a display it must refuse plainly; on a virtual X
+# display it must show its main window titled "Karvo Editor" and end when Escape is pressed (the
+# splash, shown modally at start, takes no keys until it has closed itself).
 # Usage: editor_smoke.sh path/to/KarvoEditor
 set -euo pipefail
 
 editor=$(realpath "${1:?usage: $0 path/to/KarvoEditor}")
 
 if [ "${2:-}" != "--inside" ]; then
+  # Without any display the editor says so plainly and ends with an error status.
+  set +e
+  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$editor" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ] || ! grep -q "no display" <<<"$message"; then
+    echo "editor_smoke: without a display: status $status, output: $message" >&2
+    exit 1
+  fi
+  echo "editor_smoke: without a display: status $status"
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
