@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include "application.h"
 #include "codepage.h"
@@ -309,20 +310,29 @@ Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] { contentsMayHaveChanged(); });
 }
 
+QString Memo::contents() const {
+  // The raw text keeps every character as it is (the plain text turns no-break spaces into
+  // spaces); only the block breaks become line feeds.
+  QString t = document()->toRawText();
+  for (QChar& c : t)
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = '\n';
+  return t;
+}
+
 void Memo::contentsMayHaveChanged() {
-  QString now = toPlainText();
+  QString now = contents();
   if (now == last_) return;
   last_ = std::move(now);
   guarded(onChange);
 }
 
 std::string Memo::text() const {
-  return withCrLf(toPlainText());
+  return withCrLf(contents());
 }
 
 void Memo::setText(const std::string& bytes) {
   const QString t = normaliseBreaks(bytes);
-  if (t == toPlainText()) return;
+  if (t == contents()) return;
   setPlainText(t);
 }
 
@@ -332,7 +342,7 @@ void Memo::clear() {
 
 std::vector<std::string> Memo::lines() const {
   std::vector<std::string> out;
-  const QString t = toPlainText();
+  const QString t = contents();
   if (t.isEmpty()) return out;
   for (const QString& line : t.split('\n')) out.push_back(fromQString(line));
   return out;
@@ -344,7 +354,7 @@ int Memo::lineCount() const {
 
 void Memo::setLine(int index, const std::string& bytes) {
   QStringList all;
-  const QString t = toPlainText();
+  const QString t = contents();
   if (!t.isEmpty()) all = t.split('\n');
   if (index < 0 || index > all.size()) throw std::out_of_range("List index out of bounds");
   const QString line = normaliseBreaks(bytes);

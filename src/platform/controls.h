@@ -138,6 +138,7 @@ class Memo : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QString contents() const;  // the text, lines joined by '\n'
   void contentsMayHaveChanged();
   QString last_;  // the contents as of the last change raised
 };

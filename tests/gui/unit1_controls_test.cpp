@@ -35,7 +35,7 @@ class ControlsTest : public QObject {
     QTest::newRow("CR alone") << QByteArray("a\rb") << QByteArray("a\r\nb") << 2;
     QTest::newRow("trailing break") << QByteArray("a\r\n") << QByteArray("a\r\n") << 2;
     QTest::newRow("code page bytes")
-        << QByteArray("caf\xE9 \x80 \x81") << QByteArray("caf\xE9 \x80 \x81") << 1;
+        << QByteArray("caf\xE9 \x80 \x81 \xA0.") << QByteArray("caf\xE9 \x80 \x81 \xA0.") << 1;
     QTest::newRow("empty") << QByteArray() << QByteArray() << 0;
   }
   void memoTextIsBytesWithCrLf() {
