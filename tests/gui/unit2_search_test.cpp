@@ -18,29 +18,9 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
+#include "support/guitest.h"
 
 namespace {
-
-// Answers every message box that shows while it lives, recording caption and text.
-class BoxCatcher {
- public:
-  BoxCatcher() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      captions << box->windowTitle();
-      texts << box->text();
-      box->buttons().first()->click();
-    });
-    timer_.start();
-  }
-  QStringList captions;
-  QStringList texts;
-
- private:
-  QTimer timer_;
-};
 
 struct Entry {
   std::int32_t id;
@@ -80,13 +60,13 @@ class SearchWindowTest : public QObject {
   platform::StringGrid* grid() { return Form1->StringGrid1; }
 
   void load(const QString& path) {
-    BoxCatcher boxes;  // the end-marker row may become current
+    guitest::BoxRecorder boxes;  // the end-marker row may become current
     Form1->LoadDefFile(path.toStdString(), grid());
   }
 
   // Sets the current row; a box the row raises (end marker) is answered.
   void goToRow(int row) {
-    BoxCatcher boxes;
+    guitest::BoxRecorder boxes;
     grid()->setRow(row);
   }
 
@@ -104,9 +84,9 @@ class SearchWindowTest : public QObject {
 
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
-    BoxCatcher boxes;
+    guitest::BoxRecorder boxes;
     frmSearch->SpeedButton4->click();
-    return boxes.texts;
+    return boxes.texts();
   }
 
  private slots:
@@ -336,7 +316,7 @@ class SearchWindowTest : public QObject {
     frmSearch->CheckBox2->setChecked(caseSensitive);
     frmSearch->Edit1->setText(text.toStdString());
     {
-      BoxCatcher boxes;  // the end-marker row warns at every change of the edit box
+      guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
       Form1->Memo1->setText("memo before");
     }
 
@@ -391,17 +371,17 @@ class SearchWindowTest : public QObject {
     frmSearch->Edit1->setText("endof");
     Form1->Memo1->setText("");  // so that filling it is its one change
     {
-      BoxCatcher boxes;
+      guitest::BoxRecorder boxes;
       frmSearch->SpeedButton4->click();
-      QCOMPARE(boxes.texts,
+      QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
-      QCOMPARE(boxes.captions, QStringList({platform::Application::title()}));
+      QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
     QCOMPARE(Form1->Memo1->text(), std::string("EndOfFile!"));
     {
-      BoxCatcher boxes;
+      guitest::BoxRecorder boxes;
       Form1->Memo1->setText("changed");
     }
     QCOMPARE(search(), QStringList());
@@ -426,9 +406,9 @@ class SearchWindowTest : public QObject {
     frmSearch->CheckBox1->setChecked(false);
     frmSearch->CheckBox2->setChecked(false);
     frmSearch->Edit1->setText("hello");
-    BoxCatcher boxes;
+    guitest::BoxRecorder boxes;
     frmSearch->SpeedButton1->click();
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(SearchRow, found);
     QCOMPARE(grid()->row(), found);
     QCOMPARE(NewSearch, false);
@@ -459,10 +439,10 @@ class SearchWindowTest : public QObject {
         {frmSearch, Qt::NoModifier, 1, 0},
     };
     for (const Press& p : presses) {
-      BoxCatcher boxes;
+      guitest::BoxRecorder boxes;
       QTest::keyClick(p.target, Qt::Key_F3, p.modifiers);
       QCOMPARE(grid()->row(), p.row);
-      QCOMPARE(boxes.texts.size(), p.boxes);
+      QCOMPARE(boxes.texts().size(), p.boxes);
     }
     // Other keys search nothing.
     const int before = SearchRow;

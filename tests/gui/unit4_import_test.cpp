@@ -19,29 +19,9 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
+#include "support/guitest.h"
 
 namespace {
-
-// Answers every message box that shows while it lives, recording caption and text.
-class BoxCatcher {
- public:
-  BoxCatcher() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      captions << box->windowTitle();
-      texts << box->text();
-      box->buttons().first()->click();
-    });
-    timer_.start();
-  }
-  QStringList captions;
-  QStringList texts;
-
- private:
-  QTimer timer_;
-};
 
 // Writes a definition file of `count` entries whose texts are `prefix` + the entry number.
 void writeDef(const QString& path, int count, const std::string& prefix) {
@@ -90,10 +70,10 @@ class ImportWindowTest : public QObject {
       name = path;
       return true;
     };
-    BoxCatcher boxes;
+    guitest::BoxRecorder boxes;
     platform::guarded([] { Form1->SpeedButton4Click(); });
     platform::FileDialog::executeHook = nullptr;
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(StringCount, count);
     QVERIFY(Form1->Memo1->isEnabled());
   }
@@ -339,13 +319,13 @@ class ImportWindowTest : public QObject {
     } counter;
     counter.count = &shows;
     frmImport->installEventFilter(&counter);
-    BoxCatcher boxes;
+    guitest::BoxRecorder boxes;
     const bool shown = importCommand(dir_.filePath("missing.def"), [] {});
     frmImport->removeEventFilter(&counter);
     QVERIFY(!shown);
     QCOMPARE(shows, 0);
-    QCOMPARE(boxes.texts, QStringList({"File not found."}));
-    QCOMPARE(boxes.captions, QStringList({platform::Application::title()}));
+    QCOMPARE(boxes.texts(), QStringList({"File not found."}));
+    QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
   }
 

@@ -61,6 +61,12 @@ QStringList BoxRecorder::texts() const {
   return out;
 }
 
+QStringList BoxRecorder::captions() const {
+  QStringList out;
+  for (const Box& b : boxes) out << b.caption;
+  return out;
+}
+
 FileDialogDriver::FileDialogDriver(QStringList names, bool confirm)
     : names_(std::move(names)), confirm_(confirm), answerer_([this](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {

@@ -46,6 +46,7 @@ class BoxRecorder {
   explicit BoxRecorder(const QString& press = {});
   std::vector<Box> boxes;
   QStringList texts() const;
+  QStringList captions() const;
 
  private:
   ModalAnswerer answerer_;
