@@ -115,6 +115,18 @@ const std::string& sharedTextPath() {
   return path;
 }
 
+long minorFaults() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_minflt;
+}
+
+// Page faults per iteration: each costs several microseconds, so fresh memory shows here.
+void countFaults(benchmark::State& state, long before) {
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
 double peakRssMiB() {
   rusage ru{};
   ::getrusage(RUSAGE_SELF, &ru);
@@ -164,12 +176,14 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 void BM_SaveBaseline(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string path = scratch().file("baseline-out.def");
+  const long faults = minorFaults();
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       state.SkipWithError("short write");
     ::close(fd);
   }
+  countFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond);
@@ -180,6 +194,7 @@ void BM_SaveBaselineSynced(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string tmp = scratch().file("baseline-synced.tmp");
   const std::string path = scratch().file("baseline-synced.def");
+  const long faults = minorFaults();
   for (auto _ : state) {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -191,6 +206,7 @@ void BM_SaveBaselineSynced(benchmark::State& state) {
     ::fsync(dir);
     ::close(dir);
   }
+  countFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_SaveBaselineSynced)->Unit(benchmark::kMillisecond);
@@ -201,8 +217,10 @@ void BM_Save(benchmark::State& state) {
   std::int32_t count = 0;
   deffile::loadDefFile(maxTablePath(), table, progress, &count);
   const std::string path = scratch().file("saved.def");
+  const long faults = minorFaults();
   for (auto _ : state) deffile::saveToFile(path, table, count, progress);
   if (fs::file_size(path) != maxTableBytes().size()) state.SkipWithError("wrong size");
+  countFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);

@@ -175,6 +175,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
       }
       fresh.appendLoaded(id, pos, static_cast<std::uint32_t>(start),
                          static_cast<std::uint32_t>(buffer.size() - start));
+      buffer += '\0';
     }
     if (i % 100 == 0) {
       progress.setStatus("Reading string : " + entryNumber(i));

@@ -1,5 +1,6 @@
 #include "tabledata.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "errors.h"
@@ -49,6 +50,25 @@ std::string TableData::cell(int col, int row) const {
 std::string_view TableData::writtenText(int row) const {
   auto it = written_.find(key(kColText, row));
   return it == written_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+std::string_view TableData::loadedRun(int first, int last, int& rows) const {
+  rows = 0;
+  last = std::min(last, rowCount() - 1);
+  if (first < 0 || first > last) return {};
+  const Row* const begin = rows_.data() + first;
+  const Row* const end = rows_.data() + last + 1;
+  const std::size_t start = begin->textStart;
+  std::size_t next = start;  // where the next text must start to join the run
+  const Row* r = begin;
+  for (; r != end; ++r) {
+    if (!(r->loaded & (1u << kColText)) || r->textStart != next) break;
+    const std::size_t zero = next + r->textLen;
+    if (zero >= texts_.size() || texts_[zero] != '\0') break;
+    next = zero + 1;
+  }
+  rows = static_cast<int>(r - begin);
+  return std::string_view(texts_.data() + start, next - start);
 }
 
 void TableData::setCell(int col, int row, std::string_view value) {

@@ -42,8 +42,15 @@ class TableData {
     return col >= 0 && col < kColumnCount && row >= 0 && row < rowCount();
   }
 
+  // The texts of rows first..last just as they lie in the text buffer, each with the 0 byte
+  // behind it, for as long as they are loaded texts lying back to back (as a load leaves them);
+  // `rows` receives how many rows the bytes hold, 0 when row `first` holds no such text. Valid
+  // until the table next changes.
+  std::string_view loadedRun(int first, int last, int& rows) const;
+
   // --- Loading ---------------------------------------------------------------------------
-  // The text buffer that loaded rows point into.
+  // The text buffer that loaded rows point into. A load puts a 0 byte behind each text, so that
+  // a save can write runs of texts straight from it.
   std::string& textBuffer() { return texts_; }
   std::size_t textBytes() const { return texts_.size(); }
   // Appends a loaded row: number (= its row index), identifier, offset, and the text

@@ -38,44 +38,79 @@ std::vector<Entry> bulkyEntries() {
   return out;
 }
 
+// A table filled cell by cell, and one loaded from a file and then edited here and there, so
+// that the save writes both texts held apart and runs of texts as the load left them.
+struct SaveCase {
+  const char* name;
+  std::function<void(MemoryTable&, std::vector<Entry>&, const TempDir&)> make;
+};
+
+std::vector<SaveCase> saveCases() {
+  return {
+      {"filled",
+       [](MemoryTable& table, std::vector<Entry>& entries, const TempDir&) {
+         entries = bulkyEntries();
+         fillTable(table, entries);
+       }},
+      {"loaded and edited",
+       [](MemoryTable& table, std::vector<Entry>& entries, const TempDir& dir) {
+         entries = bulkyEntries();
+         writeAll(dir / "source.def", encode(entries));
+         NullProgress quiet;
+         loadDefFile(dir / "source.def", table, quiet);
+         fs::remove(dir / "source.def");
+         for (int r : {1, 150, 200, 301, 450}) {
+           entries[r - 1].text = r == 301 ? "" : "edited " + std::to_string(r);
+           table.setCell(kColText, r, entries[r - 1].text);
+         }
+         entries[4].id = -5;
+         table.setCell(kColId, 5, "-5");
+       }},
+  };
+}
+
 }  // namespace
 
 TEST(SaveFaults, EveryFailingOperationKeepsTheOldFileAndLeavesNoTemporary) {
-  TempDir dir;
-  MemoryTable table;
-  fillTable(table, bulkyEntries());
-  const std::string target = dir / "target.def";
-  const std::string old = encode(numberedEntries(3));
+  for (const SaveCase& c : saveCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MemoryTable table;
+    std::vector<Entry> entries;
+    c.make(table, entries, dir);
+    const std::string target = dir / "target.def";
+    const std::string old = encode(numberedEntries(3));
 
-  // A clean run tells how many operations a save makes.
-  std::vector<std::string> ops;
-  {
-    FaultInjector count(0);
-    NullProgress progress;
-    saveToFile(target, table, 450, progress);
-    ops = count.ops;
-  }
-  EXPECT_EQ(readAll(target), encode(bulkyEntries()));
-  ASSERT_GE(ops.size(), 6u);
-  EXPECT_EQ(ops.front(), "open");
-  EXPECT_EQ(ops.back(), "rename");
-  EXPECT_GE(std::count(ops.begin(), ops.end(), std::string("write")), 3);
-
-  for (std::size_t n = 1; n <= ops.size(); ++n) {
-    SCOPED_TRACE("failing operation " + std::to_string(n) + " (" + ops[n - 1] + ")");
-    writeAll(target, old);
-    RecordingProgress progress;
-    std::string error;
+    // A clean run tells how many operations a save makes.
+    std::vector<std::string> ops;
     {
-      FaultInjector fail(static_cast<int>(n));
-      error = errorOf([&] { saveToFile(target, table, 450, progress); });
+      FaultInjector count(0);
+      NullProgress progress;
+      saveToFile(target, table, 450, progress);
+      ops = count.ops;
     }
-    EXPECT_EQ(error, "Disk full");
-    EXPECT_EQ(readAll(target), old);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"});
-    EXPECT_FALSE(progress.panelVisible());
-    for (const std::string& status : progress.statuses())
-      EXPECT_NE(status, "File saved successfull");
+    EXPECT_EQ(readAll(target), encode(entries));
+    ASSERT_GE(ops.size(), 6u);
+    EXPECT_EQ(ops.front(), "open");
+    EXPECT_EQ(ops.back(), "rename");
+    EXPECT_GE(std::count(ops.begin(), ops.end(), std::string("write")), 3);
+
+    for (std::size_t n = 1; n <= ops.size(); ++n) {
+      SCOPED_TRACE("failing operation " + std::to_string(n) + " (" + ops[n - 1] + ")");
+      writeAll(target, old);
+      RecordingProgress progress;
+      std::string error;
+      {
+        FaultInjector fail(static_cast<int>(n));
+        error = errorOf([&] { saveToFile(target, table, 450, progress); });
+      }
+      EXPECT_EQ(error, "Disk full");
+      EXPECT_EQ(readAll(target), old);
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"});
+      EXPECT_FALSE(progress.panelVisible());
+      for (const std::string& status : progress.statuses())
+        EXPECT_NE(status, "File saved successfull");
+    }
   }
 }
 
