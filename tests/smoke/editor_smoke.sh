@@ -52,7 +52,23 @@ title=$(xdotool getwindowname "$win")
 [ "$title" = "Karvo Editor" ] || fail "window title is \"$title\""
 echo "editor_smoke: main window $win \"$title\""
 
-# 2. Escape closes it, and with it the program.
+# 2. Without anyone focusing it, the main window is the active one, so the splash (635 x 403)
+#    shows over it.
+splash=""
+for _ in $(seq 1 50); do
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+    if xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 635x403'; then
+      splash=$w
+      break
+    fi
+  done
+  [ -n "$splash" ] && break
+  sleep 0.1
+done
+[ -n "$splash" ] || fail "the splash did not show at start"
+echo "editor_smoke: splash $splash shown at start"
+
+# 3. Escape closes it, and with it the program.
 for _ in $(seq 1 60); do
   kill -0 "$pid" 2>/dev/null || break
   xdotool windowfocus --sync "$win" 2>/dev/null || true
