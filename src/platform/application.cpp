@@ -31,7 +31,9 @@ QString Application::title() {
   return titleFromProgramPath(QCoreApplication::applicationFilePath());
 }
 
-void Application::setTitle(const QString& title) { titleOverride() = title; }
+void Application::setTitle(const QString& title) {
+  titleOverride() = title;
+}
 
 void Application::handleException(const std::exception& e) noexcept {
   try {

@@ -25,9 +25,15 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   box.setText(text);
   box.setTextFormat(Qt::PlainText);
   switch (icon) {
-    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case BoxIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case BoxIcon::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   box.addButton("OK", QMessageBox::AcceptRole);
   box.adjustSize();
@@ -35,6 +41,8 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   box.exec();
 }
 
-void showPlainBox(const QString& text) { showMessage(text, Application::title(), BoxIcon::None); }
+void showPlainBox(const QString& text) {
+  showMessage(text, Application::title(), BoxIcon::None);
+}
 
 }  // namespace platform

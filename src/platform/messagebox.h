@@ -12,7 +12,9 @@ enum class BoxIcon { None, Information, Error };
 void showMessage(const QString& text, const QString& caption, BoxIcon icon);
 
 // "This is not a def file!" style refusal: caption "Error", error icon.
-inline void showErrorBox(const QString& text) { showMessage(text, "Error", BoxIcon::Error); }
+inline void showErrorBox(const QString& text) {
+  showMessage(text, "Error", BoxIcon::Error);
+}
 // Caption "Information", information icon.
 inline void showInformationBox(const QString& text) {
   showMessage(text, "Information", BoxIcon::Information);
