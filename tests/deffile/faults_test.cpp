@@ -163,10 +163,9 @@ TEST(LoadFaults, EveryTruncationFailsAndKeepsTheTable) {
   }
 }
 
-TEST(LoadFaults, TextsBeyondTheBudgetAreRefusedAndKeepTheTable) {
-  TempDir dir;
-  // 65,535 entries, each at its own offset inside one long run of bytes: every text runs to
-  // the same far terminator, so the texts would need far more memory than the file holds.
+// 65,535 entries, each at its own offset inside one long run of `fill` bytes: every text runs
+// to the same far terminator, so the texts would take far more than the file holds.
+static std::string overlappingTexts(char fill) {
   const int n = 65535;
   const std::uint32_t textStart = 8u * (n + 1);
   std::string bytes;
@@ -176,8 +175,15 @@ TEST(LoadFaults, TextsBeyondTheBudgetAreRefusedAndKeepTheTable) {
     putLe32(bytes, static_cast<std::uint32_t>(i));
     putLe32(bytes, textStart + static_cast<std::uint32_t>(i));
   }
-  bytes += std::string(70000, 'x');
+  bytes += std::string(70000, fill);
   bytes += '\0';
+  return bytes;
+}
+
+TEST(LoadFaults, TextsBeyondTheBudgetAreRefusedAndKeepTheTable) {
+  TempDir dir;
+  // Texts that would need far more memory than the file holds.
+  const std::string bytes = overlappingTexts('x');
   writeAll(dir / "huge.def", bytes);
 
   MemoryTable table;
@@ -192,19 +198,9 @@ TEST(LoadFaults, TextsBeyondTheBudgetAreRefusedAndKeepTheTable) {
 
 TEST(LoadFaults, DroppedBytesCountAgainstTheBudgetToo) {
   TempDir dir;
-  // As above, but the long run is made of bytes that the load drops: nothing would be kept,
-  // yet every text would be scanned to the far terminator.
-  const int n = 65535;
-  const std::uint32_t textStart = 8u * (n + 1);
-  std::string bytes;
-  putLe32(bytes, n);
-  putLe32(bytes, 0);
-  for (int i = 0; i < n; ++i) {
-    putLe32(bytes, static_cast<std::uint32_t>(i));
-    putLe32(bytes, textStart + static_cast<std::uint32_t>(i));
-  }
-  bytes += std::string(70000, '\x01');
-  bytes += '\0';
+  // The same, made of bytes that the load drops: nothing would be kept, yet every text would
+  // be scanned to the far terminator.
+  const std::string bytes = overlappingTexts('\x01');
   writeAll(dir / "dropped.def", bytes);
   MemoryTable table;
   NullProgress progress;
