@@ -69,10 +69,12 @@ std::size_t asciiRun(const char* p, std::size_t n) {
   return i;
 }
 
+// At least four hex digits, as characters are named: 000A, 03A9, 1F600.
 std::string hex4(char32_t c) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 15];
+  for (int shift = 20; shift >= 0; shift -= 4)
+    if (shift < 16 || (c >> shift) != 0) out += digits[(c >> shift) & 15];
   return out;
 }
 
