@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "errors.h"
 
@@ -60,6 +63,12 @@ constexpr std::array<Utf8Form, 256> kUtf8 = [] {
 // The length of the run of ASCII bytes at the start of [p, p + n).
 std::size_t asciiRun(const char* p, std::size_t n) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -67,6 +76,13 @@ std::size_t asciiRun(const char* p, std::size_t n) {
   }
   while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
   return i;
+}
+
+// The character of the well-formed two-byte sequence at p (with two bytes there), else 0.
+inline char32_t twoByteCharacter(const char* p) {
+  const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]);
+  if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) return 0;
+  return static_cast<char32_t>((b0 & 0x1Fu) << 6 | (b1 & 0x3Fu));
 }
 
 // At least four hex digits, as characters are named: 000A, 03A9, 1F600.
@@ -149,23 +165,118 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i) {
 }
 
 std::size_t findBadUtf8(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
-    i += asciiRun(text.data() + i, text.size() - i);
-    if (i == text.size()) break;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they are ASCII and two-byte sequences, told apart by masks:
+  // every byte from 0x80 on is a lead byte (0xC2..0xDF) or a continuation byte (0x80..0xBF),
+  // each continuation byte comes right behind a lead byte, and none is cut at the block's end.
+  // Other blocks are read one character at a time.
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high != 0) {
+      // As signed bytes, continuation bytes are below -64 and lead bytes -62..-33.
+      const auto cont =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(-64))));
+      const auto lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+          _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)))));
+      if ((lead | cont) != high || cont != lead << 1 || (lead & 0x8000) != 0) {
+        for (const std::size_t end = i + 16; i < end;) {
+          if (static_cast<unsigned char>(p[i]) < 0x80) {
+            ++i;
+            continue;
+          }
+          const std::size_t start = i;
+          if (decodeUtf8(text, i) == kBadUtf8) return start;
+        }
+        continue;
+      }
+    }
+    i += 16;
+  }
+#endif
+  while (i < n) {
+    i += asciiRun(p + i, n - i);
+    if (i == n) break;
     const std::size_t start = i;
     if (decodeUtf8(text, i) == kBadUtf8) return start;
   }
   return std::string_view::npos;
 }
 
-bool appendFromUtf8(std::string& out, std::string_view utf8, Utf8Fault& fault) {
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const std::size_t run = asciiRun(utf8.data() + i, utf8.size() - i);
-    out.append(utf8.data() + i, run);
-    i += run;
-    if (i == utf8.size()) break;
+bool sameAsUtf8(std::string_view bytes, std::string_view utf8) {
+  if (utf8.size() < bytes.size()) return false;
+  const char* a = bytes.data();
+  const char* b = utf8.data();
+  std::size_t n = bytes.size(), m = utf8.size();
+  while (n > 0) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first that differs or is not ASCII.
+    if (n >= 16 && m >= 16) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+      const auto stop = static_cast<unsigned>((_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb)) ^ 0xFFFF) |
+                                              _mm_movemask_epi8(va));
+      if (stop == 0) {
+        a += 16, b += 16, n -= 16, m -= 16;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(__builtin_ctz(stop));
+      a += k, b += k, n -= k, m -= k;
+    }
+#endif
+    const auto c = static_cast<unsigned char>(*a);
+    if (c < 0x80) {
+      if (m == 0 || *b != *a) return false;
+      ++a, ++b, --n, --m;
+      continue;
+    }
+    const Utf8Form& f = kUtf8[c];
+    if (m < f.size || b[0] != f.bytes[0] || b[1] != f.bytes[1] ||
+        (f.size == 3 && b[2] != f.bytes[2]))
+      return false;
+    ++a, --n;
+    b += f.size, m -= f.size;
+  }
+  return m == 0;
+}
+
+bool writeFromUtf8(char*& out, std::string_view utf8, Utf8Fault& fault) {
+  const char* p = utf8.data();
+  std::size_t n = utf8.size();
+  while (n > 0) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first that is not ASCII; the output has room for them
+    // as long as the input does, since no character takes less than a byte.
+    if (n >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (high == 0) {
+        p += 16, out += 16, n -= 16;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(__builtin_ctz(high));
+      p += k, out += k, n -= k;
+    }
+#endif
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      *out++ = *p++;
+      --n;
+      continue;
+    }
+    // Latin-1 letters come as two bytes and are their own byte.
+    if (n >= 2) {
+      const char32_t c = twoByteCharacter(p);
+      if (c >= 0xA0 && c <= 0xFF) {
+        *out++ = static_cast<char>(c);
+        p += 2, n -= 2;
+        continue;
+      }
+    }
+    std::size_t i = static_cast<std::size_t>(p - utf8.data());
     const std::size_t start = i;
     const char32_t c = decodeUtf8(utf8, i);
     const int b = c == kBadUtf8 ? -1 : fromUnicode(c);
@@ -173,9 +284,20 @@ bool appendFromUtf8(std::string& out, std::string_view utf8, Utf8Fault& fault) {
       fault = {start, c};
       return false;
     }
-    out += static_cast<char>(b);
+    *out++ = static_cast<char>(b);
+    p = utf8.data() + i;
+    n = utf8.size() - i;
   }
   return true;
+}
+
+bool appendFromUtf8(std::string& out, std::string_view utf8, Utf8Fault& fault) {
+  const std::size_t old = out.size();
+  out.resize(old + utf8.size());  // a character is at least one byte
+  char* end = out.data() + old;
+  const bool ok = writeFromUtf8(end, utf8, fault);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return ok;
 }
 
 std::string fromUtf8(std::string_view utf8) {

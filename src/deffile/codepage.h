@@ -40,6 +40,10 @@ struct Utf8Fault {
 // Appends the code page bytes of `utf8` to `out`. Stops at the first malformed sequence or
 // character the code page lacks, fills `fault` and returns false.
 bool appendFromUtf8(std::string& out, std::string_view utf8, Utf8Fault& fault);
+// The same, writing at `out` (room for utf8.size() bytes, the most it can take) and moving it.
+bool writeFromUtf8(char*& out, std::string_view utf8, Utf8Fault& fault);
+// Whether `utf8` is exactly the UTF-8 form of `bytes`.
+bool sameAsUtf8(std::string_view bytes, std::string_view utf8);
 // The code page bytes of `utf8`; raises EConvertError naming the fault.
 std::string fromUtf8(std::string_view utf8);
 

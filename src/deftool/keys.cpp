@@ -1,5 +1,6 @@
 #include "keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 
@@ -35,10 +36,9 @@ std::uint64_t hashFactor() {
 
 }  // namespace
 
-void EntryKeys::Map::reserve(std::size_t entries) {
-  bits_ = 4;
+EntryKeys::Map::Map(std::size_t entries) {
   while ((std::size_t{1} << bits_) < entries * 2) ++bits_;
-  slots_.assign(std::size_t{1} << bits_, Slot{});
+  slots_.resize(std::size_t{1} << bits_);
 }
 
 std::size_t EntryKeys::Map::slot(std::uint64_t key) const {
@@ -53,11 +53,6 @@ const int* EntryKeys::Map::find(std::uint64_t key) const {
   return s.row != 0 ? &s.row : nullptr;
 }
 
-int* EntryKeys::Map::find(std::uint64_t key) {
-  Slot& s = slots_[slot(key)];
-  return s.row != 0 ? &s.row : nullptr;
-}
-
 int& EntryKeys::Map::insert(std::uint64_t key) {
   Slot& s = slots_[slot(key)];
   s.key = key;
@@ -68,32 +63,47 @@ EntryKeys::EntryKeys(const deffile::StringTable& table, int count) {
   const std::size_t n = static_cast<std::size_t>(count) + 1;
   ids_.resize(n);
   occurrences_.resize(n);
-  byKey_.reserve(n);
-  lastUse_.reserve(n);
+  uses_.resize(n);
   const deffile::TableData& data = table.data();
   for (int r = 1; r <= count; ++r) {
     std::int32_t id = 0;
     if (!data.loadedId(r, id)) id = deffile::strToInt(data.cell(deffile::kColId, r));
-    int& last = lastUse_.insert(pack(id, 0));
-    const int occurrence = last == 0 ? 1 : occurrences_[static_cast<std::size_t>(last)] + 1;
-    last = r;
     ids_[static_cast<std::size_t>(r)] = id;
-    occurrences_[static_cast<std::size_t>(r)] = occurrence;
-    byKey_.insert(pack(id, occurrence)) = r;
+    if (r > 1 && id < ids_[static_cast<std::size_t>(r) - 1]) rising_ = false;
   }
-}
-
-int EntryKeys::uses(int row) const {
-  return occurrence(*lastUse_.find(pack(id(row), 0)));
+  if (rising_) {
+    // Equal identifiers follow each other.
+    for (std::size_t r = 1; r < n; ++r)
+      occurrences_[r] = r > 1 && ids_[r] == ids_[r - 1] ? occurrences_[r - 1] + 1 : 1;
+    for (std::size_t r = n - 1; r >= 1; --r)
+      uses_[r] = r + 1 < n && ids_[r + 1] == ids_[r] ? uses_[r + 1] : occurrences_[r];
+    return;
+  }
+  byKey_.emplace_back(n);
+  Map lastUse(n);  // identifier -> the last row with it so far
+  for (std::size_t r = 1; r < n; ++r) {
+    int& last = lastUse.insert(pack(ids_[r], 0));
+    occurrences_[r] = last == 0 ? 1 : occurrences_[static_cast<std::size_t>(last)] + 1;
+    last = static_cast<int>(r);
+    byKey_[0].insert(pack(ids_[r], occurrences_[r])) = static_cast<int>(r);
+  }
+  for (std::size_t r = 1; r < n; ++r)
+    uses_[r] = occurrences_[static_cast<std::size_t>(*lastUse.find(pack(ids_[r], 0)))];
 }
 
 void EntryKeys::appendKey(std::string& out, int row) const {
-  char buf[16];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, id(row)).ptr);
+  char buf[kKeySize];
+  out.append(buf, writeKey(buf, row));
+}
+
+char* EntryKeys::writeKey(char* out, int row) const {
+  char* const end = out + kKeySize;
+  out = std::to_chars(out, end, id(row)).ptr;
   if (occurrence(row) > 1) {
-    out += '#';
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, occurrence(row)).ptr);
+    *out++ = '#';
+    out = std::to_chars(out, end, occurrence(row)).ptr;
   }
+  return out;
 }
 
 int EntryKeys::find(std::string_view key) const {
@@ -110,8 +120,22 @@ int EntryKeys::find(std::string_view key) const {
 }
 
 int EntryKeys::find(std::int32_t id, int occurrence) const {
-  const int* row = byKey_.find(pack(id, occurrence));
-  return row ? *row : 0;
+  const int rows = static_cast<int>(ids_.size()) - 1;
+  if (occurrence < 1) return 0;
+  int row = 0;
+  if (next_ <= rows && id == ids_[static_cast<std::size_t>(next_)] &&
+      occurrence == occurrences_[static_cast<std::size_t>(next_)]) {
+    row = next_;
+  } else if (rising_) {
+    const auto first = std::lower_bound(ids_.begin() + 1, ids_.end(), id);
+    const auto at =
+        static_cast<std::size_t>(first - ids_.begin()) + static_cast<std::size_t>(occurrence) - 1;
+    if (first != ids_.end() && at < ids_.size() && ids_[at] == id) row = static_cast<int>(at);
+  } else if (const int* found = byKey_[0].find(pack(id, occurrence))) {
+    row = *found;
+  }
+  if (row != 0) next_ = row + 1;
+  return row;
 }
 
 }  // namespace deftool

@@ -21,14 +21,17 @@ class EntryKeys {
   // 1 for the first entry with its identifier, 2 for the second, ...
   int occurrence(int row) const { return occurrences_[static_cast<std::size_t>(row)]; }
   // How many entries have the identifier of `row`.
-  int uses(int row) const;
+  int uses(int row) const { return uses_[static_cast<std::size_t>(row)]; }
   void appendKey(std::string& out, int row) const;
+  // Writes the key at `out` (room for kKeySize bytes) and returns its end.
+  char* writeKey(char* out, int row) const;
+  static constexpr std::size_t kKeySize = 24;
   std::string key(int row) const {
     std::string out;
     appendKey(out, row);
     return out;
   }
-  // The row whose key is exactly `key`, or 0.
+  // The row whose key is exactly `key`, or 0. Looking keys up in entry order is fastest.
   int find(std::string_view key) const;
   int find(std::int32_t id, int occurrence) const;
 
@@ -36,8 +39,7 @@ class EntryKeys {
   // Open addressing from 64-bit keys to rows (never 0), at most half full.
   class Map {
    public:
-    void reserve(std::size_t entries);
-    int* find(std::uint64_t key);
+    explicit Map(std::size_t entries);
     const int* find(std::uint64_t key) const;
     int& insert(std::uint64_t key);  // the row of `key`, 0 when new
 
@@ -48,7 +50,7 @@ class EntryKeys {
       int row = 0;
     };
     std::vector<Slot> slots_;
-    int bits_ = 0;
+    int bits_ = 4;
   };
   static std::uint64_t pack(std::int32_t id, int occurrence) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 32 |
@@ -57,8 +59,12 @@ class EntryKeys {
 
   std::vector<std::int32_t> ids_;
   std::vector<int> occurrences_;
-  Map byKey_;    // (id, occurrence) -> row
-  Map lastUse_;  // (id, 0) -> the last row with that id
+  std::vector<int> uses_;
+  // Tables list their identifiers in rising order as a rule: then a binary search finds a key.
+  // Otherwise every key goes into a hash map.
+  bool rising_ = true;
+  std::vector<Map> byKey_;  // empty while rising_
+  mutable int next_ = 1;    // where the last key found was, plus one
 };
 
 }  // namespace deftool

@@ -1,5 +1,6 @@
 #include "pofile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
@@ -68,80 +69,110 @@ const std::array<Form, 256>& poForms() {
   return forms;
 }
 
-// The length of the run at the start of [p, p + n) that goes into a PO string as it is: ASCII
-// from the space on, but for double quote and backslash.
-std::size_t plainRun(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
-                backslash = _mm_set1_epi8('\\');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // A signed comparison: bytes from 0x80 on count as below the space too.
-    const __m128i special =
-        _mm_or_si128(_mm_cmplt_epi8(v, space),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-    const int mask = _mm_movemask_epi8(special);
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
-  }
-  return i;
-}
-
-void appendEscaped(std::string& out, std::string_view in, bool rawHighBytes) {
+// Writes the inside of a PO string holding `in` at `out`: sixteen bytes at a time, copied as
+// they are but for those that need more (a control, a double quote or a backslash, and with
+// `codePage` a byte from 0x80 on, which becomes its character), each written whole from its
+// form. Writes up to poTextBound(in.size()) bytes; returns the end.
+template <bool codePage>
+char* writeEscaped(char* out, std::string_view in) {
   const auto& forms = poForms();
   const char* p = in.data();
   std::size_t n = in.size();
-  while (n > 0) {
-    const std::size_t run = plainRun(p, n);
-    out.append(p, run);
-    p += run;
-    n -= run;
-    for (; n > 0; ++p, --n) {
-      const auto b = static_cast<unsigned char>(*p);
-      if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') break;
-      if (b >= 0x80 && rawHighBytes) {
-        out += *p;
-      } else {
-        const Form& f = forms[b];
-        out.append(f.bytes, f.size);
-      }
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                backslash = _mm_set1_epi8('\\'), minusOne = _mm_set1_epi8(-1);
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  // The first `valid` bytes of the block at `b`, from which 32 bytes can be read.
+  const auto block = [&](const char* b, std::size_t valid) {
+    const __m128i v = load(b);
+    // A signed comparison: bytes from 0x80 on are below the space too.
+    __m128i low = _mm_cmplt_epi8(v, space);
+    if (!codePage) low = _mm_and_si128(low, _mm_cmpgt_epi8(v, minusOne));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)))));
+    mask &= (1u << valid) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    // Each special byte: the plain bytes before it are in place (stored from where the last
+    // one ended), then its form goes over what follows.
+    std::size_t from = 0;
+    while (mask != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+      const Form& f = forms[static_cast<unsigned char>(b[k])];
+      out += k - from;
+      std::memcpy(out, f.bytes, sizeof f.bytes);
+      out += f.size;
+      from = k + 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(b + from));
+      mask &= mask - 1;
+    }
+    out += valid - from;
+  };
+  for (; n >= 32; p += 16, n -= 16) block(p, 16);
+  // The last bytes from a copy with room behind them.
+  alignas(16) char tail[64] = {};
+  std::memcpy(tail, p, n);
+  for (std::size_t at = 0; at < n; at += 16) block(tail + at, std::min<std::size_t>(16, n - at));
+#else
+  for (; n > 0; ++p, --n) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b >= 0x20 && b != '"' && b != '\\' && b < 0x80) || (!codePage && b >= 0x80)) {
+      *out++ = *p;
+    } else {
+      std::memcpy(out, forms[b].bytes, sizeof forms[b].bytes);
+      out += forms[b].size;
     }
   }
+#endif
+  return out;
+}
+
+template <bool codePage>
+void appendEscaped(std::string& out, std::string_view in) {
+  const std::size_t old = out.size();
+  out.resize(old + poTextBound(in.size()));
+  char* end = writeEscaped<codePage>(out.data() + old, in);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 // --- Reading -------------------------------------------------------------------------------
 
-// Where a string's closing quote, a backslash or a 0 byte is in [p, p + n), or n.
+// Where a string's closing quote, a backslash, a line end or a 0 byte is in [p, p + n), or n.
 std::size_t stringStop(const char* p, std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                zero = _mm_setzero_si128();
+                newline = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i stop =
-        _mm_or_si128(_mm_cmpeq_epi8(v, zero),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, newline)),
                      _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
     const int mask = _mm_movemask_epi8(stop);
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
-  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\0') ++i;
+  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\0' && p[i] != '\n') ++i;
   return i;
 }
 
+// Blanks between tokens (a line end counts lines as well).
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The characters of keywords.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                     (c >= '0' && c <= '9') || c == '_' || c == '[' || c == ']';
+  return t;
+}();
+
 bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '[' || c == ']';
+  return kWordChars[static_cast<unsigned char>(c)];
 }
 
 int hexValue(char c) {
@@ -184,23 +215,41 @@ struct Field {
 class PoReader {
  public:
   PoReader(std::string_view text, const std::string& name,
-           const std::function<void(const PoMessage&)>& onMessage)
-      : text_(text), name_(name), onMessage_(onMessage) {
+           const std::function<void(const PoMessage&)>& onMessage, bool checkStrings)
+      : text_(text), name_(name), onMessage_(onMessage), checkStrings_(checkStrings) {
     context_.keyword = "msgctxt";
     id_.keyword = "msgid";
     str_.keyword = "msgstr";
   }
 
   void run() {
-    std::size_t pos = 0;
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte order mark
-    while (pos < text_.size()) {
-      ++line_;
-      const void* nl = std::memchr(text_.data() + pos, '\n', text_.size() - pos);
-      const std::size_t end =
-          nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : text_.size();
-      readLine(text_.substr(pos, end - pos));
-      pos = end + 1;
+    std::size_t i = 0;
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark
+    const std::size_t n = text_.size();
+    line_ = 1;
+    while (i < n) {
+      const char c = text_[i];
+      if (c == '\n') {
+        ++line_;
+        ++i;
+      } else if (isSpace(c)) {
+        ++i;
+      } else if (c == '#') {
+        const void* nl = std::memchr(text_.data() + i, '\n', n - i);
+        const std::size_t end =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : n;
+        comment(text_.substr(i + 1, end - i - 1));
+        i = end;
+      } else if (c == '"') {
+        i = readString(i + 1);
+      } else if (isWordChar(c)) {
+        std::size_t j = i + 1;
+        while (j < n && isWordChar(text_[j])) ++j;
+        keyword(text_.substr(i, j - i));
+        i = j;
+      } else {
+        fail(line_, "syntax error");
+      }
     }
     if (str_.present) {
       finish();
@@ -216,43 +265,22 @@ class PoReader {
     throw PoError(name_, line, message);
   }
 
-  void readLine(std::string_view s) {
-    std::size_t i = 0;
-    for (;;) {
-      while (i < s.size() && isSpace(s[i])) ++i;
-      if (i == s.size()) return;
-      const char c = s[i];
-      if (c == '#') {
-        comment(s.substr(i + 1));
-        return;
-      }
-      if (c == '"') {
-        i = readString(s, i + 1);
-      } else if (isWordChar(c)) {
-        std::size_t j = i;
-        while (j < s.size() && isWordChar(s[j])) ++j;
-        keyword(s.substr(i, j - i));
-        i = j;
-      } else {
-        fail(line_, "syntax error");
-      }
-    }
-  }
-
-  // Reads the string whose opening quote is just before s[i]; returns where it ends.
-  std::size_t readString(std::string_view s, std::size_t i) {
+  // Reads the string whose opening quote is just before text_[i]; returns where it ends.
+  std::size_t readString(std::size_t i) {
     const std::size_t start = i;
+    const std::size_t n = text_.size();
     bool escaped = false;
     for (;;) {
-      i += stringStop(s.data() + i, s.size() - i);
-      if (i >= s.size()) fail(line_, "end-of-line within string");
-      if (s[i] == '"') break;
-      if (s[i] == '\0') fail(line_, "a string holds a 0 byte");
+      i += stringStop(text_.data() + i, n - i);
+      if (i >= n || text_[i] == '\n') fail(line_, "end-of-line within string");
+      if (text_[i] == '"') break;
+      if (text_[i] == '\0') fail(line_, "a string holds a 0 byte");
       escaped = true;  // a backslash: the byte behind it is never the end
+      if (i + 1 >= n || text_[i + 1] == '\n') fail(line_, "end-of-line within string");
       i += 2;
-      if (i > s.size()) fail(line_, "end-of-line within string");
     }
-    addString(s.substr(start, i - start), escaped);
+    addString(text_.substr(start, i - start), escaped);
+    stringEnd_ = i + 1;
     return i + 1;
   }
 
@@ -404,10 +432,7 @@ class PoReader {
 
   std::string_view checkedValue(const Field& f) {
     const std::string_view v = f.value();
-    const std::size_t bad = deffile::findBadUtf8(v);
-    if (bad != std::string_view::npos)
-      fail(f.line, "'" + std::string(f.keyword) + "' is not valid UTF-8 (" +
-                       deffile::describeFault({bad, deffile::kBadUtf8}) + ")");
+    checkPoUtf8(v, name_, f.line, f.keyword);
     return v;
   }
 
@@ -415,13 +440,16 @@ class PoReader {
     needString();
     message_.hasContext = context_.present;
     message_.context = context_.present ? checkedValue(context_) : std::string_view();
-    message_.id = checkedValue(id_);
-    message_.str = checkedValue(str_);
+    const bool header = !message_.hasContext && id_.value().empty() && !headerSeen_;
+    message_.id = checkStrings_ || header ? checkedValue(id_) : id_.value();
+    message_.str = checkStrings_ || header ? checkedValue(str_) : str_.value();
     message_.fuzzy = fuzzy_;
     message_.line = context_.present ? context_.line : id_.line;
+    message_.idLine = id_.line;
     message_.strLine = str_.line;
+    message_.end = stringEnd_;
     message_.references.swap(references_);
-    if (!message_.hasContext && message_.id.empty() && !headerSeen_) {
+    if (header) {
       checkCharset(message_.str, str_.line);
       headerSeen_ = true;
     } else {
@@ -458,7 +486,9 @@ class PoReader {
   std::string_view text_;
   const std::string& name_;
   const std::function<void(const PoMessage&)>& onMessage_;
+  const bool checkStrings_;
   int line_ = 0;
+  std::size_t stringEnd_ = 0;  // behind the last string read
   Field context_, id_, str_;
   Field* current_ = nullptr;
   bool fuzzy_ = false;
@@ -470,16 +500,28 @@ class PoReader {
 }  // namespace
 
 void readPo(std::string_view text, const std::string& name,
-            const std::function<void(const PoMessage&)>& onMessage) {
-  PoReader(text, name, onMessage).run();
+            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings) {
+  PoReader(text, name, onMessage, checkStrings).run();
+}
+
+void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword) {
+  const std::size_t bad = deffile::findBadUtf8(value);
+  if (bad != std::string_view::npos)
+    throw PoError(name, line,
+                  "'" + std::string(keyword) + "' is not valid UTF-8 (" +
+                      deffile::describeFault({bad, deffile::kBadUtf8}) + ")");
+}
+
+char* writePoText(char* out, std::string_view bytes) {
+  return writeEscaped<true>(out, bytes);
 }
 
 void appendPoText(std::string& out, std::string_view bytes) {
-  appendEscaped(out, bytes, false);
+  appendEscaped<true>(out, bytes);
 }
 
 void appendPoString(std::string& out, std::string_view utf8) {
-  appendEscaped(out, utf8, true);
+  appendEscaped<false>(out, utf8);
 }
 
 }  // namespace deftool

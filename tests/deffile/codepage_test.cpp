@@ -82,3 +82,32 @@ TEST(CodePage, ACharacterItLacksIsNamed) {
   EXPECT_EQ(fault.at, 8u);
   EXPECT_EQ(fault.character, U'\u03A9');
 }
+
+TEST(CodePage, SameAsUtf8IsExactlyTheEncoding) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = toUtf8(all);
+  EXPECT_TRUE(sameAsUtf8(all, utf8));
+  EXPECT_TRUE(sameAsUtf8("", ""));
+  EXPECT_FALSE(sameAsUtf8("", "a"));
+  EXPECT_FALSE(sameAsUtf8("a", ""));
+  // One byte changed anywhere, inside or across blocks of sixteen, makes them differ.
+  for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{31},
+                         std::size_t{100}, utf8.size() - 1}) {
+    std::string other = utf8;
+    other[at] = static_cast<char>(other[at] ^ 1);
+    EXPECT_FALSE(sameAsUtf8(all, other)) << at;
+  }
+  EXPECT_FALSE(sameAsUtf8(all, utf8 + "x"));
+  EXPECT_FALSE(sameAsUtf8(all, utf8.substr(0, utf8.size() - 1)));  // the last form cut short
+  EXPECT_FALSE(sameAsUtf8("caf\xe9", "caf\xc3\xa8"));
+  EXPECT_FALSE(sameAsUtf8("\x80", "\xe2\x82"));
+  EXPECT_TRUE(sameAsUtf8("0123456789abcdef\x80xyz", "0123456789abcdef\xe2\x82\xacxyz"));
+  EXPECT_EQ(errorOf([] { fromUtf8("0123456789abcdef\xce\xa9"); }),
+            "'\xce\xa9' (U+03A9) is not in the code page");
+  Utf8Fault fault;
+  std::string out;
+  EXPECT_FALSE(appendFromUtf8(out, "0123456789abcdefghij\xe9", fault));
+  EXPECT_EQ(out, "0123456789abcdefghij");
+  EXPECT_EQ(fault.at, 20u);
+}

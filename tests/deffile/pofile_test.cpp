@@ -203,3 +203,17 @@ TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {
                             "4294967295", "1004#2#2", "x"})
     EXPECT_EQ(keys.find(other), 0) << other;
 }
+
+TEST(EntryKeys, RisingIdentifiersAreFoundInAnyOrder) {
+  deffile::MemoryTable table;
+  testsupport::fillTable(table, {{-5, "a"}, {2, "b"}, {2, "c"}, {3, "d"}, {3, "e"}, {3, "f"}});
+  const EntryKeys keys(table, 6);
+  const std::vector<std::string> expected = {"-5", "2", "2#2", "3", "3#2", "3#3"};
+  for (int r : {6, 1, 3, 2, 5, 4, 4, 1}) {
+    EXPECT_EQ(keys.key(r), expected[static_cast<std::size_t>(r - 1)]);
+    EXPECT_EQ(keys.find(expected[static_cast<std::size_t>(r - 1)]), r);
+  }
+  const std::vector<int> uses = {1, 2, 2, 3, 3, 3};
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(keys.uses(r), uses[static_cast<std::size_t>(r - 1)]);
+  for (const char* other : {"3#4", "2#3", "4", "1", "-6", "3#0"}) EXPECT_EQ(keys.find(other), 0);
+}
