@@ -331,7 +331,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
     const std::string_view text = f.state == kTranslated
                                       ? std::string_view(buffer.data() + f.start, f.size)
                                       : src.table.text(r);
-    std::memcpy(buffer.data() + at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(buffer.data() + at, text.data(), text.size());
     fresh.appendLoaded(keys.id(r), src.table.data().loadedPos(r), static_cast<std::uint32_t>(at),
                        static_cast<std::uint32_t>(text.size()));
     at += text.size();

@@ -112,7 +112,7 @@ char* writeEscaped(char* out, std::string_view in) {
   for (; n >= 32; p += 16, n -= 16) block(p, 16);
   // The last bytes from a copy with room behind them.
   alignas(16) char tail[64] = {};
-  std::memcpy(tail, p, n);
+  if (n > 0) std::memcpy(tail, p, n);  // an empty text may have no bytes at all
   for (std::size_t at = 0; at < n; at += 16) block(tail + at, std::min<std::size_t>(16, n - at));
 #else
   for (; n > 0; ++p, --n) {
