@@ -19,6 +19,7 @@
 #include "deffile/errors.h"
 #include "po.h"
 #include "pofile.h"
+#include "scratch.h"
 
 namespace {
 
@@ -72,28 +73,8 @@ void appendString(std::string& out, const char* keyword, std::string_view value)
   out += "\"\n";
 }
 
-// A private folder on a memory file system when there is one (saves sync their files).
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("karvo-po-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch(), ec);
-    });
-    return d;
-  }();
-  return dir;
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
-}
+using fuzzsupport::scratch;
+using fuzzsupport::writeFile;
 
 // The table imported into: identifiers used twice, an end marker, texts with what a PO file
 // must escape.
