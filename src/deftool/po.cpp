@@ -98,10 +98,6 @@ void appendHeader(std::string& out, const std::string& source, const ExportOptio
       "\"X-Generator: deftool\\n\"\n";
 }
 
-}  // namespace
-
-namespace {
-
 // The export's bytes on their way to the file: written in place into a buffer that goes to the
 // file whenever it holds a chunk.
 class ChunkWriter {
@@ -157,6 +153,11 @@ char* putEntryNumber(char* out, int row) {
   return put(out, std::string_view(digits, n));
 }
 
+[[noreturn]] void refuseTranslation(const std::string& poFile, int line, std::string_view key,
+                                    const std::string& what) {
+  throw PoError(poFile, line, "the translation of " + std::string(key) + " holds " + what);
+}
+
 }  // namespace
 
 void exportPo(const std::string& source, const std::string& out, const ExportOptions& options) {
@@ -207,15 +208,6 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     po.flush();
   });
 }
-
-namespace {
-
-[[noreturn]] void refuseTranslation(const std::string& poFile, int line, std::string_view key,
-                                    const std::string& what) {
-  throw PoError(poFile, line, "the translation of " + std::string(key) + " holds " + what);
-}
-
-}  // namespace
 
 ImportCounts importPo(const std::string& source, const std::string& poFile,
                       const std::string& out) {
