@@ -3,6 +3,7 @@
 // to a memory file system where there is one, so that the disk's sync time, which every save
 // pays alike, doesn't drown the work measured.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,22 +122,19 @@ const Files& files() {
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
     return out;
   }();
+  // What making the files took goes back to the system, so that a child process starts with
+  // nothing of it to copy on write.
+  ::malloc_trim(0);
   return f;
 }
 
-// Runs `op` once per iteration, timed on its own. Fresh (argument 1): each run in a child
-// process, so that it starts with the memory a new process has and pays for every page it
-// touches, as deftool does; warm (0): in this process, on memory earlier runs gave back.
+// Runs `op` in a child process per iteration and takes the time of one run there. Fresh
+// (argument 1): the first run, which starts with the memory a new process has and pays for every
+// page it touches, as a deftool command does. Warm (0): a second run, on the memory the first
+// one gave back and the child keeps, so that only the work itself is timed.
 void measure(benchmark::State& state, const std::function<void()>& op) {
   const bool fresh = state.range(0) != 0;
   for (auto _ : state) {
-    if (!fresh) {
-      const auto start = std::chrono::steady_clock::now();
-      op();
-      state.SetIterationTime(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      continue;
-    }
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
@@ -144,6 +142,12 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
       ::close(fds[0]);
       double seconds = -1;
       try {
+        if (!fresh) {
+          // Freed memory stays with the process for the next run (all of it fits under these).
+          ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+          ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+          op();
+        }
         const auto start = std::chrono::steady_clock::now();
         op();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
