@@ -11,33 +11,13 @@
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A private folder on a memory file system when there is one (saves sync their files).
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("karvo-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch(), ec);
-    });
-    return d;
-  }();
-  return dir;
-}
-
-void writeInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-}
+using fuzzsupport::scratch;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "round trip broken: %s\n", what);
@@ -49,7 +29,7 @@ void writeInput(const std::string& path, const std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string in = (scratch() / "in.def").string();
   const std::string out = (scratch() / "out.def").string();
-  writeInput(in, data, size);
+  fuzzsupport::writeFile(in, std::string_view(reinterpret_cast<const char*>(data), size));
 
   deffile::MemoryTable table;
   deffile::NullProgress progress;

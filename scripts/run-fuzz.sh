@@ -22,3 +22,17 @@ cp "$root"/tests/fixtures/*.def "$corpus"/
 echo "run-fuzz: $target for ${seconds}s, corpus $corpus"
 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"
+
+# The PO reader, from its seed files, with the format's words as a dictionary.
+po_target="$build/fuzz/po_reader_fuzz"
+po_corpus="$build/fuzz-corpus-po"
+if [ ! -x "$po_target" ]; then
+  echo "run-fuzz: no fuzz target at $po_target" >&2
+  exit 2
+fi
+rm -rf "$po_corpus"
+mkdir -p "$po_corpus"
+cp "$root"/fuzz/po-seeds/*.po "$po_corpus"/
+echo "run-fuzz: $po_target for ${seconds}s, corpus $po_corpus"
+"$po_target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -dict="$root/fuzz/po.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$po_corpus"

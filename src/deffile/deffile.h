@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "stringtable.h"
 
 namespace deffile {
+
+class ByteFile;
 
 // Loads `path` into `table`. The titles go into row 0 first; the rest of the table changes only
 // when the whole file has been read. `stringCount`, when given, receives the entry count.
@@ -22,6 +25,12 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
 // failure `path` is left as it was.
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,
                 ProgressDisplay& progress);
+
+// Writes `path` as a save does: `fill` writes the bytes into a new file in the same folder, which
+// is synced and renamed over `path` only once complete. A link is followed, and the file it names
+// is replaced. The new file takes the old one's owner (where allowed) and mode. On any failure,
+// `path` is left as it was and the new file is removed.
+void replaceFile(const std::string& path, const std::function<void(ByteFile&)>& fill);
 
 // Decimal text to a signed 32-bit integer, or "'%s' is not a valid integer value".
 std::int32_t strToInt(std::string_view text);

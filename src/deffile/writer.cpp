@@ -113,6 +113,36 @@ class RunWriter {
 
 }  // namespace
 
+void replaceFile(const std::string& path, const std::function<void(ByteFile&)>& fill) {
+  // Saving through a link replaces the file it points to, not the link.
+  const std::string target = resolveLink(path);
+  struct stat st {};
+  bool exists = false;
+  checkTarget(target, st, exists);
+
+  ByteFile file;
+  const std::string temporary = createTemporary(file, target);
+  try {
+    if (exists) {
+      // The new file takes the place of the old one with its owner (when allowed) and mode.
+      if (::chown(temporary.c_str(), st.st_uid, st.st_gid) != 0) {
+        // Not allowed to give it away: the file stays ours, which is what a new file gets.
+      }
+      ::chmod(temporary.c_str(), st.st_mode & 07777);
+    }
+    fill(file);
+    file.sync();
+    file.close();
+    ByteFile::checkFault("rename");
+    if (::rename(temporary.c_str(), target.c_str()) != 0) raiseFromErrno(errno, target);
+  } catch (...) {
+    file.closeQuietly();
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  syncFolder(target);
+}
+
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,
                 ProgressDisplay& progress) {
   const int count = stringCount > 0 ? stringCount : 0;
@@ -132,71 +162,52 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
     offset += static_cast<std::uint32_t>(data.text(r).size()) + 1u;
   }
 
-  // Saving through a link replaces the file it points to, not the link.
-  const std::string target = resolveLink(path);
-  struct stat st {};
-  bool exists = false;
-  checkTarget(target, st, exists);
-
-  ByteFile file;
-  const std::string temporary = createTemporary(file, target);
+  // The panel shows from the moment the new file exists until it is in place or gone.
   bool panelShown = false;
   try {
-    if (exists) {
-      // The new file takes the place of the old one with its owner (when allowed) and mode.
-      if (::chown(temporary.c_str(), st.st_uid, st.st_gid) != 0) {
-        // Not allowed to give it away: the file stays ours, which is what a new file gets.
-      }
-      ::chmod(temporary.c_str(), st.st_mode & 07777);
-    }
-    RunWriter out(file);
-    out.add(&index[0], 8);
-    progress.setPanelVisible(true);
-    panelShown = true;
+    replaceFile(path, [&](ByteFile& file) {
+      RunWriter out(file);
+      out.add(&index[0], 8);
+      progress.setPanelVisible(true);
+      panelShown = true;
 
-    // Progress is reported at every 100th row; between two reports the rows go out in runs.
-    for (int first = 1; first <= count; first += 100) {
-      const int last = std::min(count, first + 99);
-      out.add(&index[2 * static_cast<std::size_t>(first)],
-              8 * static_cast<std::size_t>(last - first + 1));
-      if (last % 100 == 0) {
-        progress.setGauge(roundedPercent(last, count, 50));
-        progress.repaintGauge();
-        out.writeIfLong();
-      }
-    }
-    for (int first = 1; first <= count; first += 100) {
-      const int last = std::min(count, first + 99);
-      for (int r = first; r <= last;) {
-        int rows = 0;
-        const std::string_view run = data.loadedRun(r, last, rows);
-        if (rows > 0) {
-          out.add(run.data(), run.size());
-          r += rows;
-        } else {
-          out.copy(data.text(r));
-          ++r;
+      // Progress is reported at every 100th row; between two reports the rows go out in runs.
+      for (int first = 1; first <= count; first += 100) {
+        const int last = std::min(count, first + 99);
+        out.add(&index[2 * static_cast<std::size_t>(first)],
+                8 * static_cast<std::size_t>(last - first + 1));
+        if (last % 100 == 0) {
+          progress.setGauge(roundedPercent(last, count, 50));
+          progress.repaintGauge();
+          out.writeIfLong();
         }
       }
-      if (last % 100 == 0) {
-        progress.setStatus("Saving string : " + std::to_string(last));
-        progress.setGauge(roundedPercent(last, count, 50) + 50);
-        progress.repaintGauge();
-        out.writeIfLong();
+      for (int first = 1; first <= count; first += 100) {
+        const int last = std::min(count, first + 99);
+        for (int r = first; r <= last;) {
+          int rows = 0;
+          const std::string_view run = data.loadedRun(r, last, rows);
+          if (rows > 0) {
+            out.add(run.data(), run.size());
+            r += rows;
+          } else {
+            out.copy(data.text(r));
+            ++r;
+          }
+        }
+        if (last % 100 == 0) {
+          progress.setStatus("Saving string : " + std::to_string(last));
+          progress.setGauge(roundedPercent(last, count, 50) + 50);
+          progress.repaintGauge();
+          out.writeIfLong();
+        }
       }
-    }
-    out.write();
-    file.sync();
-    file.close();
-    ByteFile::checkFault("rename");
-    if (::rename(temporary.c_str(), target.c_str()) != 0) raiseFromErrno(errno, target);
+      out.write();
+    });
   } catch (...) {
-    file.closeQuietly();
-    ::unlink(temporary.c_str());
     if (panelShown) progress.setPanelVisible(false);
     throw;
   }
-  syncFolder(target);
   progress.setPanelVisible(false);
   progress.setStatus("File saved successfull");
 }

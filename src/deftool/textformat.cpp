@@ -2,12 +2,21 @@
 
 #include <vector>
 
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 
 namespace deftool {
 
-std::string escape(std::string_view bytes) {
+namespace {
+// The bytes whose characters are controls: below 0x20, 0x7F, and the five the code page leaves
+// undefined (their characters are the controls U+0081..).
+bool isControl(unsigned char b) {
+  return b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0 && deffile::toUnicode(b) < 0xA0);
+}
+}  // namespace
+
+std::string escape(std::string_view bytes, bool utf8) {
   static const char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size());
@@ -27,7 +36,9 @@ std::string escape(std::string_view bytes) {
         out += "\\n";
         break;
       default:
-        if (b < 0x20 || b > 0x7E) {
+        if (utf8 && !isControl(b)) {
+          deffile::appendUtf8(out, std::string_view(&ch, 1));
+        } else if (b < 0x20 || b > 0x7E) {
           out += "\\x";
           out += hex[b >> 4];
           out += hex[b & 15];
@@ -51,11 +62,24 @@ int hexDigit(char c) {
 }
 }  // namespace
 
-std::string unescape(std::string_view text) {
+std::string unescape(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\0') badEscape(text);  // a text ends at its first 0 byte
+    if (utf8 && static_cast<unsigned char>(text[i]) >= 0x80) {
+      // One character through the code page.
+      std::size_t end = i;
+      deffile::decodeUtf8(text, end);
+      deffile::Utf8Fault fault;
+      if (!deffile::appendFromUtf8(out, text.substr(i, end - i), fault)) {
+        fault.at += i;
+        throw deffile::EConvertError("'" + std::string(text) +
+                                     "': " + deffile::describeFault(fault));
+      }
+      i = end - 1;
+      continue;
+    }
     if (text[i] != '\\') {
       out += text[i];
       continue;
@@ -89,19 +113,19 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-std::string formatLine(const deffile::StringTable& table, int row) {
+std::string formatLine(const deffile::StringTable& table, int row, bool utf8) {
   std::string line = table.cell(deffile::kColNumber, row);
   line += '\t';
   line += table.cell(deffile::kColId, row);
   line += '\t';
   line += table.cell(deffile::kColPos, row);
   line += '\t';
-  line += escape(table.text(row));
+  line += escape(table.text(row), utf8);
   line += '\n';
   return line;
 }
 
-std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
+std::int32_t parseLines(std::string_view text, deffile::StringTable& table, bool utf8) {
   std::vector<std::pair<std::string, std::string>> rows;
   while (!text.empty()) {
     auto nl = text.find('\n');
@@ -120,7 +144,7 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
     }
     fields[3] = line;
     deffile::strToInt(fields[1]);
-    rows.emplace_back(std::string(fields[1]), unescape(fields[3]));
+    rows.emplace_back(std::string(fields[1]), unescape(fields[3], utf8));
   }
   if (rows.size() > 65535) throw deffile::EConvertError("A table holds at most 65535 entries");
   table.setRowCount(static_cast<int>(rows.size()) + 1);
