@@ -16,6 +16,7 @@
 #include <QStyleOption>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <limits>
 
 #include "application.h"
 #include "codepage.h"
@@ -382,6 +383,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 // --- Edit ------------------------------------------------------------------------------------
 
 Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());  // Qt's default would cut at 32,767
   connect(this, &QLineEdit::textChanged, this, [this] { guarded(onChange); });
 }
 

@@ -252,6 +252,22 @@ class StringGridTest : public QObject {
     QVERIFY(!grid->isEditing());
   }
 
+  // A text has no length limit: the editor holds all of a text longer than Qt's default
+  // 32,767 characters, so the first key changes only what it touches.
+  void editorKeepsTextsOfAnyLength() {
+    std::string text(48000, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('A' + i % 26);
+    grid->setCell(3, 1, text);
+    grid->showEditor();
+    QLineEdit* editor = grid->inplaceEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), qsizetype(48000));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(grid->cell(3, 1).size(), std::size_t(47999));
+    QCOMPARE(grid->cell(3, 1), text.substr(0, 47999));
+  }
+
   void keysOpenTheEditor() {
     events.clear();
     QTest::keyClick(grid, Qt::Key_Return);
