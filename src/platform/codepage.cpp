@@ -32,7 +32,8 @@ QString toQString(std::string_view bytes) {
   return out;
 }
 
-std::string fromQString(const QString& text) {
+std::string fromQString(const QString& text, bool* exact) {
+  bool lost = false;
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
   const auto& high = reverseHigh();
@@ -47,8 +48,10 @@ std::string fromQString(const QString& text) {
       if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
         ++i;
       out += '?';
+      lost = true;
     }
   }
+  if (exact) *exact = !lost;
   return out;
 }
 

@@ -395,6 +395,12 @@ void Edit::setText(const std::string& bytes) {
   QLineEdit::setText(toQString(bytes));
 }
 
+bool Edit::fitsCodePage() const {
+  bool exact = false;
+  fromQString(QLineEdit::text(), &exact);
+  return exact;
+}
+
 void Edit::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) {
     const int key = virtualKey(event->key());

@@ -143,14 +143,17 @@ class Memo : public QPlainTextEdit {
   QString last_;  // the contents as of the last change raised
 };
 
-// A one-line edit box.
+// A one-line edit box. It holds texts of any length.
 class Edit : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit Edit(QWidget* parent = nullptr);
+  // The text in bytes; a character the code page lacks becomes "?" (see fitsCodePage()).
   std::string text() const;
   void setText(const std::string& bytes);
+  // Whether every character of the text is in the code page, so that text() is what shows.
+  bool fitsCodePage() const;
 
   // Every change of the text, by typing or by the program.
   std::function<void()> onChange;
