@@ -642,6 +642,11 @@ const StatusBar::PanelData& StatusBar::at(int index) const {
   return panels_[static_cast<std::size_t>(index)];
 }
 
+StatusBar::PanelData& StatusBar::at(int index) {
+  if (index < 0 || index >= panelCount()) throw std::out_of_range("List index out of bounds");
+  return panels_[static_cast<std::size_t>(index)];
+}
+
 int StatusBar::addPanel(int width, Qt::Alignment alignment, const std::string& text) {
   panels_.push_back({width, alignment, toQString(text)});
   update();
@@ -653,7 +658,7 @@ int StatusBar::panelWidth(int index) const {
 }
 
 void StatusBar::setPanelWidth(int index, int width) {
-  const_cast<PanelData&>(at(index)).width = width;
+  at(index).width = width;
   update();
 }
 
@@ -666,10 +671,17 @@ std::string StatusBar::panelText(int index) const {
 }
 
 void StatusBar::setPanelText(int index, const std::string& bytes) {
-  QString t = toQString(bytes);
-  auto& panel = const_cast<PanelData&>(at(index));
-  if (panel.text == t) return;
-  panel.text = std::move(t);
+  setPanelDisplayText(index, toQString(bytes));
+}
+
+QString StatusBar::panelDisplayText(int index) const {
+  return at(index).text;
+}
+
+void StatusBar::setPanelDisplayText(int index, const QString& text) {
+  PanelData& panel = at(index);
+  if (panel.text == text) return;
+  panel.text = text;
   update(panelRect(index));
 }
 

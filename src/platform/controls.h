@@ -289,6 +289,10 @@ class StatusBar : public QWidget {
   Qt::Alignment panelAlignment(int index) const;
   std::string panelText(int index) const;
   void setPanelText(int index, const std::string& bytes);
+  // A panel's text as shown, for texts that are no code-page bytes (the clock's, in the
+  // locale's own script).
+  QString panelDisplayText(int index) const;
+  void setPanelDisplayText(int index, const QString& text);
   // Where panel `index` is drawn, in the bar's coordinates.
   QRect panelRect(int index) const;
   void setHint(const std::string& bytes);
@@ -305,6 +309,7 @@ class StatusBar : public QWidget {
     QString text;
   };
   const PanelData& at(int index) const;
+  PanelData& at(int index);
   std::vector<PanelData> panels_;
 };
 
