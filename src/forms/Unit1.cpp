@@ -236,8 +236,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Pr
   ShowStringID1->onClick = [this] { ShowStringID1Click(); };
   ShowStringPos1->onClick = [this] { ShowStringPos1Click(); };
   Timer1->onTimer = [this] { Timer1Timer(); };
-  StringGrid1->onClick = platform::guard([this] { StringGrid1Click(); });
-  StringGrid1->onGetEditText = platform::guard([this] { StringGrid1GetEditText(); });
+  // The grid guards what the user starts; a row change made by a command raises its errors
+  // to that command.
+  StringGrid1->onClick = [this] { StringGrid1Click(); };
+  StringGrid1->onGetEditText = [this] { StringGrid1GetEditText(); };
   Memo1->onChange = [this] { Memo1Change(); };
   Memo1->onKeyDown = [this](int key) { Memo1KeyDown(key); };
 

@@ -268,6 +268,23 @@ class StringGridTest : public QObject {
     QCOMPARE(grid->cell(3, 1), text.substr(0, 47999));
   }
 
+  // Errors of the event handlers: what the user starts is reported once through the
+  // application; what the program starts reaches the program's own call.
+  void handlerErrorsReachTheirCaller() {
+    grid->onClick = [] { throw deffile::EGridError(); };
+    grid->onGetEditText = [] { throw std::runtime_error("edit refused"); };
+    QTest::keyClick(grid, Qt::Key_Down);  // the user: one report
+    QCOMPARE(errors, QStringList{"Grid index out of range."});
+    QTest::keyClick(grid, Qt::Key_F2);
+    QCOMPARE(errors, (QStringList{"Grid index out of range.", "edit refused."}));
+
+    errors.clear();
+    QVERIFY_THROWS_EXCEPTION(deffile::EGridError, grid->setRow(5));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, grid->showEditor());
+    QCOMPARE(grid->row(), 5);  // the move itself was made before the handler ran
+    QVERIFY(errors.isEmpty());
+  }
+
   void keysOpenTheEditor() {
     events.clear();
     QTest::keyClick(grid, Qt::Key_Return);
