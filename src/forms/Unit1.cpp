@@ -343,11 +343,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (sized_) return;
-  sized_ = true;
-  // The sizes are the window's outer sizes: take the frame off once it is known.
+  fitToFrame();
+  // A window manager frames the window after it is shown, and X11 tells the frame's size
+  // with the next move or resize (caught below), or a little later.
+  for (int ms : {50, 200, 500, 1000}) QTimer::singleShot(ms, this, [this] { fitToFrame(); });
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fitToFrame();
+}
+
+// The start and the smallest sizes are the window's outer sizes: the frame comes off them
+// once it is known, the first time it is (a later change, such as a maximized window losing
+// its borders, must not undo the user's size).
+void TForm1::fitToFrame() {
+  if (framed_ || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
   const QSize frame = frameGeometry().size() - size();
   if (frame.width() <= 0 && frame.height() <= 0) return;
+  framed_ = true;
   setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
   resize(kStartWidth - frame.width(), kStartHeight - frame.height());
   platform::centreOnScreen(this);

@@ -112,6 +112,7 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   class Progress;
@@ -120,7 +121,8 @@ class TForm1 : public QWidget {
   void toggleColumn(platform::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
   bool splashPending_ = false;
-  bool sized_ = false;  // outer size set from the frame's size at the first showing
+  void fitToFrame();
+  bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
 };
 
 extern TForm1* Form1;

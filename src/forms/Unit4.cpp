@@ -109,7 +109,7 @@ int TfrmImport::ShowModal() {
     setGeometry(lastGeometry_);
   }
   FormResize();
-  return exec();
+  return platform::execModal(*this);
 }
 
 void TfrmImport::done(int result) {

@@ -1,7 +1,10 @@
 #include "messagebox.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -38,7 +41,21 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   box.addButton("OK", QMessageBox::AcceptRole);
   box.adjustSize();
   centreOnScreen(&box);
-  box.exec();
+  execModal(box);
+}
+
+int execModal(QDialog& dialog) {
+  // The window given back its activation when the last modal window closed: while that
+  // activation is still on its way (a box straight after a dialog), no window is active yet.
+  static QPointer<QWidget> reactivated;
+  QPointer<QWidget> before = QApplication::activeWindow();
+  if (!before) before = reactivated;
+  const int result = dialog.exec();
+  if (before && before != &dialog && before->isVisible()) {
+    before->activateWindow();
+    reactivated = before;
+  }
+  return result;
 }
 
 void showPlainBox(const QString& text) {
