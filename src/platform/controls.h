@@ -339,7 +339,9 @@ class FileDialog : public QObject {
   bool fileMustExist() const { return fileMustExist_; }
   Kind kind() const { return kind_; }
 
-  // Shows the dialog modally; true when the user chose a file.
+  // Shows the dialog modally; true when the user chose a file. A save dialog never gives a
+  // file that exists without the user having agreed to replace it, whichever dialog the
+  // desktop provides (answering No is cancelling).
   bool Execute();
   // The chosen path, as the file system spells it (the bytes open() takes; see pathToQString).
   std::string FileName() const { return fileName_; }
@@ -349,7 +351,10 @@ class FileDialog : public QObject {
   QFileDialog* dialog() const { return dialog_; }
 
   // When set, Execute() asks it instead of showing the dialog: it returns whether to accept
-  // and sets the file name. For tests of the commands behind the dialogs.
+  // and sets the file name. For tests of the commands behind the dialogs. It stands for a
+  // native dialog: an open dialog's name is taken as it is; a save dialog's name gets the
+  // default extension if it has none, and if that makes it the name of an existing file the
+  // user is asked before it is replaced (the dialog asked about the name it gave, if at all).
   static std::function<bool(FileDialog& dialog, std::string& fileName)> executeHook;
 
  private:

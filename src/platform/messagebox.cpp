@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -56,6 +58,16 @@ int execModal(QDialog& dialog) {
     reactivated = before;
   }
   return result;
+}
+
+bool confirmReplace(const QString& path, const QString& caption, QWidget* parent) {
+  // Qt's words, in its file dialog's translation context.
+  QMessageBox box(QMessageBox::Warning, caption,
+                  QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                      .arg(QFileInfo(path).fileName()),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return execModal(box) == QMessageBox::Yes;
 }
 
 void showPlainBox(const QString& text) {

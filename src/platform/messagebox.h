@@ -1,5 +1,5 @@
-// Modal message boxes, centred on the screen, each with one "OK" button, and the showing of
-// modal windows.
+// Modal message boxes, centred on the screen, each with one "OK" button; the question before a
+// file is replaced; the showing of modal windows.
 #pragma once
 
 #include <QString>
@@ -31,5 +31,9 @@ void centreOnScreen(QWidget* window);
 // active before it is then made active again: without a window manager (and with some) the
 // focus would go to the screen's root window, and the next keys nowhere.
 int execModal(QDialog& dialog);
+
+// The question Qt's own save dialog asks before replacing a file, with the same words, the
+// same Yes and No buttons (No the default) and the dialog's title as caption. True for Yes.
+bool confirmReplace(const QString& path, const QString& caption, QWidget* parent = nullptr);
 
 }  // namespace platform
