@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Smoke test of the real program: without a display it must refuse plainly; on a virtual X
-# display it must show its main window titled "Karvo Editor" and end when Escape is pressed (the
-# splash, shown modally at start, takes no keys until it has closed itself).
+# Smoke test of the real program: without a display, or with a DISPLAY that no X server
+# answers, it must refuse plainly; on a virtual X display with no window manager it must show
+# its main window titled "Karvo Editor" and end when Escape is pressed (the splash, shown
+# modally at start, takes no keys until it has closed itself).
 # Usage: editor_smoke.sh path/to/KarvoEditor
 set -euo pipefail
 
@@ -18,6 +19,19 @@ if [ "${2:-}" != "--inside" ]; then
     exit 1
   fi
   echo "editor_smoke: without a display: status $status"
+
+  # A DISPLAY naming no X server: the same, not Qt's abort.
+  n=99
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  set +e
+  message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" "$editor" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" -ne 2 ] || ! grep -q "no display" <<<"$message"; then
+    echo "editor_smoke: DISPLAY=:$n without a server: status $status, output: $message" >&2
+    exit 1
+  fi
+  echo "editor_smoke: DISPLAY=:$n without a server: status $status"
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
