@@ -134,3 +134,6 @@ wait_until 10 same_file "$WORKDIR/victim.def" "$WORKDIR/fresh.def" || fail "vict
 sleep 1
 no_question || fail "a second question came after GTK's own"
 say "\"victim.def\": GTK's dialog asked once; replaced"
+
+xdotool key Escape
+expect_exit 5 "Escape did not close the editor"
