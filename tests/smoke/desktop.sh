@@ -31,12 +31,24 @@ wait_until() {
   return 1
 }
 
-# Starts openbox and waits until it manages the screen.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# Runs the command on a fresh virtual display. The search for a free display number starts at
+# a random one: the display the previous test gave up may still be shutting down, and a new
+# server on its number can lose its socket to the old one's exit.
+on_virtual_display() {
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$@"
+}
+
+# Starts openbox and waits until it manages the screen (trying again if it gave up at once).
 start_window_manager() {
-  openbox --sm-disable >"$WORKDIR/wm.txt" 2>&1 &
-  WM_PID=$!
-  wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "openbox did not start"
+  for _ in 1 2 3; do
+    openbox --sm-disable >>"$WORKDIR/wm.txt" 2>&1 &
+    WM_PID=$!
+    wait_until 10 wm_running && return
+    kill "$WM_PID" 2>/dev/null || true
+  done
+  fail "openbox did not start: $(cat "$WORKDIR/wm.txt")"
 }
 
 # start_editor [ENV=VALUE...]: starts the editor in the work folder.

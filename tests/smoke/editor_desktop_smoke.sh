@@ -13,7 +13,7 @@ source "$(dirname "$0")/desktop.sh"
 if [ "${3:-}" != "--inside" ]; then
   require_tools xvfb-run xdotool xwininfo xprop
   [ "$WM" = none ] || require_tools "$WM"
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$EDITOR" "$WM" --inside
+  on_virtual_display "$0" "$EDITOR" "$WM" --inside
 fi
 
 export QT_QPA_PLATFORM=xcb

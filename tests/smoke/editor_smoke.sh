@@ -24,7 +24,7 @@ if [ "${2:-}" != "--inside" ]; then
   n=99
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   set +e
-  message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" "$editor" 2>&1)
+  message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" timeout 20 "$editor" 2>&1)
   status=$?
   set -e
   if [ "$status" -ne 2 ] || ! grep -q "no display" <<<"$message"; then
@@ -35,7 +35,8 @@ if [ "${2:-}" != "--inside" ]; then
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$editor" --inside
+  # A random first display number: the previous test's display may still be shutting down.
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$editor" --inside
 fi
 
 # On the virtual display: the editor must use it, not the offscreen platform of the other tests.

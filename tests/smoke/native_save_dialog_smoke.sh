@@ -13,7 +13,7 @@ source "$(dirname "$0")/desktop.sh"
 
 if [ "${3:-}" != "--inside" ]; then
   require_tools xvfb-run xdotool xwininfo xprop openbox
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$EDITOR" "$TABLE" --inside
+  on_virtual_display "$0" "$EDITOR" "$TABLE" --inside
 fi
 
 export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
