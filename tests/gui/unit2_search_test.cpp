@@ -83,6 +83,18 @@ class SearchWindowTest : public QObject {
     QCOMPARE(frmSearch->RadioGroup2->itemIndex(), cursor ? 1 : 0);
   }
 
+  // A search about to start from `startRow` after a stop at row 0: the field, where from, and
+  // the two boxes.
+  void prepare(int startRow, int field, bool cursor, bool whole, bool caseSensitive) {
+    goToRow(startRow);
+    SearchRow = 0;
+    NewSearch = false;
+    setField(field);
+    setFrom(cursor);
+    frmSearch->CheckBox1->setChecked(whole);
+    frmSearch->CheckBox2->setChecked(caseSensitive);
+  }
+
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
     guitest::BoxRecorder boxes;
@@ -308,13 +320,7 @@ class SearchWindowTest : public QObject {
     QFETCH(int, found);
     QFETCH(QByteArray, editAfter);
 
-    goToRow(startRow);
-    SearchRow = 0;
-    NewSearch = false;
-    setField(field);
-    setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(whole);
-    frmSearch->CheckBox2->setChecked(caseSensitive);
+    prepare(startRow, field, cursor, whole, caseSensitive);
     frmSearch->Edit1->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
@@ -358,16 +364,10 @@ class SearchWindowTest : public QObject {
     QFETCH(int, field);
     QFETCH(bool, whole);
     QFETCH(int, found);
-    goToRow(9);
     grid()->setCell(3, 4, "?");
     grid()->setCell(3, 7, "wh?t");
     grid()->setCell(0, 7, "000?");
-    SearchRow = 0;
-    NewSearch = false;
-    setField(field);
-    setFrom(false);
-    frmSearch->CheckBox1->setChecked(whole);
-    frmSearch->CheckBox2->setChecked(false);
+    prepare(9, field, false, whole, false);
     static_cast<QLineEdit*>(frmSearch->Edit1)->setText(typed);
     const QStringList boxes = search();
     const QString shown = static_cast<QLineEdit*>(frmSearch->Edit1)->text();
@@ -388,15 +388,10 @@ class SearchWindowTest : public QObject {
 
   // The edit box holds a search text of any length, past a line edit's default 32,767.
   void longSearchText() {
-    goToRow(9);
     std::string text(48000, 'w');
     text.back() = 'z';
     grid()->setCell(3, 4, text);
-    SearchRow = 0;
-    setField(3);
-    setFrom(false);
-    frmSearch->CheckBox1->setChecked(true);
-    frmSearch->CheckBox2->setChecked(true);
+    prepare(9, 3, false, true, true);
     frmSearch->Edit1->setText(text);
     QCOMPARE(frmSearch->Edit1->text(), text);
     QTest::keyClick(frmSearch->Edit1, Qt::Key_End);

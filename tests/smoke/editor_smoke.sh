@@ -8,30 +8,28 @@ set -euo pipefail
 
 editor=$(realpath "${1:?usage: $0 path/to/KarvoEditor}")
 
-if [ "${2:-}" != "--inside" ]; then
-  # Without any display the editor says so plainly and ends with an error status.
+# refuses_plainly WHAT ENV-ARGS...: the editor, started with `env ENV-ARGS`, says it has no
+# display and ends with status 2 (not Qt's abort).
+refuses_plainly() {
+  local what=$1 message status
+  shift
   set +e
-  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$editor" 2>&1)
-  status=$?
-  set -e
-  if [ "$status" -eq 0 ] || ! grep -q "no display" <<<"$message"; then
-    echo "editor_smoke: without a display: status $status, output: $message" >&2
-    exit 1
-  fi
-  echo "editor_smoke: without a display: status $status"
-
-  # A DISPLAY naming no X server: the same, not Qt's abort.
-  n=99
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  set +e
-  message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" timeout 20 "$editor" 2>&1)
+  message=$(env "$@" timeout 20 "$editor" 2>&1)
   status=$?
   set -e
   if [ "$status" -ne 2 ] || ! grep -q "no display" <<<"$message"; then
-    echo "editor_smoke: DISPLAY=:$n without a server: status $status, output: $message" >&2
+    echo "editor_smoke: $what: status $status, output: $message" >&2
     exit 1
   fi
-  echo "editor_smoke: DISPLAY=:$n without a server: status $status"
+  echo "editor_smoke: $what: status $status"
+}
+
+if [ "${2:-}" != "--inside" ]; then
+  refuses_plainly "without a display" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+  # A DISPLAY naming no X server.
+  n=99
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  refuses_plainly "DISPLAY=:$n without a server" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n"
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
