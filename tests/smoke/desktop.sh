@@ -33,11 +33,10 @@ wait_until() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
-# Runs the command on a fresh virtual display. The search for a free display number starts at
-# a random one: the display the previous test gave up may still be shutting down, and a new
-# server on its number can lose its socket to the old one's exit.
+# Runs the command on a fresh virtual display. The server must not reset when its last client
+# leaves (as Xvfb does by default): an editor started while it resets finds no X server.
 on_virtual_display() {
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$@"
 }
 
 # Starts openbox and waits until it manages the screen (trying again if it gave up at once).

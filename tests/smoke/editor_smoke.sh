@@ -33,8 +33,8 @@ if [ "${2:-}" != "--inside" ]; then
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
-  # A random first display number: the previous test's display may still be shutting down.
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$editor" --inside
+  # No reset when the last client leaves: an editor started while the server resets finds none.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$editor" --inside
 fi
 
 # On the virtual display: the editor must use it, not the offscreen platform of the other tests.
