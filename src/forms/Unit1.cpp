@@ -15,7 +15,6 @@
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
 #include "platform/application.h"
-#include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/image.h"
 #include "platform/messagebox.h"
@@ -237,8 +236,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Pr
   ShowStringID1->onClick = [this] { ShowStringID1Click(); };
   ShowStringPos1->onClick = [this] { ShowStringPos1Click(); };
   Timer1->onTimer = [this] { Timer1Timer(); };
-  StringGrid1->onClick = platform::guard([this] { StringGrid1Click(); });
-  StringGrid1->onGetEditText = platform::guard([this] { StringGrid1GetEditText(); });
+  // The grid guards what the user starts; a row change made by a command raises its errors
+  // to that command.
+  StringGrid1->onClick = [this] { StringGrid1Click(); };
+  StringGrid1->onGetEditText = [this] { StringGrid1GetEditText(); };
   Memo1->onChange = [this] { Memo1Change(); };
   Memo1->onKeyDown = [this](int key) { Memo1KeyDown(key); };
 
@@ -342,11 +343,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (sized_) return;
-  sized_ = true;
-  // The sizes are the window's outer sizes: take the frame off once it is known.
+  fitToFrame();
+  // A window manager frames the window after it is shown, and X11 tells the frame's size
+  // with the next move or resize (caught below), or a little later.
+  for (int ms : {50, 200, 500, 1000}) QTimer::singleShot(ms, this, [this] { fitToFrame(); });
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fitToFrame();
+}
+
+// The start and the smallest sizes are the window's outer sizes: the frame comes off them
+// once it is known, the first time it is (a later change, such as a maximized window losing
+// its borders, must not undo the user's size).
+void TForm1::fitToFrame() {
+  if (framed_ || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
   const QSize frame = frameGeometry().size() - size();
   if (frame.width() <= 0 && frame.height() <= 0) return;
+  framed_ = true;
   setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
   resize(kStartWidth - frame.width(), kStartHeight - frame.height());
   platform::centreOnScreen(this);
@@ -379,7 +395,8 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::Timer1Timer() {
-  sb->setPanelText(2, platform::fromQString(ClockText(QTime::currentTime())));
+  // The locale's script, not the code page's: AM/PM texts and digits may lie outside it.
+  sb->setPanelDisplayText(2, ClockText(QTime::currentTime()));
 }
 
 // --- Column menu -----------------------------------------------------------------------------
@@ -515,50 +532,33 @@ void TForm1::SpeedButton7Click() {
 // --- Clock -----------------------------------------------------------------------------------
 
 QString ClockText(const QTime& time, const QLocale& locale) {
-  // Read the locale's short time format (hours and minutes) token by token (quoted text is
-  // skipped).
-  const QString fmt = locale.timeFormat(QLocale::ShortFormat);
-  int hourLen = 0;
-  int hourPos = -1;
-  int apPos = -1;
-  QString separator;
-  bool inSeparator = false;
-  for (int i = 0; i < fmt.size();) {
+  // The locale's short time format, with the seconds put after the minutes behind the same
+  // separator as stands between the hours and the minutes (quoted literal text included).
+  QString fmt = locale.timeFormat(QLocale::ShortFormat);
+  qsizetype hourEnd = -1, minuteStart = -1, minuteEnd = -1;
+  bool hasSeconds = false;
+  for (qsizetype i = 0; i < fmt.size();) {
     const QChar c = fmt[i];
-    if (c == '\'') {
-      const int end = fmt.indexOf('\'', i + 1);
+    if (c == '\'') {  // literal text up to the closing quote ('' is a quote itself)
+      const qsizetype end = fmt.indexOf('\'', i + 1);
       i = end < 0 ? fmt.size() : end + 1;
       continue;
     }
-    int run = 1;
+    qsizetype run = 1;
     while (i + run < fmt.size() && fmt[i + run] == c) ++run;
-    if (c == 'h' || c == 'H') {
-      if (hourPos < 0) {
-        hourPos = i;
-        hourLen = run;
-        inSeparator = true;
-      }
-    } else if (c == 'm' || c == 's' || c == 't' || c == 'z') {
-      inSeparator = false;
-    } else if (c == 'a' || c == 'A') {
-      if (apPos < 0) apPos = i;
-      inSeparator = false;
-    } else if (c == 'p' || c == 'P') {
-      // the second letter of "AP"
-    } else if (inSeparator) {
-      separator += QString(run, c);
+    if ((c == 'h' || c == 'H') && hourEnd < 0) hourEnd = i + run;
+    if (c == 'm' && minuteStart < 0) {
+      minuteStart = i;
+      minuteEnd = i + run;
     }
+    if (c == 's') hasSeconds = true;
     i += run;
   }
-  if (separator.isEmpty()) separator = ":";
-  const bool twelveHour = apPos >= 0 && hourPos >= 0 && fmt[hourPos] == 'h';
-  int hour = time.hour();
-  if (twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
-  QString hours = QString::number(hour);
-  if (hourLen >= 2 && hours.size() < 2) hours.prepend('0');
-  const QString clock = hours + separator + QString::asprintf("%02d", time.minute()) + separator +
-                        QString::asprintf("%02d", time.second());
-  if (!twelveHour) return clock;
-  const QString ap = time.hour() < 12 ? locale.amText() : locale.pmText();
-  return apPos < hourPos ? ap + " " + clock : clock + " " + ap;
+  if (hourEnd < 0 || minuteStart < hourEnd) return locale.toString(time, "HH:mm:ss");
+  if (!hasSeconds) {
+    const QString separator = fmt.mid(hourEnd, minuteStart - hourEnd);
+    fmt.insert(minuteEnd, separator + "ss");
+  }
+  fmt.replace(minuteStart, minuteEnd - minuteStart, "mm");  // always two digits
+  return locale.toString(time, fmt);
 }

@@ -112,6 +112,7 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   class Progress;
@@ -120,7 +121,8 @@ class TForm1 : public QWidget {
   void toggleColumn(platform::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
   bool splashPending_ = false;
-  bool sized_ = false;  // outer size set from the frame's size at the first showing
+  void fitToFrame();
+  bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
 };
 
 extern TForm1* Form1;
@@ -137,7 +139,9 @@ extern bool SplashShown;
 // '/' or ':'), the full stop included; empty without one.
 std::string ExtractFileExt(const std::string& path);
 
-// The time of day as the clock shows it: hours, minutes and seconds with the locale's time
-// separator, the hours with a leading zero only where the locale's format has one, and the
-// AM/PM text on the locale's side where it uses a 12-hour clock.
-QString ClockText(const QTime& time, const QLocale& locale = QLocale::system());
+// The time of day as the clock shows it, in the locale's short time format with the seconds
+// added: hours, minutes and seconds with the locale's time separator, minutes and seconds of
+// two digits, the hours with a leading zero only where the locale's format has one, and the
+// AM/PM text on the locale's side where it uses a 12-hour clock. The default locale is the
+// system's unless the program sets another.
+QString ClockText(const QTime& time, const QLocale& locale = QLocale());

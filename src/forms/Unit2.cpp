@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <algorithm>
 #include <string>
 
 #include "forms/Unit1.h"
@@ -185,7 +186,8 @@ void TfrmSearch::SpeedButton1Click() {
 
 void TfrmSearch::SpeedButton4Click() {
   const int field = RadioGroup1->itemIndex();
-  if (field == 0) {
+  // A text the code page can't hold is left as typed (it finds nothing below).
+  if (field == 0 && Edit1->fitsCodePage()) {
     std::string padded = Edit1->text();
     if (padded.size() < 4) {
       padded.insert(0, 4 - padded.size(), '0');
@@ -206,6 +208,8 @@ void TfrmSearch::SpeedButton4Click() {
   const deffile::TableData& table = grid->data();
   std::int32_t r = SearchRow + 1;
   bool found = false;
+  // A character the code page lacks is in no cell: its "?" stand-in must not match one.
+  if (!Edit1->fitsCodePage()) r = std::max(r, StringCount + 1);
   for (; r <= StringCount; ++r) {
     const bool match = field == 3
                            ? SearchMatches(table.text(r), s, field, whole, caseSensitive)

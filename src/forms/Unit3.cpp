@@ -64,7 +64,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
 
 int TForm3::ShowModal() {
   platform::centreOnScreen(this);
-  return exec();
+  return platform::execModal(*this);
 }
 
 void TForm3::SpeedButton1Click() {

@@ -109,7 +109,7 @@ int TfrmImport::ShowModal() {
     setGeometry(lastGeometry_);
   }
   FormResize();
-  return exec();
+  return platform::execModal(*this);
 }
 
 void TfrmImport::done(int result) {
@@ -147,20 +147,20 @@ void TfrmImport::btnImportClick() {
   const int top = sgImport->selectionTop();
   const int bottom = sgImport->selectionBottom();
   const int current = target->row();
+  const std::string currentBefore = target->cell(3, current);
   std::int32_t copied = 0;
-  bool currentReplaced = false;
   for (int r = top; r <= bottom; ++r) {
     if (r >= 1 && r <= StringCount) {
       target->setCell(3, r, sgImport->text(r));
       ++copied;
-      if (r == current) currentReplaced = true;
     }
     if (r % 100 == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
   }
   Form1->sb->setPanelText(0, std::to_string(copied) + " strings imported.");
   accept();
-  // The edit box shows the current row's text: when the import replaced it, show the new
-  // text, as a click on the row would, so that a Validate doesn't write the old one back.
-  if (currentReplaced) Form1->StringGrid1Click();
+  // The edit box shows the current row's text: when the import changed it, show the new
+  // text, as a click on the row would, so that a Validate doesn't write the old one back. An
+  // unchanged text leaves the box alone, with whatever was typed there.
+  if (target->cell(3, current) != currentBefore) Form1->StringGrid1Click();
 }

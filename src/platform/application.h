@@ -31,9 +31,4 @@ class Application {
 // Runs a handler; an exception it raises goes to the application's default handler.
 void guarded(const std::function<void()>& handler) noexcept;
 
-// Wraps a handler so that it runs guarded.
-inline std::function<void()> guard(std::function<void()> handler) {
-  return [h = std::move(handler)] { guarded(h); };
-}
-
 }  // namespace platform

@@ -13,7 +13,8 @@ QString toQString(std::string_view bytes) {
   return out;
 }
 
-std::string fromQString(const QString& text) {
+std::string fromQString(const QString& text, bool* exact) {
+  bool lost = false;
   std::string out;
   out.reserve(static_cast<std::size_t>(text.size()));
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -25,8 +26,10 @@ std::string fromQString(const QString& text) {
       if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
         ++i;
       out += '?';
+      lost = true;
     }
   }
+  if (exact) *exact = !lost;
   return out;
 }
 

@@ -16,9 +16,12 @@
 #include <QStyleOption>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <filesystem>
+#include <limits>
 
 #include "application.h"
 #include "codepage.h"
+#include "messagebox.h"
 
 namespace platform {
 
@@ -382,6 +385,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 // --- Edit ------------------------------------------------------------------------------------
 
 Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());  // Qt's default would cut at 32,767
   connect(this, &QLineEdit::textChanged, this, [this] { guarded(onChange); });
 }
 
@@ -391,6 +395,12 @@ std::string Edit::text() const {
 
 void Edit::setText(const std::string& bytes) {
   QLineEdit::setText(toQString(bytes));
+}
+
+bool Edit::fitsCodePage() const {
+  bool exact = false;
+  fromQString(QLineEdit::text(), &exact);
+  return exact;
 }
 
 void Edit::keyPressEvent(QKeyEvent* event) {
@@ -634,6 +644,11 @@ const StatusBar::PanelData& StatusBar::at(int index) const {
   return panels_[static_cast<std::size_t>(index)];
 }
 
+StatusBar::PanelData& StatusBar::at(int index) {
+  if (index < 0 || index >= panelCount()) throw std::out_of_range("List index out of bounds");
+  return panels_[static_cast<std::size_t>(index)];
+}
+
 int StatusBar::addPanel(int width, Qt::Alignment alignment, const std::string& text) {
   panels_.push_back({width, alignment, toQString(text)});
   update();
@@ -645,7 +660,7 @@ int StatusBar::panelWidth(int index) const {
 }
 
 void StatusBar::setPanelWidth(int index, int width) {
-  const_cast<PanelData&>(at(index)).width = width;
+  at(index).width = width;
   update();
 }
 
@@ -658,10 +673,17 @@ std::string StatusBar::panelText(int index) const {
 }
 
 void StatusBar::setPanelText(int index, const std::string& bytes) {
-  QString t = toQString(bytes);
-  auto& panel = const_cast<PanelData&>(at(index));
-  if (panel.text == t) return;
-  panel.text = std::move(t);
+  setPanelDisplayText(index, toQString(bytes));
+}
+
+QString StatusBar::panelDisplayText(int index) const {
+  return at(index).text;
+}
+
+void StatusBar::setPanelDisplayText(int index, const QString& text) {
+  PanelData& panel = at(index);
+  if (panel.text == text) return;
+  panel.text = text;
   update(panelRect(index));
 }
 
@@ -748,34 +770,66 @@ QStringList FileDialog::qtFilters() const {
   return out;
 }
 
+namespace {
+// Qt's rule for the default extension: added to a file name that holds no full stop (paths
+// are the file system's bytes here, so any name keeps its bytes).
+std::string withDefaultExt(const std::string& path, const std::string& ext) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::error_code error;
+  if (ext.empty() || name.empty() || name.find('.') != std::string::npos ||
+      std::filesystem::is_directory(path, error))
+    return path;
+  return path + '.' + ext;
+}
+}  // namespace
+
 bool FileDialog::Execute() {
+  // Qt's own dialog adds the default extension before it asks about replacing a file. A
+  // native one (GTK's) asks about the name as typed, and Qt adds the extension afterwards: so
+  // a native save dialog gets no default extension from Qt, and the name it gives is finished
+  // here, with the question asked here about a name the dialog didn't ask about.
+  const bool save = kind_ == Kind::Save;
+  QWidget* owner = QApplication::activeWindow();
+  std::string chosen;
+  bool finishHere = save;
   if (executeHook) {
     const auto hook = executeHook;  // the hook may replace itself
-    std::string name = fileName_;
-    if (!hook(*this, name)) return false;
-    fileName_ = name;
-    return true;
+    chosen = fileName_;
+    if (!hook(*this, chosen)) return false;
+  } else {
+    QFileDialog dlg(owner, toQString(title_), pathToQString(initialDir_));
+    dlg.setObjectName(objectName().isEmpty() ? QStringLiteral("FileDialog") : objectName());
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal")
+      dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(!save && fileMustExist_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && overwritePrompt_));
+    dlg.setNameFilters(qtFilters());
+    dlg.setSizeGripEnabled(true);
+    // Qt's own dialog has its widgets from the start; a native one has none.
+    const bool qtOwn = dlg.layout() != nullptr;
+    finishHere = save && !qtOwn;
+    if (!finishHere && !defaultExt_.empty()) dlg.setDefaultSuffix(toQString(defaultExt_));
+    dialog_ = &dlg;
+    const int result = execModal(dlg);
+    dialog_ = nullptr;
+    if (result != QDialog::Accepted) return false;
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) return false;
+    chosen = pathFromQString(QDir::toNativeSeparators(files.first()));
   }
-  QWidget* owner = QApplication::activeWindow();
-  QFileDialog dlg(owner, toQString(title_), pathToQString(initialDir_));
-  dlg.setObjectName(objectName().isEmpty() ? QStringLiteral("FileDialog") : objectName());
-  const QString platform = QGuiApplication::platformName();
-  if (platform == "offscreen" || platform == "minimal")
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  dlg.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlg.setFileMode(kind_ == Kind::Open && fileMustExist_ ? QFileDialog::ExistingFile
-                                                        : QFileDialog::AnyFile);
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, !(kind_ == Kind::Save && overwritePrompt_));
-  dlg.setNameFilters(qtFilters());
-  if (!defaultExt_.empty()) dlg.setDefaultSuffix(toQString(defaultExt_));
-  dlg.setSizeGripEnabled(true);
-  dialog_ = &dlg;
-  const int result = dlg.exec();
-  dialog_ = nullptr;
-  if (result != QDialog::Accepted) return false;
-  const QStringList files = dlg.selectedFiles();
-  if (files.isEmpty()) return false;
-  fileName_ = pathFromQString(QDir::toNativeSeparators(files.first()));
+  if (finishHere) {
+    const std::string finished = withDefaultExt(chosen, defaultExt_);
+    std::error_code error;
+    const auto status = std::filesystem::status(finished, error);
+    if (finished != chosen && overwritePrompt_ && std::filesystem::exists(status) &&
+        !std::filesystem::is_directory(status) &&
+        !confirmReplace(pathToQString(finished), toQString(title_), owner))
+      return false;  // No: as if the user had cancelled
+    chosen = finished;
+  }
+  fileName_ = chosen;
   return true;
 }
 

@@ -143,14 +143,17 @@ class Memo : public QPlainTextEdit {
   QString last_;  // the contents as of the last change raised
 };
 
-// A one-line edit box.
+// A one-line edit box. It holds texts of any length.
 class Edit : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit Edit(QWidget* parent = nullptr);
+  // The text in bytes; a character the code page lacks becomes "?" (see fitsCodePage()).
   std::string text() const;
   void setText(const std::string& bytes);
+  // Whether every character of the text is in the code page, so that text() is what shows.
+  bool fitsCodePage() const;
 
   // Every change of the text, by typing or by the program.
   std::function<void()> onChange;
@@ -286,6 +289,10 @@ class StatusBar : public QWidget {
   Qt::Alignment panelAlignment(int index) const;
   std::string panelText(int index) const;
   void setPanelText(int index, const std::string& bytes);
+  // A panel's text as shown, for texts that are no code-page bytes (the clock's, in the
+  // locale's own script).
+  QString panelDisplayText(int index) const;
+  void setPanelDisplayText(int index, const QString& text);
   // Where panel `index` is drawn, in the bar's coordinates.
   QRect panelRect(int index) const;
   void setHint(const std::string& bytes);
@@ -302,6 +309,7 @@ class StatusBar : public QWidget {
     QString text;
   };
   const PanelData& at(int index) const;
+  PanelData& at(int index);
   std::vector<PanelData> panels_;
 };
 
@@ -331,7 +339,9 @@ class FileDialog : public QObject {
   bool fileMustExist() const { return fileMustExist_; }
   Kind kind() const { return kind_; }
 
-  // Shows the dialog modally; true when the user chose a file.
+  // Shows the dialog modally; true when the user chose a file. A save dialog never gives a
+  // file that exists without the user having agreed to replace it, whichever dialog the
+  // desktop provides (answering No is cancelling).
   bool Execute();
   // The chosen path, as the file system spells it (the bytes open() takes; see pathToQString).
   std::string FileName() const { return fileName_; }
@@ -341,7 +351,10 @@ class FileDialog : public QObject {
   QFileDialog* dialog() const { return dialog_; }
 
   // When set, Execute() asks it instead of showing the dialog: it returns whether to accept
-  // and sets the file name. For tests of the commands behind the dialogs.
+  // and sets the file name. For tests of the commands behind the dialogs. It stands for a
+  // native dialog: an open dialog's name is taken as it is; a save dialog's name gets the
+  // default extension if it has none, and if that makes it the name of an existing file the
+  // user is asked before it is replaced (the dialog asked about the name it gave, if at all).
   static std::function<bool(FileDialog& dialog, std::string& fileName)> executeHook;
 
  private:

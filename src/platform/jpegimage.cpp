@@ -41,6 +41,11 @@ void initErrors(jpeg_decompress_struct& cinfo, ErrorManager& err) {
 // Pictures larger than this are refused rather than allocated.
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
+bool acceptableSize(JDIMENSION width, JDIMENSION height) {
+  const long long pixels = static_cast<long long>(width) * static_cast<long long>(height);
+  return pixels > 0 && pixels <= kMaxPixels;
+}
+
 // Reads the header only. No object with a destructor lives in this frame, so the jump back
 // from libjpeg skips nothing that needs cleaning up.
 bool readJpegHeader(const unsigned char* bytes, unsigned long size, int* width, int* height) {
@@ -77,11 +82,13 @@ bool decodeJpeg(const unsigned char* bytes, unsigned long size, QImage* out, int
   jpeg_mem_src(&cinfo, bytes, size);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
+  jpeg_calc_output_dimensions(&cinfo);
 
-  const long long pixels =
-      static_cast<long long>(cinfo.output_width) * static_cast<long long>(cinfo.output_height);
-  bool ok = cinfo.output_components == 3 && pixels > 0 && pixels <= kMaxPixels;
+  // The size is checked before decompression starts: for a progressive picture
+  // jpeg_start_decompress takes memory for the whole image, and reads all of it, whatever
+  // the file's own size.
+  bool ok = cinfo.output_components == 3 && acceptableSize(cinfo.image_width, cinfo.image_height) &&
+            acceptableSize(cinfo.output_width, cinfo.output_height);
   if (ok) {
     *out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                   QImage::Format_RGB888);
@@ -93,6 +100,7 @@ bool decodeJpeg(const unsigned char* bytes, unsigned long size, QImage* out, int
     *warnings = err.warnings;
     return false;
   }
+  jpeg_start_decompress(&cinfo);
   // Rows a stream that ends early leaves out are filled by libjpeg with grey.
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = out->scanLine(static_cast<int>(cinfo.output_scanline));

@@ -1,7 +1,12 @@
 #include "messagebox.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -38,7 +43,31 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   box.addButton("OK", QMessageBox::AcceptRole);
   box.adjustSize();
   centreOnScreen(&box);
-  box.exec();
+  execModal(box);
+}
+
+int execModal(QDialog& dialog) {
+  // The window given back its activation when the last modal window closed: while that
+  // activation is still on its way (a box straight after a dialog), no window is active yet.
+  static QPointer<QWidget> reactivated;
+  QPointer<QWidget> before = QApplication::activeWindow();
+  if (!before) before = reactivated;
+  const int result = dialog.exec();
+  if (before && before != &dialog && before->isVisible()) {
+    before->activateWindow();
+    reactivated = before;
+  }
+  return result;
+}
+
+bool confirmReplace(const QString& path, const QString& caption, QWidget* parent) {
+  // Qt's words, in its file dialog's translation context.
+  QMessageBox box(QMessageBox::Warning, caption,
+                  QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                      .arg(QFileInfo(path).fileName()),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return execModal(box) == QMessageBox::Yes;
 }
 
 void showPlainBox(const QString& text) {

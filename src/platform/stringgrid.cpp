@@ -13,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -600,6 +601,8 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
     editor_ = new QLineEdit(viewport());
     editor_->setObjectName("InplaceEditor");
     editor_->setFrame(false);
+    // A text has no length limit; Qt's default of 32,767 would cut a longer one at the first key.
+    editor_->setMaxLength(std::numeric_limits<int>::max());
     editor_->hide();
     editor_->installEventFilter(this);
     connect(editor_, &QLineEdit::textChanged, this,

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
+#include <string_view>
 
 #include "deffile/stringtable.h"
 
 class QLineEdit;
-class QMenu;
 class QPainter;
 
 namespace platform {

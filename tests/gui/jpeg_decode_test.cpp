@@ -1,7 +1,11 @@
 // The JPEG picture class: the shipped splash decodes to the picture that was drawn, only when
 // first asked for, and broken pictures give a null or partial image without ending the
 // program.
+#include <sys/resource.h>
+
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QtTest>
 
 #include "platform/jpegimage.h"
@@ -21,6 +25,13 @@ bool near(QRgb actual, QColor expected, int tolerance = 12) {
   return std::abs(qRed(actual) - expected.red()) <= tolerance &&
          std::abs(qGreen(actual) - expected.green()) <= tolerance &&
          std::abs(qBlue(actual) - expected.blue()) <= tolerance;
+}
+
+// The process's peak resident memory so far.
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 QString describe(QRgb c) {
@@ -121,6 +132,36 @@ class JpegDecodeTest : public QObject {
     QVERIFY(jpeg.hadWarnings());  // the premature end is a warning, not an error
     // The emblem near the top was in the part that arrived.
     QVERIFY2(near(img.pixel(95, 60), QColor("#3b7dd8")), qPrintable(describe(img.pixel(95, 60))));
+  }
+
+  // A progressive picture claiming 20000 x 20000 in a file of a few hundred bytes is refused
+  // from its header: decompression never starts, so it never takes the whole image's memory
+  // (well over a gigabyte) nor reads through it.
+  void absurdProgressivePictureIsRefusedBeforeDecoding() {
+    QImage small(16, 16, QImage::Format_RGB888);
+    small.fill(QColor("#3b7dd8"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY2(writer.write(small), qPrintable(writer.errorString()));
+    QByteArray bytes = buffer.data();
+    // The progressive frame header (SOF2) gives height and width 5 and 7 bytes after its marker.
+    const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc2", 2));
+    QVERIFY2(sof > 0, "the writer made no progressive picture");
+    for (qsizetype at : {sof + 5, sof + 7}) {
+      bytes[at] = char(20000 >> 8);
+      bytes[at + 1] = char(20000 & 0xff);
+    }
+    QVERIFY(bytes.size() < 2048);
+
+    JpegImage jpeg(bytes);
+    QCOMPARE(jpeg.size(), QSize(20000, 20000));
+    const long peakBefore = peakResidentKiB();
+    QVERIFY(jpeg.image().isNull());
+    QVERIFY(jpeg.isNull());
+    const long grownMiB = (peakResidentKiB() - peakBefore) / 1024;
+    QVERIFY2(grownMiB < 64, qPrintable(QString("peak memory grew by %1 MiB").arg(grownMiB)));
   }
 
   void absurdSizeInHeaderIsRefused() {

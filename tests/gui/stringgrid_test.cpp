@@ -252,6 +252,39 @@ class StringGridTest : public QObject {
     QVERIFY(!grid->isEditing());
   }
 
+  // A text has no length limit: the editor holds all of a text longer than Qt's default
+  // 32,767 characters, so the first key changes only what it touches.
+  void editorKeepsTextsOfAnyLength() {
+    std::string text(48000, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('A' + i % 26);
+    grid->setCell(3, 1, text);
+    grid->showEditor();
+    QLineEdit* editor = grid->inplaceEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text().size(), qsizetype(48000));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(grid->cell(3, 1).size(), std::size_t(47999));
+    QCOMPARE(grid->cell(3, 1), text.substr(0, 47999));
+  }
+
+  // Errors of the event handlers: what the user starts is reported once through the
+  // application; what the program starts reaches the program's own call.
+  void handlerErrorsReachTheirCaller() {
+    grid->onClick = [] { throw deffile::EGridError(); };
+    grid->onGetEditText = [] { throw std::runtime_error("edit refused"); };
+    QTest::keyClick(grid, Qt::Key_Down);  // the user: one report
+    QCOMPARE(errors, QStringList{"Grid index out of range."});
+    QTest::keyClick(grid, Qt::Key_F2);
+    QCOMPARE(errors, (QStringList{"Grid index out of range.", "edit refused."}));
+
+    errors.clear();
+    QVERIFY_THROWS_EXCEPTION(deffile::EGridError, grid->setRow(5));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, grid->showEditor());
+    QCOMPARE(grid->row(), 5);  // the move itself was made before the handler ran
+    QVERIFY(errors.isEmpty());
+  }
+
   void keysOpenTheEditor() {
     events.clear();
     QTest::keyClick(grid, Qt::Key_Return);

@@ -177,6 +177,26 @@ class MainWindowEditingTest : public QObject {
     QVERIFY(Form1->SpeedButton7->isEnabled());
   }
 
+  // A text longer than a line edit's default limit of 32,767 passes whole through both ways
+  // of editing: the in-place editor's first key changes only what it touches, and the edit
+  // box shows and validates all of it.
+  void longTextsPassWholeThroughBothWays() {
+    std::string text(48000, 'k');
+    for (std::size_t i = 0; i < text.size(); i += 11) text[i] = static_cast<char>('0' + i % 10);
+    grid()->setCell(3, 2, text);
+    clickCell(3, 2);
+    QCOMPARE(memo()->text(), text);
+    grid()->showEditor();
+    QLineEdit* editor = grid()->inplaceEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(grid()->cell(3, 2).size(), std::size_t(47999));
+    QCOMPARE(grid()->cell(3, 2), text.substr(0, 47999));
+    Form1->SpeedButton3->click();  // Validate writes back the edit box's whole text
+    QCOMPARE(grid()->cell(3, 2), text);
+  }
+
   void aChangeWithoutAKeyTakesNoSnapshot() {
     clickCell(3, 2);
     memo()->insertPlainText("pasted");  // as a paste with the mouse does

@@ -346,6 +346,74 @@ class MainWindowFilesTest : public QObject {
              std::size_t(8 + 4 * 8 + 6 + 9 + 1 + 11));
   }
 
+  // Save as never replaces a file without asking. A native dialog (the hook stands for one)
+  // asks about the name as typed, before the default extension is added: when the extension
+  // makes it an existing file's name, the question comes once the name is final, in the words
+  // and with the buttons of Qt's own dialog. No cancels, leaving the file byte for byte.
+  void saveAsAsksBeforeReplacing_data() {
+    QTest::addColumn<QString>("returned");  // the name the dialog gives
+    QTest::addColumn<QString>("press");     // the answer to the question
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("savedAs");  // empty: nothing saved
+    QTest::newRow("without extension, No") << "victim"
+                                           << "&No" << true << "";
+    QTest::newRow("without extension, Yes") << "victim"
+                                            << "&Yes" << true << "victim.def";
+    QTest::newRow("with extension: the dialog asked itself")
+        << "victim.def" << QString() << false << "victim.def";
+    QTest::newRow("a new name") << "fresh" << QString() << false << "fresh.def";
+    QTest::newRow("another extension is kept")
+        << "victim.txt" << QString() << false << "victim.txt";
+  }
+  void saveAsAsksBeforeReplacing() {
+    QFETCH(QString, returned);
+    QFETCH(QString, press);
+    QFETCH(bool, asked);
+    QFETCH(QString, savedAs);
+    open(makeFile("source.def", 3, "new "));
+    const std::string victim = path("victim.def");
+    guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
+    const std::string before = guitest::readFileBytes(victim);
+    for (const char* name : {"fresh.def", "victim.txt"}) QFile::remove(dir_.filePath(name));
+    Form1->sb->setPanelText(0, "before");
+
+    BoxRecorder boxes(press);
+    answerDialogWith(path(returned));
+    Form1->SpeedButton2->click();
+
+    if (asked) {
+      QCOMPARE(boxes.boxes.size(), std::size_t(1));
+      QCOMPARE(boxes.boxes[0].caption, QString("Saving def file..."));
+      QCOMPARE(boxes.boxes[0].text,
+               QString("victim.def already exists.\nDo you want to replace it?"));
+      QCOMPARE(boxes.boxes[0].icon, QMessageBox::Warning);
+      QCOMPARE(boxes.boxes[0].buttons, QStringList({"&Yes", "&No"}));
+    } else {
+      QCOMPARE(boxes.texts(), QStringList());
+    }
+    if (savedAs.isEmpty()) {
+      QCOMPARE(guitest::readFileBytes(victim), before);
+      QCOMPARE(Form1->sb->panelText(0), std::string("before"));
+    } else {
+      QCOMPARE(guitest::readFileBytes(path(savedAs)), guitest::readFileBytes(path("source.def")));
+      QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+    }
+  }
+
+  // Qt's own dialog adds the extension before it asks, so it asks once, and nothing more.
+  void qtsOwnDialogAsksOnceAboutTheFinishedName() {
+    open(makeFile("source.def", 3, "new "));
+    const std::string victim = path("victim.def");
+    guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
+    BoxRecorder boxes;  // any question beside the dialog's own
+    FileDialogDriver driver({"victim"});
+    Form1->SpeedButton2->click();
+    QCOMPARE(driver.confirmations,
+             QStringList{"victim.def already exists.\nDo you want to replace it?"});
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(guitest::readFileBytes(victim), guitest::readFileBytes(path("source.def")));
+  }
+
   void saveErrorShowsTheErrorBox() {
     open(makeFile("some.def", 3, "s"));
     BoxRecorder boxes;

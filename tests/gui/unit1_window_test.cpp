@@ -346,6 +346,15 @@ class MainWindowTest : public QObject {
     QTest::newRow("dot separator, no zero") << "fi_FI" << QTime(9, 5, 7) << "9.05.07";
     QTest::newRow("AM/PM text first")
         << "ko_KR" << QTime(13, 5, 9) << QString::fromUtf8("오후 1:05:09");
+    QTest::newRow("AM text first")
+        << "ko_KR" << QTime(0, 9, 3) << QString::fromUtf8("오전 12:09:03");
+    QTest::newRow("literal separator") << "fr_CA" << QTime(11, 5, 45) << "11 h 05 h 45";
+    QTest::newRow("literal after the time")
+        << "bg_BG" << QTime(7, 5, 9) << QString::fromUtf8("7:05:09 ч.");
+    QTest::newRow("24-hour, no zero") << "ja_JP" << QTime(7, 5, 9) << "7:05:09";
+    QTest::newRow("locale's digits and AM/PM")
+        << "ar_EG" << QTime(13, 5, 9) << QString::fromUtf8("١:٠٥:٠٩ م");
+    QTest::newRow("English (UK) 24-hour") << "en_GB" << QTime(23, 59, 59) << "23:59:59";
   }
   void clockText() {
     QFETCH(QString, locale);
@@ -354,13 +363,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(ClockText(time, QLocale(locale)), text);
   }
 
+  // The clock shows the locale's own text, also where it lies outside the code page (the
+  // Korean AM/PM words).
+  void clockRunsEverySecond_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("mustHold");  // a piece of text the clock must show
+    QTest::newRow("C") << "C"
+                       << ":";
+    QTest::newRow("Korean") << "ko_KR"
+                            << QString::fromUtf8(QTime::currentTime().hour() < 12 ? "오전"
+                                                                                  : "오후");
+    QTest::newRow("French (Canada)") << "fr_CA"
+                                     << " h ";
+  }
   void clockRunsEverySecond() {
+    QFETCH(QString, locale);
+    QFETCH(QString, mustHold);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
     Form1->show();
-    QCOMPARE(Form1->sb->panelText(2), std::string());
-    QVERIFY(waitFor([] { return !Form1->sb->panelText(2).empty(); }, 3000));
-    const QString shown = QString::fromStdString(Form1->sb->panelText(2));
+    QCOMPARE(Form1->sb->panelDisplayText(2), QString());
+    const bool ticked = waitFor([] { return !Form1->sb->panelDisplayText(2).isEmpty(); }, 3000);
+    const QString shown = Form1->sb->panelDisplayText(2);
     const QTime now = QTime::currentTime();
-    QVERIFY2(shown == ClockText(now) || shown == ClockText(now.addSecs(-1)), qPrintable(shown));
+    QLocale::setDefault(saved);
+    QVERIFY(ticked);
+    const QLocale l(locale);
+    QVERIFY2(shown == ClockText(now, l) || shown == ClockText(now.addSecs(-1), l),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(mustHold), qPrintable(shown));
   }
 
   void splashShowsAtTheFirstActivationOnly() {

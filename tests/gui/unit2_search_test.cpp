@@ -1,6 +1,7 @@
 // The search window: its controls, the match rule, Search! with its continuation and wrap,
 // New Search, F3 and the window's place.
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +81,18 @@ class SearchWindowTest : public QObject {
   void setFrom(bool cursor) {
     frmSearch->RadioGroup2->button(cursor ? 1 : 0)->click();
     QCOMPARE(frmSearch->RadioGroup2->itemIndex(), cursor ? 1 : 0);
+  }
+
+  // A search about to start from `startRow` after a stop at row 0: the field, where from, and
+  // the two boxes.
+  void prepare(int startRow, int field, bool cursor, bool whole, bool caseSensitive) {
+    goToRow(startRow);
+    SearchRow = 0;
+    NewSearch = false;
+    setField(field);
+    setFrom(cursor);
+    frmSearch->CheckBox1->setChecked(whole);
+    frmSearch->CheckBox2->setChecked(caseSensitive);
   }
 
   // Presses Search! and returns the texts of the boxes it showed.
@@ -307,13 +320,7 @@ class SearchWindowTest : public QObject {
     QFETCH(int, found);
     QFETCH(QByteArray, editAfter);
 
-    goToRow(startRow);
-    SearchRow = 0;
-    NewSearch = false;
-    setField(field);
-    setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(whole);
-    frmSearch->CheckBox2->setChecked(caseSensitive);
+    prepare(startRow, field, cursor, whole, caseSensitive);
     frmSearch->Edit1->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
@@ -335,6 +342,66 @@ class SearchWindowTest : public QObject {
       QCOMPARE(Form1->Memo1->text(), std::string("memo before"));
     }
     QCOMPARE(NewSearch, false);
+  }
+
+  // A character the code page lacks is in no cell: such a text finds nothing (its "?"
+  // stand-in must not match the question marks of the table), and stays as typed.
+  void textOutsideTheCodePageFindsNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("found");  // 0: no match
+    QTest::newRow("omega, contains") << QString::fromUtf8("Ω") << 3 << false << 0;
+    QTest::newRow("omega, whole") << QString::fromUtf8("Ω") << 3 << true << 0;
+    QTest::newRow("omega inside a text") << QString::fromUtf8("whΩt") << 3 << false << 0;
+    QTest::newRow("emoji, whole") << QString::fromUtf8("😀") << 3 << true << 0;
+    QTest::newRow("omega as a number") << QString::fromUtf8("Ω") << 0 << false << 0;
+    QTest::newRow("a real question mark still matches") << "?" << 3 << true << 4;
+    QTest::newRow("code-page letters still match") << QString::fromUtf8("café") << 3 << true << 6;
+  }
+  void textOutsideTheCodePageFindsNothing() {
+    QFETCH(QString, typed);
+    QFETCH(int, field);
+    QFETCH(bool, whole);
+    QFETCH(int, found);
+    grid()->setCell(3, 4, "?");
+    grid()->setCell(3, 7, "wh?t");
+    grid()->setCell(0, 7, "000?");
+    prepare(9, field, false, whole, false);
+    static_cast<QLineEdit*>(frmSearch->Edit1)->setText(typed);
+    const QStringList boxes = search();
+    const QString shown = static_cast<QLineEdit*>(frmSearch->Edit1)->text();
+    const int row = grid()->row();
+    grid()->setCell(3, 4, "");
+    grid()->setCell(3, 7, "abc");
+    grid()->setCell(0, 7, "0007");
+    if (found) {
+      QCOMPARE(boxes, QStringList());
+      QCOMPARE(row, found);
+    } else {
+      QCOMPARE(boxes, QStringList({kNoMatch}));
+      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(row, 9);
+      QCOMPARE(shown, typed);
+    }
+  }
+
+  // The edit box holds a search text of any length, past a line edit's default 32,767.
+  void longSearchText() {
+    std::string text(48000, 'w');
+    text.back() = 'z';
+    grid()->setCell(3, 4, text);
+    prepare(9, 3, false, true, true);
+    frmSearch->Edit1->setText(text);
+    QCOMPARE(frmSearch->Edit1->text(), text);
+    QTest::keyClick(frmSearch->Edit1, Qt::Key_End);
+    QTest::keyClick(frmSearch->Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(frmSearch->Edit1, "z");
+    QCOMPARE(frmSearch->Edit1->text(), text);
+    const QStringList boxes = search();
+    grid()->setCell(3, 4, "");
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(grid()->row(), 4);
   }
 
   // "first line": each search goes on after the last match; after the last match one search

@@ -23,12 +23,13 @@
 
 namespace {
 
-// Writes a definition file of `count` entries whose texts are `prefix` + the entry number.
-void writeDef(const QString& path, int count, const std::string& prefix) {
+// Writes a definition file of `count` entries whose texts are `prefix` + the entry number,
+// the last one the end marker when `endMarker`.
+void writeDef(const QString& path, int count, const std::string& prefix, bool endMarker = false) {
   deffile::MemoryTable table(count + 1);
   for (int r = 1; r <= count; ++r) {
     table.setCell(1, r, std::to_string(r));
-    table.setCell(3, r, prefix + std::to_string(r));
+    table.setCell(3, r, endMarker && r == count ? "EndOfFile!" : prefix + std::to_string(r));
   }
   deffile::NullProgress progress;
   deffile::saveToFile(path.toStdString(), table, count, progress);
@@ -52,20 +53,24 @@ class ImportWindowTest : public QObject {
 
   platform::StringGrid* grid() { return Form1->StringGrid1; }
 
-  // A file of `count` entries with the main ("m") or import ("i") texts, made once.
-  QString defFile(int count, const std::string& prefix) {
-    const QString name = QString("%1%2.def").arg(QString::fromStdString(prefix)).arg(count);
+  // A file of `count` entries with the main ("m") or import ("i") texts, made once; with
+  // `endMarker`, the last text is the end marker.
+  QString defFile(int count, const std::string& prefix, bool endMarker = false) {
+    const QString name = QString("%1%2%3.def")
+                             .arg(QString::fromStdString(prefix))
+                             .arg(count)
+                             .arg(endMarker ? "e" : "");
     auto it = files_.find(name);
     if (it != files_.end()) return it->second;
     const QString path = dir_.filePath(name);
-    writeDef(path, count, prefix);
+    writeDef(path, count, prefix, endMarker);
     files_[name] = path;
     return path;
   }
 
   // Opens a main table of `count` entries through the Open command.
-  void loadMain(int count) {
-    const std::string path = defFile(count, "m").toStdString();
+  void loadMain(int count, bool endMarker = false) {
+    const std::string path = defFile(count, "m", endMarker).toStdString();
     platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
       name = path;
       return true;
@@ -352,6 +357,36 @@ class ImportWindowTest : public QObject {
       Form1->SpeedButton3Click();  // Validate
       QCOMPARE(grid()->cell(3, current), importText(current));
     }
+  }
+
+  // An import that leaves the current row's text as it was leaves the edit box alone: on the
+  // end-marker row no warning shows, and typing not yet validated is kept.
+  void editBoxKeptWhenTheTextStaysTheSame_data() {
+    QTest::addColumn<QString>("importPrefix");
+    QTest::addColumn<bool>("endMarker");
+    QTest::addColumn<int>("current");
+    QTest::newRow("end-marker row") << "i" << true << 10;
+    QTest::newRow("same texts") << "m" << false << 6;
+  }
+
+  void editBoxKeptWhenTheTextStaysTheSame() {
+    QFETCH(QString, importPrefix);
+    QFETCH(bool, endMarker);
+    QFETCH(int, current);
+    {
+      guitest::BoxRecorder warnings;  // moving to the end-marker row and typing warn
+      loadMain(10, endMarker);
+      grid()->setRow(2);
+      grid()->setRow(current);
+      Form1->Memo1->setText("typed");
+    }
+    const std::string before = grid()->cell(3, current);
+    guitest::BoxRecorder boxes;
+    QVERIFY(importRows(defFile(10, importPrefix.toStdString(), endMarker), 5, 10));
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(Form1->Memo1->text(), std::string("typed"));
+    QCOMPARE(grid()->cell(3, current), before);
+    QCOMPARE(grid()->cell(3, 5), importPrefix.toStdString() + "5");
   }
 
   // Import leaves the undo snapshot and the Undo button alone; Undo still restores it.

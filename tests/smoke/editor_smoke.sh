@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# Smoke test of the real program: without a display it must refuse plainly; on a virtual X
-# display it must show its main window titled "Karvo Editor" and end when Escape is pressed (the
-# splash, shown modally at start, takes no keys until it has closed itself).
+# Smoke test of the real program: without a display, or with a DISPLAY that no X server
+# answers, it must refuse plainly; on a virtual X display with no window manager it must show
+# its main window titled "Karvo Editor" and end when Escape is pressed (the splash, shown
+# modally at start, takes no keys until it has closed itself).
 # Usage: editor_smoke.sh path/to/KarvoEditor
 set -euo pipefail
 
 editor=$(realpath "${1:?usage: $0 path/to/KarvoEditor}")
 
-if [ "${2:-}" != "--inside" ]; then
-  # Without any display the editor says so plainly and ends with an error status.
+# refuses_plainly WHAT ENV-ARGS...: the editor, started with `env ENV-ARGS`, says it has no
+# display and ends with status 2 (not Qt's abort).
+refuses_plainly() {
+  local what=$1 message status
+  shift
   set +e
-  message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$editor" 2>&1)
+  message=$(env "$@" timeout 20 "$editor" 2>&1)
   status=$?
   set -e
-  if [ "$status" -eq 0 ] || ! grep -q "no display" <<<"$message"; then
-    echo "editor_smoke: without a display: status $status, output: $message" >&2
+  if [ "$status" -ne 2 ] || ! grep -q "no display" <<<"$message"; then
+    echo "editor_smoke: $what: status $status, output: $message" >&2
     exit 1
   fi
-  echo "editor_smoke: without a display: status $status"
+  echo "editor_smoke: $what: status $status"
+}
+
+if [ "${2:-}" != "--inside" ]; then
+  refuses_plainly "without a display" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+  # A DISPLAY naming no X server.
+  n=99
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  refuses_plainly "DISPLAY=:$n without a server" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n"
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$editor" --inside
+  # No reset when the last client leaves: an editor started while the server resets finds none.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$editor" --inside
 fi
 
 # On the virtual display: the editor must use it, not the offscreen platform of the other tests.

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Smoke test of the real editor on a virtual X display as a user sees it, under a real window
+# manager (openbox) or with none: the main window's outer size (frame included), centred, and
+# its smallest size; the splash over the main window; and the keyboard focus back on the main
+# window after the splash, the About window and a message box have closed, with no click on it.
+# Usage: editor_desktop_smoke.sh path/to/KarvoEditor openbox|none
+set -euo pipefail
+SMOKE_NAME="editor_desktop_smoke ($2)"
+EDITOR=$(realpath "${1:?usage: $0 path/to/KarvoEditor openbox|none}")
+WM=${2:?usage: $0 path/to/KarvoEditor openbox|none}
+source "$(dirname "$0")/desktop.sh"
+
+if [ "${3:-}" != "--inside" ]; then
+  require_tools xvfb-run xdotool xwininfo xprop
+  [ "$WM" = none ] || require_tools "$WM"
+  on_virtual_display "$0" "$EDITOR" "$WM" --inside
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP  # Qt's own dialogs
+WORKDIR=$(mktemp -d)
+trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
+[ "$WM" = none ] || start_window_manager
+
+outer_is() { [ "$(outer_size "$MAIN")" = "$1" ]; }
+focus_on_main() { [ "$(focused_window)" = "$MAIN" ]; }
+
+# Starts the editor and waits for its main window and the splash.
+start_with_splash() {
+  start_editor
+  wait_window MAIN 20 window_named '^Karvo Editor$'
+  wait_window SPLASH 10 window_sized 635x403
+}
+
+# Closes the splash (or the About window) with its button, top right.
+close_picture_window() {
+  click_in "$1" 616 16
+  wait_until 5 window_gone "$1" || fail "the close button did not close window $1"
+}
+
+# Escape, pressed with no window focused by the test, must reach the main window: it ends the
+# program.
+escape_reaches_main_window() {
+  wait_until 3 focus_on_main || fail "after $1 the keyboard focus is on $(focused_window), not $MAIN"
+  xdotool key Escape
+  expect_exit 5 "Escape after $1 did not reach the main window"
+  say "after $1, Escape reached the main window"
+}
+
+# 1. The splash over the main window; the main window's outer size, place and smallest size;
+#    the keys once the splash has closed itself.
+start_with_splash
+if [ "$WM" != none ]; then
+  # The window manager's stacking order, bottom to top, as decimal ids.
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | while read -r id; do
+    printf '%d\n' "$id"
+  done)
+  place() { grep -n -x "$1" <<<"$stacking" | cut -d: -f1; }
+  [ -n "$(place "$MAIN")" ] && [ -n "$(place "$SPLASH")" ] &&
+    [ "$(place "$SPLASH")" -gt "$(place "$MAIN")" ] ||
+    fail "the splash is not over the main window (stacking, bottom up: $(echo $stacking))"
+  say "the splash shows over the main window"
+fi
+
+wait_until 5 outer_is 572x349 ||
+  fail "the main window's outer size is $(outer_size "$MAIN") (frame: $(frame_extents "$MAIN"))"
+read -r l r t b <<<"$(frame_extents "$MAIN")"
+read -r x y <<<"$(inner_origin "$MAIN")"
+dx=$((x - ${l:-0} - (1024 - 572) / 2))
+dy=$((y - ${t:-0} - (768 - 349) / 2))
+[ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] || fail "the main window is off centre by $dx,$dy"
+say "outer size 572x349 (frame: ${l:-0},${r:-0},${t:-0},${b:-0}), centred"
+
+wait_until 8 window_gone "$SPLASH" || fail "the splash did not close by itself"
+if [ "$WM" != none ]; then
+  # The window manager holds the smallest size given by the program.
+  xdotool windowsize "$MAIN" 200 150
+  sleep 0.5
+  [ "$(outer_size "$MAIN")" = 450x320 ] ||
+    fail "resized to 200x150, the outer size is $(outer_size "$MAIN"), not the smallest 450x320"
+  say "the smallest outer size 450x320 holds"
+fi
+escape_reaches_main_window "the splash"
+
+# 2. The About window, closed with its button.
+start_with_splash
+close_picture_window "$SPLASH"
+click_in "$MAIN" 358 22  # About
+wait_window ABOUT 10 window_sized 635x403
+close_picture_window "$ABOUT"
+escape_reaches_main_window "the About window"
+
+# 3. A message box ("This is not a def file!"), closed with Enter.
+start_with_splash
+close_picture_window "$SPLASH"
+click_in "$MAIN" 23 22  # Open
+wait_window DIALOG 10 window_named '^Open Karvo def file$'
+sleep 0.3
+xdotool type --delay 20 notes.txt
+xdotool key Return
+wait_window BOX 10 window_named '^Error$'
+xdotool key Return
+wait_until 5 window_gone "$BOX" || fail "Enter did not close the message box"
+escape_reaches_main_window "a message box"
