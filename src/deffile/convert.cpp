@@ -17,6 +17,8 @@ std::int32_t strToInt(std::string_view text) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
+  // Leading zeros add nothing; eleven digits are more than any 32-bit value needs.
+  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
   std::int64_t value = 0;
   bool ok = !s.empty() && s.size() <= 11;
   for (char c : s) {

@@ -241,6 +241,27 @@ TEST(DefFormat, FileWithoutWritePermissionCanBeLoaded) {
             "");
 }
 
+TEST(StrToInt, LeadingZerosNeverMakeAValidNumberInvalid) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"00000000005", 5},
+      {"000000000005", 5},
+      {"0000000000000000000000000000005", 5},
+      {"-000000000000000000001", -1},
+      {"+0000000000002147483647", 2147483647},
+      {"-00000000000002147483648", INT32_MIN},
+      {"000000000000", 0},
+      {"-0000000000000", 0},
+      {"  0000000000042", 42},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"00000000002147483648", "-00000000002147483649", "0000000000x",
+                          "00000000000000000000099999999999"})
+    EXPECT_THROW(strToInt(bad), EConvertError) << bad;
+}
+
 TEST(StrToInt, AcceptsSignedDecimalAndRefusesTheRest) {
   EXPECT_EQ(strToInt("0"), 0);
   EXPECT_EQ(strToInt("-1"), -1);
