@@ -114,18 +114,4 @@ std::size_t keptRun(std::string_view in) {
   return j;
 }
 
-void appendKeptBytes(std::string& out, std::string_view in) {
-  // Copy runs of kept bytes at once; most texts are one run.
-  while (!in.empty()) {
-    const std::size_t run = keptRun(in);
-    out.append(in.data(), run);
-    in.remove_prefix(std::min(run + 1, in.size()));
-  }
-}
-
-std::uint64_t textBudget(std::int64_t fileSize) {
-  std::uint64_t budget = 64u * static_cast<std::uint64_t>(fileSize) + (64ull << 20);
-  return std::min<std::uint64_t>(budget, UINT32_MAX);
-}
-
 }  // namespace deffile

@@ -18,21 +18,16 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
                  std::int32_t* stringCount = nullptr);
 
 // Writes rows 1..stringCount of `table` to `path` with fresh offsets. The file is written
-// under a temporary name in the same folder and renamed over `path` once complete; on any
-// failure `path` is left as it was.
+// unnamed (or under a temporary name) in the folder of the file `path` names, and put in its
+// place once complete; on any failure that file is left as it was.
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,
                 ProgressDisplay& progress);
 
 // Decimal text to a signed 32-bit integer, or "'%s' is not a valid integer value".
 std::int32_t strToInt(std::string_view text);
 
-// Keeps the bytes 0x15..0xFE of `in`, appending them to `out`.
-void appendKeptBytes(std::string& out, std::string_view in);
 // The number of bytes at the start of `in` that a load keeps (0x15..0xFE); it stops at a 0
 // byte as at any byte that is dropped.
 std::size_t keptRun(std::string_view in);
-
-// Texts may grow to this many bytes for a file of `fileSize` bytes before a load gives up.
-std::uint64_t textBudget(std::int64_t fileSize);
 
 }  // namespace deffile

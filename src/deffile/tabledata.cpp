@@ -1,7 +1,12 @@
 #include "tabledata.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "errors.h"
 
@@ -13,6 +18,77 @@ std::string entryNumber(std::int64_t n) {
   std::string s(buf, res.ptr);
   if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
   return s;
+}
+
+TextBuffer::TextBuffer(const TextBuffer& other) {
+  *this += std::string_view(other.data_, other.size_);
+}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
+  if (this != &other) {
+    TextBuffer copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+TextBuffer::~TextBuffer() {
+  std::free(data_);
+}
+
+void TextBuffer::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  void* grown = std::realloc(data_, n);
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<char*>(grown);
+  capacity_ = n;
+}
+
+void TextBuffer::resize(std::size_t n) {
+  if (n > capacity_) reserve(std::max(n, capacity_ + capacity_ / 2));
+  size_ = n;
+}
+
+TextBuffer& TextBuffer::operator+=(std::string_view bytes) {
+  const std::size_t at = size_;
+  resize(size_ + bytes.size());
+  if (!bytes.empty()) std::memcpy(data_ + at, bytes.data(), bytes.size());
+  return *this;
+}
+
+void TextBuffer::prefault(std::size_t from, std::size_t to) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kWorthIt = 1 << 20;  // fewer pages than this fault fast enough
+  if (to <= from || to - from < kWorthIt) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data_ + from) + kPage - 1) & ~(kPage - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(data_ + to) & ~(kPage - 1);
+  // Systems before Linux 5.14 refuse; the pages then fault in as they are written.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+void TextBuffer::shrinkToFit() {
+  if (size_ == capacity_) return;
+  if (size_ == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    return;
+  }
+  if (void* smaller = std::realloc(data_, size_)) {
+    data_ = static_cast<char*>(smaller);
+    capacity_ = size_;
+  }
+}
+
+void TextBuffer::swap(TextBuffer& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
 }
 
 void TableData::setRowCount(int count) {
@@ -85,12 +161,6 @@ void TableData::swap(TableData& other) noexcept {
   rows_.swap(other.rows_);
   texts_.swap(other.texts_);
   written_.swap(other.written_);
-}
-
-void TableData::clearKeepingStorage() noexcept {
-  rows_.clear();
-  texts_.clear();
-  written_.clear();
 }
 
 }  // namespace deffile
