@@ -1,24 +1,61 @@
 #!/usr/bin/env bash
-# Runs the definition-file fuzz target for a while, starting from the test fixtures.
+# Runs every fuzz target in turn, sharing the time between them, each starting from seeds made
+# from the test fixtures.
 #   scripts/run-fuzz.sh BUILD_DIR SECONDS
-# Fails (non-zero exit) on any crash, leak, timeout or broken round trip; the input that did it
-# is kept in BUILD_DIR/fuzz-artifacts/.
+# Fails (non-zero exit) on any crash, leak, timeout or broken rule; the input that did it is kept
+# in BUILD_DIR/fuzz-artifacts/.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-target="$build/fuzz/def_loader_fuzz"
-if [ ! -x "$target" ]; then
-  echo "run-fuzz: no fuzz target at $target (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
-  exit 2
-fi
+targets=(def_loader_fuzz def_text_fuzz def_save_fuzz)
+for t in "${targets[@]}"; do
+  if [ ! -x "$build/fuzz/$t" ]; then
+    echo "run-fuzz: no fuzz target at $build/fuzz/$t (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
+    exit 2
+  fi
+done
 
-corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
-rm -rf "$corpus"
-mkdir -p "$corpus" "$artifacts"
-cp "$root"/tests/fixtures/*.def "$corpus"/
+mkdir -p "$artifacts"
+fixtures=("$root"/tests/fixtures/*.def)
 
-echo "run-fuzz: $target for ${seconds}s, corpus $corpus"
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"
+# Seeds for each target, in BUILD_DIR/fuzz-corpus/TARGET.
+seed() {
+  local target=$1 dir="$build/fuzz-corpus/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  case $target in
+    def_loader_fuzz)
+      cp "${fixtures[@]}" "$dir"/
+      ;;
+    def_text_fuzz)
+      # The sample table's text, and the dump of every fixture that loads.
+      cp "$root/samples/sample.txt" "$dir"/
+      for f in "${fixtures[@]}"; do
+        "$build/src/deftool/deftool" dump "$f" >"$dir/$(basename "$f" .def).txt" 2>/dev/null || true
+      done
+      ;;
+    def_save_fuzz)
+      # A fixture behind its length in two bytes, an edit of row 1's text, and no failing call.
+      for f in "${fixtures[@]}"; do
+        local n
+        n=$(stat -c %s "$f")
+        {
+          printf "\\$(printf %03o $((n & 255)))\\$(printf %03o $((n >> 8)))"
+          cat "$f"
+          printf '\010\005edit!\000'
+        } >"$dir/$(basename "$f")"
+      done
+      ;;
+  esac
+}
+
+share=$((seconds / ${#targets[@]}))
+[ "$share" -ge 1 ] || share=1
+for t in "${targets[@]}"; do
+  seed "$t"
+  echo "run-fuzz: $t for ${share}s, corpus $build/fuzz-corpus/$t"
+  "$build/fuzz/$t" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/$t-" -print_final_stats=1 "$build/fuzz-corpus/$t"
+done
