@@ -1,18 +1,29 @@
 // Loading and saving the largest table a definition file can carry, each beside a baseline
 // that only moves the same bytes: one read() and a memchr walk of every text for the load,
-// one write() for the save.
+// one write() for the save. Every load, save and baseline runs in a child process forked for
+// it and timed there, so each starts as in a fresh process: no memory that an earlier iteration
+// left with the allocator, no pages already mapped. At the end the ratios to the baselines are
+// printed (with --benchmark_repetitions=N, the median of N runs and their range).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "deffile/deffile.h"
 
@@ -115,78 +126,113 @@ const std::string& sharedTextPath() {
   return path;
 }
 
+// What a child reports back: the time its work took and the page faults meanwhile, or an error.
+struct ChildReport {
+  double seconds = -1;
+  double faults = 0;
+  char error[120] = {};
+};
+
 long minorFaults() {
   rusage ru{};
   ::getrusage(RUSAGE_SELF, &ru);
   return ru.ru_minflt;
 }
 
-// Page faults per iteration: each costs several microseconds, so fresh memory shows here.
-void countFaults(benchmark::State& state, long before) {
-  state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - before),
-                                                benchmark::Counter::kAvgIterations);
+// Runs `work` in a fresh child and records its time as the iteration's.
+void inFreshProcess(benchmark::State& state, const std::function<void()>& work) {
+  double faults = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      ChildReport report;
+      const long before = minorFaults();
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        work();
+        report.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      } catch (const std::exception& e) {
+        std::snprintf(report.error, sizeof report.error, "%s", e.what());
+      }
+      report.faults = static_cast<double>(minorFaults() - before);
+      if (::write(fds[1], &report, sizeof report) != sizeof report) ::_exit(1);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildReport report;
+    const bool got = ::read(fds[0], &report, sizeof report) == sizeof report;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!got || report.seconds < 0) {
+      state.SkipWithError(got ? report.error : "the child died");
+      break;
+    }
+    state.SetIterationTime(report.seconds);
+    faults += report.faults;
+  }
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 
-double peakRssMiB() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+void loadBaseline() {
+  const std::string& path = maxTablePath();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  // Fresh memory that read() fills, as the load's.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const auto buf = std::make_unique_for_overwrite<unsigned char[]>(size);
+  if (::read(fd, buf.get(), size) != st.st_size) throw std::runtime_error("short read");
+  ::close(fd);
+  const unsigned char* p = buf.get();
+  const int count = p[0] | p[1] << 8;
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* rec = p + 8 + 8 * i + 4;
+    const std::uint32_t pos = rec[0] | rec[1] << 8 | rec[2] << 16 | std::uint32_t(rec[3]) << 24;
+    const void* zero = std::memchr(p + pos, 0, size - pos);
+    total += static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - (p + pos));
+  }
+  benchmark::DoNotOptimize(total);
 }
 
 void BM_LoadBaseline(benchmark::State& state) {
-  const std::string& path = maxTablePath();
-  std::string buf;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(fd, &st);
-    buf.resize(static_cast<std::size_t>(st.st_size));
-    if (::read(fd, buf.data(), buf.size()) != st.st_size) state.SkipWithError("short read");
-    ::close(fd);
-    const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
-    const int count = p[0] | p[1] << 8;
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) {
-      const unsigned char* rec = p + 8 + 8 * i + 4;
-      const std::uint32_t pos = rec[0] | rec[1] << 8 | rec[2] << 16 | std::uint32_t(rec[3]) << 24;
-      const void* zero = std::memchr(p + pos, 0, buf.size() - pos);
-      total += static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - (p + pos));
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  maxTablePath();
+  inFreshProcess(state, loadBaseline);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Load(benchmark::State& state) {
-  const std::string& path = maxTablePath();
-  deffile::MemoryTable table;
-  deffile::NullProgress progress;
-  std::int32_t count = 0;
-  for (auto _ : state) {
-    deffile::loadDefFile(path, table, progress, &count);
-    benchmark::DoNotOptimize(table.text(kMaxEntries).data());
-  }
-  if (count != kMaxEntries || table.text(kMaxEntries) != "EndOfFile!")
-    state.SkipWithError("wrong table");
+  maxTablePath();
+  inFreshProcess(state, [] {
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    std::int32_t count = 0;
+    deffile::loadDefFile(maxTablePath(), table, progress, &count);
+    if (count != kMaxEntries || table.text(kMaxEntries) != "EndOfFile!")
+      throw std::runtime_error("wrong table");
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SaveBaseline(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string path = scratch().file("baseline-out.def");
-  const long faults = minorFaults();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      state.SkipWithError("short write");
+      throw std::runtime_error("short write");
     ::close(fd);
-  }
-  countFaults(state, faults);
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same, made as durable as the save makes its file: synced, renamed into place, and the
 // folder synced.
@@ -194,53 +240,88 @@ void BM_SaveBaselineSynced(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string tmp = scratch().file("baseline-synced.tmp");
   const std::string path = scratch().file("baseline-synced.def");
-  const long faults = minorFaults();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      state.SkipWithError("short write");
+      throw std::runtime_error("short write");
     ::fsync(fd);
     ::close(fd);
     ::rename(tmp.c_str(), path.c_str());
     const int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);
     ::close(dir);
-  }
-  countFaults(state, faults);
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_SaveBaselineSynced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBaselineSynced)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A save of the table as a load left it: the table is loaded here, before the children.
 void BM_Save(benchmark::State& state) {
   deffile::MemoryTable table;
   deffile::NullProgress progress;
   std::int32_t count = 0;
   deffile::loadDefFile(maxTablePath(), table, progress, &count);
   const std::string path = scratch().file("saved.def");
-  const long faults = minorFaults();
-  for (auto _ : state) deffile::saveToFile(path, table, count, progress);
+  inFreshProcess(state, [&] { deffile::saveToFile(path, table, count, progress); });
   if (fs::file_size(path) != maxTableBytes().size()) state.SkipWithError("wrong size");
-  countFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Every entry shares one 64 KiB text: the text is read once, and the table's memory stays of
-// the order of the file's size. peak_rss_MiB is the process's peak; run this benchmark alone
-// (--benchmark_filter=SharedText) for a figure that belongs to it.
+// Every entry shares one 64 KiB text, read once: about as fast as a file of that size.
 void BM_LoadSharedText(benchmark::State& state) {
   const std::string& path = sharedTextPath();
-  const double before = peakRssMiB();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     deffile::MemoryTable table;
     deffile::NullProgress progress;
     deffile::loadDefFile(path, table, progress);
     benchmark::DoNotOptimize(table.text(kMaxEntries).data());
-  }
+  });
   state.counters["file_KiB"] = static_cast<double>(fs::file_size(path)) / 1024.0;
-  state.counters["peak_rss_MiB"] = peakRssMiB();
-  state.counters["peak_rss_growth_MiB"] = peakRssMiB() - before;
 }
-BENCHMARK(BM_LoadSharedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSharedText)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Prints as the console does, and keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+        times_[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                     static_cast<double>(run.iterations));
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    ratio("load", "BM_Load", "BM_LoadBaseline");
+    ratio("save", "BM_Save", "BM_SaveBaselineSynced");
+    ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
+  }
+
+ private:
+  void ratio(const char* what, const std::string& of, const std::string& to) {
+    const auto a = times_.find(of), b = times_.find(to);
+    if (a == times_.end() || b == times_.end()) return;
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+      r.push_back(a->second[i] / b->second[i]);
+    if (r.empty()) return;
+    std::sort(r.begin(), r.end());
+    std::printf("ratio %s / its baseline: %.2f (median of %zu runs, %.2f to %.2f)\n", what,
+                r[r.size() / 2], r.size(), r.front(), r.back());
+  }
+
+  std::map<std::string, std::vector<double>> times_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
