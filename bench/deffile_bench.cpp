@@ -1,11 +1,13 @@
 // Loading and saving the largest table a definition file can carry, each beside a baseline
-// that only moves the same bytes: one read() and a memchr walk of every text for the load,
-// one write() for the save. Every load, save and baseline runs in a child process forked for
+// that only moves the same bytes: one read() and a memchr walk of every text for the load (into
+// memory from malloc, and into memory got the way the loader gets its own), one write() for the
+// save. Every load, save and baseline runs in a child process forked for
 // it and timed there, so each starts as in a fresh process: no memory that an earlier iteration
 // left with the allocator, no pages already mapped. At the end the ratios to the baselines are
 // printed (with --benchmark_repetitions=N, the median of N runs and their range).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -178,17 +180,12 @@ void inFreshProcess(benchmark::State& state, const std::function<void()>& work) 
   state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 
-void loadBaseline() {
-  const std::string& path = maxTablePath();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  ::fstat(fd, &st);
-  // Fresh memory that read() fills, as the load's.
-  const auto size = static_cast<std::size_t>(st.st_size);
-  const auto buf = std::make_unique_for_overwrite<unsigned char[]>(size);
-  if (::read(fd, buf.get(), size) != st.st_size) throw std::runtime_error("short read");
+// Reads the file into `buf` and walks its texts.
+void readAndWalk(unsigned char* buf, std::size_t size) {
+  const int fd = ::open(maxTablePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (::read(fd, buf, size) != static_cast<ssize_t>(size)) throw std::runtime_error("short read");
   ::close(fd);
-  const unsigned char* p = buf.get();
+  const unsigned char* p = buf;
   const int count = p[0] | p[1] << 8;
   std::size_t total = 0;
   for (int i = 0; i < count; ++i) {
@@ -200,12 +197,42 @@ void loadBaseline() {
   benchmark::DoNotOptimize(total);
 }
 
+// Into fresh memory from malloc, as a program would read a file.
+void loadBaseline() {
+  const std::size_t size = maxTableBytes().size();
+  const auto buf = std::make_unique_for_overwrite<unsigned char[]>(size);
+  readAndWalk(buf.get(), size);
+}
+
+// Into fresh memory got as the loader gets its own for a large file (a mapping in large pages,
+// mapped at once), so that the ratio to it shows the loader's own work.
+void loadBaselineLargePages() {
+  const std::size_t size = maxTableBytes().size();
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::runtime_error("mmap failed");
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(p, size, MADV_POPULATE_WRITE);
+#endif
+  readAndWalk(static_cast<unsigned char*>(p), size);
+  ::munmap(p, size);
+}
+
 void BM_LoadBaseline(benchmark::State& state) {
   maxTablePath();
   inFreshProcess(state, loadBaseline);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
 BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_LoadBaselineLargePages(benchmark::State& state) {
+  maxTablePath();
+  inFreshProcess(state, loadBaselineLargePages);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
+}
+BENCHMARK(BM_LoadBaselineLargePages)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Load(benchmark::State& state) {
   maxTablePath();
@@ -286,15 +313,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        times_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                     static_cast<double>(run.iterations));
+    // Each repetition's time, or with --benchmark_report_aggregates_only their median alone.
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type == Run::RT_Iteration)
+        times_[run.run_name.function_name].push_back(perIteration);
+      else if (run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = perIteration;
+    }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     ratio("load", "BM_Load", "BM_LoadBaseline");
+    ratio("load, baseline in large pages", "BM_Load", "BM_LoadBaselineLargePages");
     ratio("save", "BM_Save", "BM_SaveBaselineSynced");
     ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
   }
@@ -302,7 +335,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   void ratio(const char* what, const std::string& of, const std::string& to) {
     const auto a = times_.find(of), b = times_.find(to);
-    if (a == times_.end() || b == times_.end()) return;
+    if (a == times_.end() || b == times_.end()) {
+      const auto ma = medians_.find(of), mb = medians_.find(to);
+      if (ma != medians_.end() && mb != medians_.end())
+        std::printf("ratio %s / its baseline: %.2f (of the medians)\n", what,
+                    ma->second / mb->second);
+      return;
+    }
     std::vector<double> r;
     for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
       r.push_back(a->second[i] / b->second[i]);
@@ -313,6 +352,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
 };
 
 }  // namespace

@@ -78,7 +78,10 @@ std::string InputFile::readAll() {
 void OutputFile::attach(int fd) {
   closeQuietly();
   fd_ = fd;
-  buf_.resize(kFirstWriteBuffer);
+  if (!buf_) {
+    buf_ = std::make_unique_for_overwrite<unsigned char[]>(kFirstWriteBuffer);
+    capacity_ = kFirstWriteBuffer;
+  }
   len_ = 0;
 }
 
@@ -94,20 +97,24 @@ void OutputFile::writeFully(const unsigned char* p, std::size_t n) {
 }
 
 void OutputFile::flush() {
-  writeFully(buf_.data(), len_);
+  writeFully(buf_.get(), len_);
   len_ = 0;
 }
 
 void OutputFile::writeSlow(const void* src, std::size_t n) {
   if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
+  const bool filled = len_ > 0;  // small writes have filled the buffer
   flush();
-  if (buf_.size() < kWriteBufferSize) buf_.resize(std::min(buf_.size() * 4, kWriteBufferSize));
-  if (n >= buf_.size()) {
+  if (filled && capacity_ < kWriteBufferSize) {
+    capacity_ = std::min(capacity_ * 4, kWriteBufferSize);
+    buf_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
+  }
+  if (n >= capacity_) {
     // Large blocks go straight from the caller's bytes.
     writeFully(static_cast<const unsigned char*>(src), n);
     return;
   }
-  std::memcpy(buf_.data(), src, n);
+  std::memcpy(buf_.get(), src, n);
   len_ = n;
 }
 

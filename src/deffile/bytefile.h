@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace deffile {
 
@@ -47,8 +47,8 @@ class OutputFile {
   int fd() const { return fd_; }
 
   void write(const void* src, std::size_t n) {
-    if (n <= buf_.size() - len_) {
-      if (n > 0) std::memcpy(buf_.data() + len_, src, n);  // an empty text may have no bytes
+    if (n <= capacity_ - len_) {
+      if (n > 0) std::memcpy(buf_.get() + len_, src, n);  // an empty text may have no bytes
       len_ += n;
       return;
     }
@@ -69,7 +69,8 @@ class OutputFile {
   void writeFully(const unsigned char* p, std::size_t n);
 
   int fd_ = -1;
-  std::vector<unsigned char> buf_;
+  std::unique_ptr<unsigned char[]> buf_;
+  std::size_t capacity_ = 0;
   std::size_t len_ = 0;  // pending bytes in buf_
 };
 

@@ -18,8 +18,8 @@ inline constexpr const char* kColumnTitles[kColumnCount] = {"Str.No", "StringID"
 // "7" -> "0007"; longer numbers stay as they are.
 std::string entryNumber(std::int64_t n);
 
-// The bytes that loaded texts are slices of. It grows with realloc, which moves a large block by
-// remapping its pages rather than copying them, so growing never needs twice the memory.
+// The bytes that loaded texts are slices of. A large buffer is a mapping of its own that grows and
+// shrinks by remapping its pages, never by copying them, so growing never needs twice the memory.
 class TextBuffer {
  public:
   TextBuffer() = default;
@@ -44,7 +44,7 @@ class TextBuffer {
   // Grows (leaving the new bytes unset) or drops bytes from the end.
   void resize(std::size_t n);
   TextBuffer& operator+=(std::string_view bytes);
-  // Has the system map the pages of bytes [from, to) at once, where it can, rather than one
+  // Has the system map the pages of bytes [from, to) of a large buffer at once rather than one
   // fault at a time as they are first written: a large read into fresh memory goes faster.
   void prefault(std::size_t from, std::size_t to);
   // Gives back the room beyond size().
@@ -55,6 +55,9 @@ class TextBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  bool mapped_ = false;  // a mapping of its own, else from malloc
+
+  void release() noexcept;
 };
 
 // Rows loaded from a file keep their identifier and offset as integers and their text as a
@@ -115,7 +118,7 @@ class TableData {
   }
   // The offset a loaded row was read from.
   std::int32_t loadedPos(int row) const { return rows_[static_cast<std::size_t>(row)].pos; }
-  void reserveRows(int count) { rows_.reserve(static_cast<std::size_t>(count)); }
+  void reserveRows(int count);
 
   void swap(TableData& other) noexcept;
 
