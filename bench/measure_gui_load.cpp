@@ -1,33 +1,17 @@
 // Opens definition files one after the other in the main window (offscreen), as the Open
 // command does, and prints for each its time, the resident memory after it and the peak so far.
 //   karvo_measure_gui_load FILE...
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "forms/Unit1.h"
 #include "forms/startup.h"
+#include "measure_memory.h"
 
-namespace {
-
-double residentMiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * 4096.0 / (1 << 20);
-}
-
-double peakMiB() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
+using measure::peakMiB;
+using measure::residentMiB;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,31 +1,15 @@
 // Loads definition files one after the other into one table, as the editor's Open does, and
 // prints for each load its time, the resident memory after it and the process's peak so far.
 //   karvo_measure_load FILE...
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "deffile/deffile.h"
+#include "measure_memory.h"
 
-namespace {
-
-double residentMiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * 4096.0 / (1 << 20);
-}
-
-double peakMiB() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
+using measure::peakMiB;
+using measure::residentMiB;
 
 int main(int argc, char** argv) {
   deffile::MemoryTable table;

@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzzsupport::decimal(table.cell(deffile::kColId, r), id)) fail("identifier taken");
     const std::string t(table.text(r));
     if (t.find('\0') != std::string::npos) fail("0 byte in a text");
-    if (deftool::unescape(deftool::escape(t)) != t) fail("escape");
+    std::string escaped;
+    deftool::appendEscaped(escaped, t);
+    if (deftool::unescape(escaped) != t) fail("escape");
     rows.emplace_back(id, t);
   }
 
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   deffile::MemoryTable loaded;
   deffile::loadDefFile(out, loaded, progress);
   std::string dump;
-  for (int r = 1; r <= count; ++r) dump += deftool::formatLine(loaded, r);
+  for (int r = 1; r <= count; ++r)
+    deftool::appendLine(dump, loaded, r, SIZE_MAX, [](std::string&) {});
   deffile::MemoryTable again;
   if (deftool::parseLines(dump, again) != count) fail("dump count");
   for (int r = 1; r <= count; ++r) {

@@ -39,7 +39,6 @@ InputFile::InputFile(const std::string& path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   size_ = st.st_size;
-  allocated_ = static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
 InputFile::~InputFile() {

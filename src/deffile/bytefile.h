@@ -24,14 +24,12 @@ class InputFile {
   std::size_t readAt(void* dst, std::size_t n, std::int64_t at);
   // The whole file.
   std::string readAll();
-  // The size the system reports, and the bytes it keeps on disk (less for a sparse file).
+  // The size the system reports.
   std::int64_t size() const { return size_; }
-  std::int64_t allocated() const { return allocated_; }
 
  private:
   int fd_ = -1;
   std::int64_t size_ = 0;
-  std::int64_t allocated_ = 0;
 };
 
 // A file open for writing, through a buffer that starts small and grows for long writes.

@@ -99,12 +99,6 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-std::string formatLine(const deffile::StringTable& table, int row) {
-  std::string line;
-  appendLine(line, table, row, SIZE_MAX, [](std::string&) {});
-  return line;
-}
-
 void appendLine(std::string& out, const deffile::StringTable& table, int row, std::size_t piece,
                 const std::function<void(std::string&)>& flush) {
   out += table.cell(deffile::kColNumber, row);

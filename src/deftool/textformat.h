@@ -11,16 +11,15 @@
 namespace deftool {
 
 // Backslash, tab, CR and LF as \\ \t \r \n; other bytes outside 0x20..0x7E as \xHH.
-std::string escape(std::string_view bytes);
 void appendEscaped(std::string& out, std::string_view bytes);
+std::string escape(std::string_view bytes);
 // The inverse of escape(); raises deffile::EConvertError on a malformed escape or a 0 byte,
 // which no text can hold.
 std::string unescape(std::string_view text);
 
-// "number<TAB>id<TAB>offset<TAB>text\n" for one row.
-std::string formatLine(const deffile::StringTable& table, int row);
-// The same line appended to `out`, handed to `flush` whenever `out` has grown to `piece` bytes:
-// a long text never needs its whole escaped form in memory. `out` keeps the rest.
+// Appends "number<TAB>id<TAB>offset<TAB>text\n" for one row to `out`, handing `out` to `flush`
+// whenever it has grown to `piece` bytes: a long text never needs its whole escaped form in
+// memory. `out` keeps the rest.
 void appendLine(std::string& out, const deffile::StringTable& table, int row, std::size_t piece,
                 const std::function<void(std::string&)>& flush);
 

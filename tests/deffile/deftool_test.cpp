@@ -12,6 +12,16 @@ namespace fs = std::filesystem;
 using namespace deffile;
 using namespace testsupport;
 
+namespace {
+
+std::string line(const StringTable& table, int row) {
+  std::string out;
+  deftool::appendLine(out, table, row, SIZE_MAX, [](std::string&) {});
+  return out;
+}
+
+}  // namespace
+
 TEST(TextFormat, EscapesOnlyWhatIsNotPlainPrintable) {
   EXPECT_EQ(deftool::escape("plain text ~!"), "plain text ~!");
   EXPECT_EQ(deftool::escape("a\\b\tc\rd\ne"), "a\\\\b\\tc\\rd\\ne");
@@ -40,8 +50,8 @@ TEST(TextFormat, LinesCarryNumberIdOffsetAndText) {
   MemoryTable table;
   NullProgress progress;
   loadDefFile(fixture("filtered-bytes.def").string(), table, progress);
-  EXPECT_EQ(deftool::formatLine(table, 2), "0002\t2\t45\t\\x15A\n");
-  EXPECT_EQ(deftool::formatLine(table, 4), "0004\t4\t52\t\\xfe\\x7f\n");
+  EXPECT_EQ(line(table, 2), "0002\t2\t45\t\\x15A\n");
+  EXPECT_EQ(line(table, 4), "0004\t4\t52\t\\xfe\\x7f\n");
 }
 
 TEST(TextFormat, ParseFillsIdsAndTextsAndIgnoresNumbersAndOffsets) {
