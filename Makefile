@@ -1,5 +1,6 @@
 # make run   - installs what is missing, builds and starts the editor
 # make test  - installs what is missing, builds and runs the whole test suite
+# make package - builds the Debian package in build/
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -7,7 +8,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean
+.PHONY: all deps configure build run test test-asan fuzz bench format clean package
 
 all: build
 
@@ -36,6 +37,9 @@ fuzz: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKARVO_FUZZ=ON -DKARVO_GUI=OFF -DKARVO_TESTS=OFF -DKARVO_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+package: build
+	@cmake --build $(BUILD) --target package
 
 bench: build
 	@$(BUILD)/bench/karvo_bench

@@ -172,18 +172,28 @@ convert -size 64x64 xc:none \
 convert close_normal.png -colorspace Gray -fill '#b0b0b0' -colorize 35% \
   -channel A -evaluate multiply 0.7 +channel $PNG_OPTS PNG32:close_disabled.png
 
-# --- Program icon (64 x 64): a table sheet with a "K" badge --------------------------------
+# --- Program icon: a table sheet with a "K" badge -----------------------------------------
+# One drawing on 256 x 256 for every size: the window icon (icon.png, 64 x 64) and the desktop's
+# hicolor icons in icons/, of which icon_64.png is the window icon's twin.
 
-convert -size 256x256 xc:none \
-  -fill $PAPER -stroke $INK -strokewidth 10 -draw "roundrectangle 28,20 228,236 18,18" \
-  -stroke none -fill $BLUE -draw "roundrectangle 33,25 223,76 14,14" \
-  -draw "rectangle 33,60 223,76" \
-  -stroke $GREY -strokewidth 8 \
-  -draw "line 48,110 208,110" -draw "line 48,146 208,146" -draw "line 48,182 150,182" \
-  -stroke $INK -strokewidth 10 -fill $AMBER -draw "circle 182,190 182,132" \
-  -stroke none -fill $INK -font "$FONT_BOLD" -pointsize 84 -gravity center \
-  -annotate +54+62 "K" \
-  -filter Lanczos -resize 64x64 $PNG_OPTS PNG32:icon.png
+# program_icon SIZE OUT
+program_icon() {
+  convert -size 256x256 xc:none \
+    -fill $PAPER -stroke $INK -strokewidth 10 -draw "roundrectangle 28,20 228,236 18,18" \
+    -stroke none -fill $BLUE -draw "roundrectangle 33,25 223,76 14,14" \
+    -draw "rectangle 33,60 223,76" \
+    -stroke $GREY -strokewidth 8 \
+    -draw "line 48,110 208,110" -draw "line 48,146 208,146" -draw "line 48,182 150,182" \
+    -stroke $INK -strokewidth 10 -fill $AMBER -draw "circle 182,190 182,132" \
+    -stroke none -fill $INK -font "$FONT_BOLD" -pointsize 84 -gravity center \
+    -annotate +54+62 "K" \
+    -filter Lanczos -resize "${1}x${1}" $PNG_OPTS "PNG32:$2"
+}
+program_icon 64 icon.png
+mkdir -p icons
+for size in 16 22 24 32 48 64 128 256; do
+  program_icon "$size" "icons/icon_$size.png"
+done
 
 # --- Logo (GIF89a, 217 x 78, 64-colour palette, one frame, not interlaced) -----------------
 

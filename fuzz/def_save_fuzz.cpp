@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (fuzzsupport::readFile(target) != old) {
     fail("a failed save changed the old file");
   }
-  for (const auto& e : fuzzsupport::fs::directory_iterator(scratch()))
+  for (const auto& e : std::filesystem::directory_iterator(scratch()))
     if (e.path().filename().string().starts_with(".karvo")) fail("temporary file left behind");
 
   // The save changes nothing in the table.

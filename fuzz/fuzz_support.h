@@ -1,44 +1,18 @@
-// What the fuzz targets share: a private scratch folder, files of bytes, and a stop that keeps
-// the input which broke a rule.
+// What the definition-file fuzz targets share besides the scratch folder: files read back, a stop
+// that keeps the input which broke a rule, and an encoder of the file layout of their own.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "scratch.h"
+
 namespace fuzzsupport {
-
-namespace fs = std::filesystem;
-
-// A private folder on a memory file system when there is one (saves sync their files).
-inline const fs::path& scratch() {
-  static const fs::path dir = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("karvo-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch(), ec);
-    });
-    return d;
-  }();
-  return dir;
-}
-
-inline void writeFile(const std::string& path, std::string_view bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
-}
 
 inline std::string readFile(const std::string& path) {
   std::string out;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in turn, sharing the time between them, each starting from seeds made
-# from the test fixtures.
+# Runs every fuzz target in turn, sharing the time between them, each starting from seeds (the
+# test fixtures, their dumps, the PO seed files).
 #   scripts/run-fuzz.sh BUILD_DIR SECONDS
 # Fails (non-zero exit) on any crash, leak, timeout or broken rule; the input that did it is kept
 # in BUILD_DIR/fuzz-artifacts/.
@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(def_loader_fuzz def_text_fuzz def_save_fuzz)
+targets=(def_loader_fuzz def_text_fuzz def_save_fuzz po_reader_fuzz)
 for t in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/$t" ]; then
     echo "run-fuzz: no fuzz target at $build/fuzz/$t (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
@@ -36,6 +36,9 @@ seed() {
         "$build/src/deftool/deftool" dump "$f" >"$dir/$(basename "$f" .def).txt" 2>/dev/null || true
       done
       ;;
+    po_reader_fuzz)
+      cp "$root"/fuzz/po-seeds/*.po "$dir"/
+      ;;
     def_save_fuzz)
       # A fixture behind its length in two bytes, an edit of row 1's text, and no failing call.
       for f in "${fixtures[@]}"; do
@@ -56,6 +59,9 @@ share=$((seconds / ${#targets[@]}))
 for t in "${targets[@]}"; do
   seed "$t"
   echo "run-fuzz: $t for ${share}s, corpus $build/fuzz-corpus/$t"
-  "$build/fuzz/$t" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+  # The PO reader with the format's words as a dictionary.
+  extra=()
+  [ "$t" = po_reader_fuzz ] && extra=(-dict="$root/fuzz/po.dict")
+  "$build/fuzz/$t" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
     -artifact_prefix="$artifacts/$t-" -print_final_stats=1 "$build/fuzz-corpus/$t"
 done

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  // Wayland desktops match the window to its desktop entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
   app.setQuitOnLastWindowClosed(false);
   CreateForms();
   app.setWindowIcon(QIcon(":/assets/icon.png"));

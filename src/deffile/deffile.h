@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "stringtable.h"
 
 namespace deffile {
+
+class OutputFile;
 
 // Loads `path` into `table`. The titles go into row 0 first; the rest of the table changes only
 // when the whole file has been read. `stringCount`, when given, receives the entry count.
@@ -22,6 +25,14 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
 // place once complete; on any failure that file is left as it was.
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,
                 ProgressDisplay& progress);
+
+// Writes `path` as a save does: `fill` writes the bytes into a new file in the folder of the file
+// `path` names (through any links, existing or not), unnamed where the file system allows, which
+// is synced and put in that file's place only once complete. Replacing a file, the new one is
+// private from the start and has the old one's owner (where allowed), mode and extended
+// attributes before its first byte. On any failure, the old file is left as it was and nothing
+// is left behind.
+void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill);
 
 // Decimal text to a signed 32-bit integer, or "'%s' is not a valid integer value".
 std::int32_t strToInt(std::string_view text);

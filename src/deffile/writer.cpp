@@ -212,6 +212,31 @@ class RunWriter {
 
 }  // namespace
 
+void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill) {
+  // Saving through a link replaces the file it points to, not the link.
+  const std::string target = resolveTarget(path);
+  struct stat st {};
+  bool exists = false;
+  checkTarget(target, st, exists);
+
+  // A file that replaces another shows nobody more than the old one did: it starts private and
+  // takes the old file's owner, mode and attributes before its first byte. A new file gets
+  // what any new file in that folder gets.
+  NewFile file(target, exists ? 0600 : 0666);
+  const int fd = file.out().fd();
+  if (exists) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed to give it away: the file stays ours, which is what a new file gets.
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+    copyAttributes(target, fd);
+  }
+  fill(file.out());
+  file.out().sync();
+  file.commit();
+  syncFolder(target);
+}
+
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,
                 ProgressDisplay& progress) {
   const int count = stringCount > 0 ? stringCount : 0;
@@ -233,68 +258,52 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
     offset += data.text(r).size() + 1u;
   }
 
-  // Saving through a link replaces the file it points to, not the link.
-  const std::string target = resolveTarget(path);
-  struct stat st {};
-  bool exists = false;
-  checkTarget(target, st, exists);
-
-  // A file that replaces another shows nobody more than the old one did: it starts private and
-  // takes the old file's owner, mode and attributes before its first byte. A new file gets
-  // what any new file in that folder gets.
-  NewFile file(target, exists ? 0600 : 0666);
-  const int fd = file.out().fd();
-  if (exists) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed to give it away: the file stays ours, which is what a new file gets.
-    }
-    ::fchmod(fd, st.st_mode & 07777);
-    copyAttributes(target, fd);
-  }
-
-  RunWriter out(file.out());
-  out.add(&index[0], 8);
-  progress.setPanelVisible(true);
+  // The panel shows from the moment the new file exists until it is in place or gone.
+  bool panelShown = false;
   try {
-    // Progress is reported at every 100th row; between two reports the rows go out in runs.
-    for (int first = 1; first <= count; first += 100) {
-      const int last = std::min(count, first + 99);
-      out.add(&index[2 * static_cast<std::size_t>(first)],
-              8 * static_cast<std::size_t>(last - first + 1));
-      if (last % 100 == 0) {
-        progress.setGauge(roundedPercent(last, count, 50));
-        progress.repaintGauge();
-        out.writeIfLong();
-      }
-    }
-    for (int first = 1; first <= count; first += 100) {
-      const int last = std::min(count, first + 99);
-      for (int r = first; r <= last;) {
-        int rows = 0;
-        const std::string_view run = data.loadedRun(r, last, rows);
-        if (rows > 0) {
-          out.add(run.data(), run.size());
-          r += rows;
-        } else {
-          out.copy(data.text(r));
-          ++r;
+    replaceFile(path, [&](OutputFile& file) {
+      RunWriter out(file);
+      out.add(&index[0], 8);
+      progress.setPanelVisible(true);
+      panelShown = true;
+
+      // Progress is reported at every 100th row; between two reports the rows go out in runs.
+      for (int first = 1; first <= count; first += 100) {
+        const int last = std::min(count, first + 99);
+        out.add(&index[2 * static_cast<std::size_t>(first)],
+                8 * static_cast<std::size_t>(last - first + 1));
+        if (last % 100 == 0) {
+          progress.setGauge(roundedPercent(last, count, 50));
+          progress.repaintGauge();
+          out.writeIfLong();
         }
       }
-      if (last % 100 == 0) {
-        progress.setStatus("Saving string : " + std::to_string(last));
-        progress.setGauge(roundedPercent(last, count, 50) + 50);
-        progress.repaintGauge();
-        out.writeIfLong();
+      for (int first = 1; first <= count; first += 100) {
+        const int last = std::min(count, first + 99);
+        for (int r = first; r <= last;) {
+          int rows = 0;
+          const std::string_view run = data.loadedRun(r, last, rows);
+          if (rows > 0) {
+            out.add(run.data(), run.size());
+            r += rows;
+          } else {
+            out.copy(data.text(r));
+            ++r;
+          }
+        }
+        if (last % 100 == 0) {
+          progress.setStatus("Saving string : " + std::to_string(last));
+          progress.setGauge(roundedPercent(last, count, 50) + 50);
+          progress.repaintGauge();
+          out.writeIfLong();
+        }
       }
-    }
-    out.write();
-    file.out().sync();
-    file.commit();
+      out.write();
+    });
   } catch (...) {
-    progress.setPanelVisible(false);
+    if (panelShown) progress.setPanelVisible(false);
     throw;
   }
-  syncFolder(target);
   progress.setPanelVisible(false);
   progress.setStatus("File saved successfull");
 }

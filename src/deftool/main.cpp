@@ -1,6 +1,8 @@
-// deftool: definition files as text.
-//   deftool dump FILE      one line per entry: number, id, offset, text (tab-separated, escaped)
-//   deftool build TSV OUT  writes OUT from such lines, as the editor's Save as would
+// deftool: definition files as text, as PO files for translation, and checked.
+//   deftool dump [--utf8] FILE      one line per entry: number, id, offset, text (escaped)
+//   deftool build [--utf8] TSV OUT  writes OUT from such lines, as the editor's Save as would
+//   deftool export-po / import-po   the bridge to gettext PO files (po.h)
+//   deftool check FILE              what to know before editing a file (check.h)
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,15 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "deffile/bytefile.h"
+#include "check.h"
+#include "cli.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "po.h"
+#include "readfile.h"
 #include "textformat.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: deftool dump FILE\n       deftool build TSV OUT\n";
+  std::cerr << deftool::kUsage;
   return 2;
 }
 
@@ -43,7 +48,7 @@ class BoundedOutput {
   std::uint64_t written_ = 0;
 };
 
-int dump(const std::string& path) {
+int dump(const std::string& path, bool utf8) {
   deffile::MemoryTable table;
   deffile::NullProgress progress;
   std::int32_t count = 0;
@@ -61,16 +66,16 @@ int dump(const std::string& path) {
   std::string pending;
   pending.reserve(2 * kPiece);
   const auto flush = [&](std::string& bytes) { out.write(bytes); };
-  for (int r = 1; r <= count; ++r) deftool::appendLine(pending, table, r, kPiece, flush);
+  for (int r = 1; r <= count; ++r) deftool::appendLine(pending, table, r, utf8, kPiece, flush);
   out.write(pending);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) deffile::raiseFromErrno(errno);
   return 0;
 }
 
-int build(const std::string& tsvPath, const std::string& outPath) {
-  const std::string text = deffile::InputFile(tsvPath).readAll();
+int build(const std::string& tsvPath, const std::string& outPath, bool utf8) {
+  const std::string text = deftool::readWholeFile(tsvPath);
   deffile::MemoryTable table;
-  const std::int32_t count = deftool::parseLines(text, table);
+  const std::int32_t count = deftool::parseLines(text, table, utf8);
   deffile::NullProgress progress;
   deffile::saveToFile(outPath, table, count, progress);
   return 0;
@@ -81,8 +86,24 @@ int build(const std::string& tsvPath, const std::string& outPath) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
-    if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
+    const std::string command = args.empty() ? std::string() : args[0];
+    const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    deftool::Arguments a;
+    const auto parsed = [&](const std::set<std::string>& flags, const std::set<std::string>& valued,
+                            std::size_t operands) {
+      return deftool::parseArguments(rest, flags, valued, a) && a.operands.size() == operands;
+    };
+    if (command == "dump" && parsed({"--utf8"}, {}, 1)) return dump(a.operands[0], a.has("--utf8"));
+    if (command == "build" && parsed({"--utf8"}, {}, 2))
+      return build(a.operands[0], a.operands[1], a.has("--utf8"));
+    if (command == "export-po" && parsed({}, {"--translation", "--language"}, 2))
+      return deftool::exportPoCommand(a);
+    if (command == "import-po" && parsed({}, {}, 3)) return deftool::importPoCommand(a);
+    if (command == "check" && parsed({}, {}, 1)) return deftool::checkCommand(a.operands[0]);
+    if (args.size() == 1 && (command == "--help" || command == "-h")) {
+      std::cout << deftool::kUsage;
+      return 0;
+    }
     return usage();
   } catch (const std::exception& e) {
     std::cerr << deffile::displayText(e.what()) << '\n';

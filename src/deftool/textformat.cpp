@@ -4,19 +4,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 
 namespace deftool {
 
-std::string escape(std::string_view bytes) {
+namespace {
+// The bytes whose characters are controls: below 0x20, 0x7F, and the five the code page leaves
+// undefined (their characters are the controls U+0081..).
+bool isControl(unsigned char b) {
+  return b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0 && deffile::toUnicode(b) < 0xA0);
+}
+}  // namespace
+
+std::string escape(std::string_view bytes, bool utf8) {
   std::string out;
   out.reserve(bytes.size());
-  appendEscaped(out, bytes);
+  appendEscaped(out, bytes, utf8);
   return out;
 }
 
-void appendEscaped(std::string& out, std::string_view bytes) {
+void appendEscaped(std::string& out, std::string_view bytes, bool utf8) {
   static const char hex[] = "0123456789abcdef";
   const auto plain = [](unsigned char b) { return b >= 0x20 && b <= 0x7E && b != '\\'; };
   std::size_t i = 0;
@@ -42,9 +51,13 @@ void appendEscaped(std::string& out, std::string_view bytes) {
         out += "\\n";
         break;
       default:
-        out += "\\x";
-        out += hex[b >> 4];
-        out += hex[b & 15];
+        if (utf8 && !isControl(b)) {
+          deffile::appendUtf8(out, bytes.substr(run, 1));
+        } else {
+          out += "\\x";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        }
     }
   }
 }
@@ -61,11 +74,24 @@ int hexDigit(char c) {
 }
 }  // namespace
 
-std::string unescape(std::string_view text) {
+std::string unescape(std::string_view text, bool utf8) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\0') badEscape(text);  // a text ends at its first 0 byte
+    if (utf8 && static_cast<unsigned char>(text[i]) >= 0x80) {
+      // One character through the code page.
+      std::size_t end = i;
+      deffile::decodeUtf8(text, end);
+      deffile::Utf8Fault fault;
+      if (!deffile::appendFromUtf8(out, text.substr(i, end - i), fault)) {
+        fault.at += i;
+        throw deffile::EConvertError("'" + std::string(text) +
+                                     "': " + deffile::describeFault(fault));
+      }
+      i = end - 1;
+      continue;
+    }
     if (text[i] != '\\') {
       out += text[i];
       continue;
@@ -99,8 +125,8 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-void appendLine(std::string& out, const deffile::StringTable& table, int row, std::size_t piece,
-                const std::function<void(std::string&)>& flush) {
+void appendLine(std::string& out, const deffile::StringTable& table, int row, bool utf8,
+                std::size_t piece, const std::function<void(std::string&)>& flush) {
   out += table.cell(deffile::kColNumber, row);
   out += '\t';
   out += table.cell(deffile::kColId, row);
@@ -111,7 +137,7 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row, st
   while (!text.empty()) {
     // At most four bytes per byte of text.
     const std::size_t take = std::min(text.size(), std::max<std::size_t>(piece / 4, 1));
-    appendEscaped(out, text.substr(0, take));
+    appendEscaped(out, text.substr(0, take), utf8);
     text.remove_prefix(take);
     if (out.size() >= piece) flush(out);
   }
@@ -119,7 +145,7 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row, st
   if (out.size() >= piece) flush(out);
 }
 
-std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
+std::int32_t parseLines(std::string_view text, deffile::StringTable& table, bool utf8) {
   // The most entries a file's 16-bit count can carry.
   constexpr std::size_t kMaxEntries = 65535;
   std::vector<std::pair<std::string, std::string>> rows;
@@ -142,7 +168,7 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table) {
     deffile::strToInt(fields[1]);
     if (rows.size() == kMaxEntries)
       throw deffile::EConvertError("A table holds at most 65535 entries");
-    rows.emplace_back(std::string(fields[1]), unescape(fields[3]));
+    rows.emplace_back(std::string(fields[1]), unescape(fields[3], utf8));
   }
   table.setRowCount(static_cast<int>(rows.size()) + 1);
   for (std::size_t i = 0; i < rows.size(); ++i) {

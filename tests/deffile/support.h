@@ -26,8 +26,9 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-// The fixtures and the built deftool; the environment may name copies of them elsewhere, for a
-// run as a user who can't read the build (KARVO_FIXTURES, KARVO_DEFTOOL).
+// The fixtures, the built deftool and this folder's sources; the environment may name copies of
+// them elsewhere, for a run as a user who can't read the build (KARVO_FIXTURES, KARVO_DEFTOOL,
+// KARVO_TEST_SOURCE).
 inline std::string builtPath(const char* variable, const char* builtIn) {
   const char* set = std::getenv(variable);
   return set && *set ? set : builtIn;

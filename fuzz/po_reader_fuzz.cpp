@@ -1,0 +1,218 @@
+// Reads any bytes as a PO file. The reader either raises one of the program's own errors or
+// hands over messages whose strings are UTF-8 without 0 bytes; those messages, written back as
+// deftool writes PO strings, must read back the same. Read without its string checks, it must
+// hand over the same messages. And importing the bytes into a small table must do what a plain
+// reading of the import's rules says: the same texts, or an error where the rules refuse.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deffile/codepage.h"
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
+#include "po.h"
+#include "pofile.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Message {
+  bool hasContext;
+  std::string context, id, str;
+  std::vector<std::string> references;
+  bool fuzzy;
+  bool operator==(const Message&) const = default;
+};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "PO reader: %s\n", what);
+  std::abort();
+}
+
+void checkString(std::string_view s) {
+  if (deffile::findBadUtf8(s) != std::string_view::npos) fail("a string that is not UTF-8");
+  if (s.find('\0') != std::string_view::npos) fail("a string with a 0 byte");
+}
+
+std::vector<Message> read(std::string_view text, bool checkStrings = true) {
+  std::vector<Message> out;
+  std::size_t lastEnd = 0;
+  deftool::readPo(
+      text, "fuzz.po",
+      [&](const deftool::PoMessage& m) {
+        if (checkStrings) {
+          checkString(m.id);
+          checkString(m.str);
+        }
+        checkString(m.context);
+        if (m.line < 1 || m.idLine < m.line || m.strLine < m.idLine) fail("lines");
+        if (m.end <= lastEnd || m.end > text.size()) fail("end");
+        lastEnd = m.end;
+        if (!m.hasContext && !m.context.empty()) fail("a context without msgctxt");
+        out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
+                       std::vector<std::string>(m.references.begin(), m.references.end()),
+                       m.fuzzy});
+      },
+      checkStrings);
+  return out;
+}
+
+void appendString(std::string& out, const char* keyword, std::string_view value) {
+  out += keyword;
+  out += " \"";
+  deftool::appendPoString(out, value);
+  out += "\"\n";
+}
+
+using fuzzsupport::scratch;
+using fuzzsupport::writeFile;
+
+// The table imported into: identifiers used twice, an end marker, texts with what a PO file
+// must escape.
+struct Entry {
+  std::int32_t id;
+  std::string text;
+};
+const std::vector<Entry> kTable = {{1, "a"},     {2, ""},           {2, "b\"\\"},
+                                   {-3, "\xe9"}, {1, "EndOfFile!"}, {2, "c"}};
+
+const fs::path& tablePath() {
+  static const fs::path path = [] {
+    std::string b;
+    const auto le32 = [&](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+    };
+    le32(static_cast<std::uint32_t>(kTable.size()));
+    le32(0);
+    std::uint32_t pos = 8u * (static_cast<std::uint32_t>(kTable.size()) + 1);
+    for (const Entry& e : kTable) {
+      le32(static_cast<std::uint32_t>(e.id));
+      le32(pos);
+      pos += static_cast<std::uint32_t>(e.text.size()) + 1;
+    }
+    for (const Entry& e : kTable) b += e.text + '\0';
+    const fs::path p = scratch() / "table.def";
+    writeFile(p, b);
+    return p;
+  }();
+  return path;
+}
+
+// The import's rules, read plainly: the texts it gives, or nothing where it must refuse.
+std::optional<std::vector<std::string>> expectedImport(const std::vector<Message>& messages) {
+  std::map<std::string, std::size_t> keys;
+  std::map<std::int32_t, int> uses;
+  for (std::size_t i = 0; i < kTable.size(); ++i) {
+    const int n = ++uses[kTable[i].id];
+    keys[std::to_string(kTable[i].id) + (n > 1 ? "#" + std::to_string(n) : "")] = i;
+  }
+  std::vector<std::string> texts;
+  for (const Entry& e : kTable) texts.push_back(e.text);
+  std::vector<bool> seen(kTable.size());
+  for (const Message& m : messages) {
+    std::optional<std::size_t> row;
+    if (m.hasContext) {
+      if (keys.count(m.context)) row = keys[m.context];
+    } else {
+      for (const std::string& r : m.references)
+        if (keys.count(r)) {
+          row = keys[r];
+          break;
+        }
+    }
+    if (!row || kTable[*row].text == "EndOfFile!") continue;
+    if (seen[*row]) return std::nullopt;
+    seen[*row] = true;
+    if (m.str.empty() || m.fuzzy || m.id != deffile::toUtf8(kTable[*row].text)) continue;
+    std::string bytes;
+    try {
+      bytes = deffile::fromUtf8(m.str);
+    } catch (const deffile::Exception&) {
+      return std::nullopt;
+    }
+    for (char c : bytes)
+      if (static_cast<unsigned char>(c) < 0x15 || static_cast<unsigned char>(c) == 0xFF)
+        return std::nullopt;
+    texts[*row] = bytes;
+  }
+  return texts;
+}
+
+void checkImport(std::string_view text, const std::optional<std::vector<Message>>& messages) {
+  const fs::path in = scratch() / "in.po", out = scratch() / "out.def";
+  writeFile(in, text);
+  fs::remove(out);
+  const std::optional<std::vector<std::string>> expected =
+      messages ? expectedImport(*messages) : std::nullopt;
+  try {
+    deftool::importPo(tablePath(), in, out);
+  } catch (const deffile::Exception&) {
+    if (expected) fail("import refused what the rules take");
+    if (fs::exists(out)) fail("a refused import wrote its file");
+    return;
+  }
+  if (!expected) fail("import took what the rules refuse");
+  deffile::MemoryTable table;
+  deffile::NullProgress progress;
+  std::int32_t count = 0;
+  deffile::loadDefFile(out, table, progress, &count);
+  if (count != static_cast<std::int32_t>(kTable.size())) fail("import count");
+  for (int r = 1; r <= count; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r - 1);
+    if (table.cell(deffile::kColId, r) != std::to_string(kTable[i].id)) fail("import id");
+    if (table.text(r) != (*expected)[i]) fail("import text");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::optional<std::vector<Message>> messages;
+  try {
+    messages = read(text);
+  } catch (const deffile::Exception&) {
+  }
+  checkImport(text, messages);
+  if (!messages) return 0;
+
+  std::vector<Message> unchecked;
+  try {
+    unchecked = read(text, false);
+  } catch (const deffile::Exception&) {
+    fail("read without string checks refused what it reads with them");
+  }
+  if (unchecked != *messages) fail("messages differ without string checks");
+
+  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  for (const Message& m : *messages) {
+    po += "\n";
+    if (!m.references.empty()) {
+      po += "#:";
+      for (const std::string& r : m.references) po += " " + r;
+      po += "\n";
+    }
+    if (m.fuzzy) po += "#, fuzzy\n";
+    if (m.hasContext) appendString(po, "msgctxt", m.context);
+    appendString(po, "msgid", m.id);
+    appendString(po, "msgstr", m.str);
+  }
+  std::vector<Message> back;
+  try {
+    back = read(po);
+  } catch (const deffile::Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    fail("what it wrote can't be read");
+  }
+  if (back != *messages) fail("messages changed on the way back");
+  return 0;
+}

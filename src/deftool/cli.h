@@ -1,0 +1,31 @@
+// The command line: a command's operands and options, and the usage text.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace deftool {
+
+struct Arguments {
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> options;  // a flag maps to ""
+  bool has(const std::string& option) const { return options.count(option) > 0; }
+  std::string value(const std::string& option) const {
+    auto it = options.find(option);
+    return it == options.end() ? std::string() : it->second;
+  }
+};
+
+// Splits `args` (the words after the command) into operands and options, in any order.
+// `flags` take no value; `valued` take one, as "--name VALUE" or "--name=VALUE". "--" ends
+// the options. False for an option not listed, a flag given a value, a missing value or an
+// option given twice.
+bool parseArguments(const std::vector<std::string>& args, const std::set<std::string>& flags,
+                    const std::set<std::string>& valued, Arguments& out);
+
+// How to call deftool, with the rule for PO contexts.
+extern const char* const kUsage;
+
+}  // namespace deftool

@@ -1,0 +1,45 @@
+// The bridge between definition files and gettext PO files, for translating a table in the
+// tools made for it.
+#pragma once
+
+#include <string>
+
+#include "cli.h"
+
+namespace deftool {
+
+struct ExportOptions {
+  std::string translation;  // a table already partly translated: its texts become the msgstr
+  std::string language;     // the PO header's Language, when not empty
+};
+
+// Writes the texts of the table at `source` to `out` as a PO file: one entry per table entry
+// but the end marker, its context (and a "#:" reference) the entry's key (see keys.h), its
+// msgid the text in UTF-8, its msgstr empty or the text of the same key in the translation
+// when that differs from the source. `out` is replaced as a save replaces a file.
+void exportPo(const std::string& source, const std::string& out, const ExportOptions& options);
+
+struct ImportCounts {
+  int translated = 0;
+  int fuzzyOrOutdated = 0;  // a translation there, but not used: the source text stays
+  int untranslated = 0;
+  int notInTable = 0;  // PO entries whose key names no entry to translate
+};
+
+// Writes `out` as the editor's Save as would from the table at `source`, each entry with the
+// msgstr of the PO entry of its key when that is not empty, not fuzzy and made for the current
+// source text (its msgid); an entry without a context is matched by a "#:" reference that is a
+// key. End-marker entries keep their text. Raises (and writes nothing) for a PO file that can't
+// be read, for two PO entries of one key, and for a translation the table can't hold: a
+// character the code page lacks or one that a load drops.
+ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out);
+
+// "N translated, M fuzzy or outdated (source kept), K untranslated, J not in the table".
+std::string summary(const ImportCounts& counts);
+
+// The commands: export-po SOURCE OUT [--translation T] [--language L] and import-po SOURCE IN
+// OUT (which prints its summary on standard error). They return the exit status.
+int exportPoCommand(const Arguments& args);
+int importPoCommand(const Arguments& args);
+
+}  // namespace deftool

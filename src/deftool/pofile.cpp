@@ -1,0 +1,527 @@
+#include "pofile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "deffile/codepage.h"
+
+namespace deftool {
+
+namespace {
+
+// --- Writing -------------------------------------------------------------------------------
+
+struct Form {
+  char bytes[4];
+  unsigned char size;
+};
+
+// What each byte of the code page becomes inside a PO string.
+const std::array<Form, 256>& poForms() {
+  static const std::array<Form, 256> forms = [] {
+    std::array<Form, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      Form& f = t[static_cast<std::size_t>(b)];
+      const char* escape = nullptr;
+      switch (b) {
+        case '"':
+          escape = "\\\"";
+          break;
+        case '\\':
+          escape = "\\\\";
+          break;
+        case '\a':
+          escape = "\\a";
+          break;
+        case '\b':
+          escape = "\\b";
+          break;
+        case '\t':
+          escape = "\\t";
+          break;
+        case '\n':
+          escape = "\\n";
+          break;
+        case '\v':
+          escape = "\\v";
+          break;
+        case '\f':
+          escape = "\\f";
+          break;
+        case '\r':
+          escape = "\\r";
+          break;
+      }
+      if (escape) {
+        f = {{escape[0], escape[1], 0, 0}, 2};
+      } else {
+        const std::string utf8 = deffile::toUtf8(std::string(1, static_cast<char>(b)));
+        std::memcpy(f.bytes, utf8.data(), utf8.size());
+        f.size = static_cast<unsigned char>(utf8.size());
+      }
+    }
+    return t;
+  }();
+  return forms;
+}
+
+// Writes the inside of a PO string holding `in` at `out`: sixteen bytes at a time, copied as
+// they are but for those that need more (a control, a double quote or a backslash, and with
+// `codePage` a byte from 0x80 on, which becomes its character), each written whole from its
+// form. Writes up to poTextBound(in.size()) bytes; returns the end.
+template <bool codePage>
+char* writeEscaped(char* out, std::string_view in) {
+  const auto& forms = poForms();
+  const char* p = in.data();
+  std::size_t n = in.size();
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                backslash = _mm_set1_epi8('\\'), minusOne = _mm_set1_epi8(-1);
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  // The first `valid` bytes of the block at `b`, from which 32 bytes can be read.
+  const auto block = [&](const char* b, std::size_t valid) {
+    const __m128i v = load(b);
+    // A signed comparison: bytes from 0x80 on are below the space too.
+    __m128i low = _mm_cmplt_epi8(v, space);
+    if (!codePage) low = _mm_and_si128(low, _mm_cmpgt_epi8(v, minusOne));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)))));
+    mask &= (1u << valid) - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    // Each special byte: the plain bytes before it are in place (stored from where the last
+    // one ended), then its form goes over what follows.
+    std::size_t from = 0;
+    while (mask != 0) {
+      const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
+      const Form& f = forms[static_cast<unsigned char>(b[k])];
+      out += k - from;
+      std::memcpy(out, f.bytes, sizeof f.bytes);
+      out += f.size;
+      from = k + 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(b + from));
+      mask &= mask - 1;
+    }
+    out += valid - from;
+  };
+  for (; n >= 32; p += 16, n -= 16) block(p, 16);
+  // The last bytes from a copy with room behind them.
+  alignas(16) char tail[64] = {};
+  if (n > 0) std::memcpy(tail, p, n);  // an empty text may have no bytes at all
+  for (std::size_t at = 0; at < n; at += 16) block(tail + at, std::min<std::size_t>(16, n - at));
+#else
+  for (; n > 0; ++p, --n) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b >= 0x20 && b != '"' && b != '\\' && b < 0x80) || (!codePage && b >= 0x80)) {
+      *out++ = *p;
+    } else {
+      std::memcpy(out, forms[b].bytes, sizeof forms[b].bytes);
+      out += forms[b].size;
+    }
+  }
+#endif
+  return out;
+}
+
+template <bool codePage>
+void appendEscaped(std::string& out, std::string_view in) {
+  const std::size_t old = out.size();
+  out.resize(old + poTextBound(in.size()));
+  char* end = writeEscaped<codePage>(out.data() + old, in);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+// Where a string's closing quote, a backslash, a line end or a 0 byte is in [p, p + n), or n.
+std::size_t stringStop(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                newline = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, newline)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\0' && p[i] != '\n') ++i;
+  return i;
+}
+
+// Blanks between tokens (a line end counts lines as well).
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The characters of keywords.
+constexpr std::array<bool, 256> kWordChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                     (c >= '0' && c <= '9') || c == '_' || c == '[' || c == ']';
+  return t;
+}();
+
+bool isWordChar(char c) {
+  return kWordChars[static_cast<unsigned char>(c)];
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The value of one keyword: its strings joined. A single string without escapes stays a view
+// of the file; anything else is built apart.
+struct Field {
+  const char* keyword = "";
+  bool present = false;
+  int line = 0;
+  int strings = 0;
+  bool built = false;
+  std::string_view view;
+  std::string buffer;
+
+  void start(int at) {
+    present = true;
+    line = at;
+    strings = 0;
+    built = false;
+    view = {};
+    buffer.clear();
+  }
+  void clear() { present = false; }
+  std::string_view value() const { return built ? std::string_view(buffer) : view; }
+};
+
+class PoReader {
+ public:
+  PoReader(std::string_view text, const std::string& name,
+           const std::function<void(const PoMessage&)>& onMessage, bool checkStrings)
+      : text_(text), name_(name), onMessage_(onMessage), checkStrings_(checkStrings) {
+    context_.keyword = "msgctxt";
+    id_.keyword = "msgid";
+    str_.keyword = "msgstr";
+  }
+
+  void run() {
+    std::size_t i = 0;
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark
+    const std::size_t n = text_.size();
+    line_ = 1;
+    while (i < n) {
+      const char c = text_[i];
+      if (c == '\n') {
+        ++line_;
+        ++i;
+      } else if (isSpace(c)) {
+        ++i;
+      } else if (c == '#') {
+        const void* nl = std::memchr(text_.data() + i, '\n', n - i);
+        const std::size_t end =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : n;
+        comment(text_.substr(i + 1, end - i - 1));
+        i = end;
+      } else if (c == '"') {
+        i = readString(i + 1);
+      } else if (isWordChar(c)) {
+        std::size_t j = i + 1;
+        while (j < n && isWordChar(text_[j])) ++j;
+        keyword(text_.substr(i, j - i));
+        i = j;
+      } else {
+        fail(line_, "syntax error");
+      }
+    }
+    if (str_.present) {
+      finish();
+    } else if (id_.present) {
+      fail(id_.line, "missing 'msgstr' section");
+    } else if (context_.present) {
+      fail(context_.line, "missing 'msgid' section");
+    }
+  }
+
+ private:
+  [[noreturn]] void fail(int line, const std::string& message) {
+    throw PoError(name_, line, message);
+  }
+
+  // Reads the string whose opening quote is just before text_[i]; returns where it ends.
+  std::size_t readString(std::size_t i) {
+    const std::size_t start = i;
+    const std::size_t n = text_.size();
+    bool escaped = false;
+    for (;;) {
+      i += stringStop(text_.data() + i, n - i);
+      if (i >= n || text_[i] == '\n') fail(line_, "end-of-line within string");
+      if (text_[i] == '"') break;
+      if (text_[i] == '\0') fail(line_, "a string holds a 0 byte");
+      escaped = true;  // a backslash: the byte behind it is never the end
+      if (i + 1 >= n || text_[i + 1] == '\n') fail(line_, "end-of-line within string");
+      i += 2;
+    }
+    addString(text_.substr(start, i - start), escaped);
+    stringEnd_ = i + 1;
+    return i + 1;
+  }
+
+  void addString(std::string_view raw, bool escaped) {
+    if (!current_) fail(line_, "a string with no keyword before it");
+    Field& f = *current_;
+    if (f.strings++ == 0 && !escaped) {
+      f.view = raw;
+      return;
+    }
+    if (!f.built) {
+      f.buffer.assign(f.view);
+      f.built = true;
+    }
+    if (escaped)
+      unescape(raw, f.buffer);
+    else
+      f.buffer.append(raw);
+  }
+
+  void unescape(std::string_view raw, std::string& out) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+      const void* bs = std::memchr(raw.data() + i, '\\', raw.size() - i);
+      const std::size_t at =
+          bs ? static_cast<std::size_t>(static_cast<const char*>(bs) - raw.data()) : raw.size();
+      out.append(raw.data() + i, at - i);
+      if (at == raw.size()) return;
+      i = at + 1;  // readString made sure a byte follows
+      unsigned value;
+      const char c = raw[i++];
+      switch (c) {
+        case 'n':
+          value = '\n';
+          break;
+        case 't':
+          value = '\t';
+          break;
+        case 'b':
+          value = '\b';
+          break;
+        case 'r':
+          value = '\r';
+          break;
+        case 'f':
+          value = '\f';
+          break;
+        case 'v':
+          value = '\v';
+          break;
+        case 'a':
+          value = '\a';
+          break;
+        case '\\':
+        case '"':
+          value = static_cast<unsigned char>(c);
+          break;
+        case 'x':
+          if (i >= raw.size() || hexValue(raw[i]) < 0) fail(line_, "invalid control sequence");
+          // As gettext reads it: every hex digit that follows, kept to the low byte.
+          value = 0;
+          for (; i < raw.size() && hexValue(raw[i]) >= 0; ++i)
+            value = (value * 16 + static_cast<unsigned>(hexValue(raw[i]))) & 0xFF;
+          break;
+        default:
+          if (c < '0' || c > '7') fail(line_, "invalid control sequence");
+          // Up to three octal digits, kept to the low byte as gettext does.
+          value = static_cast<unsigned>(c - '0');
+          for (int k = 1; k < 3 && i < raw.size() && raw[i] >= '0' && raw[i] <= '7'; ++k, ++i)
+            value = value * 8 + static_cast<unsigned>(raw[i] - '0');
+          value &= 0xFF;
+      }
+      if (value == 0) fail(line_, "a string holds a 0 byte");
+      out += static_cast<char>(value);
+    }
+  }
+
+  void comment(std::string_view body) {
+    const bool obsolete = !body.empty() && body[0] == '~';
+    if (str_.present) {
+      finish();
+    } else if (obsolete && id_.present) {
+      fail(line_, "missing 'msgstr' section");
+    }
+    if (obsolete) {
+      // The comments so far belong to the obsolete entry.
+      fuzzy_ = false;
+      references_.clear();
+      return;
+    }
+    if (body.empty()) return;
+    if (body[0] == ',') {
+      // Flags, separated by commas and spaces.
+      std::size_t i = 1;
+      while (i < body.size()) {
+        while (i < body.size() && (body[i] == ',' || isSpace(body[i]))) ++i;
+        std::size_t j = i;
+        while (j < body.size() && body[j] != ',' && !isSpace(body[j])) ++j;
+        if (body.substr(i, j - i) == "fuzzy") fuzzy_ = true;
+        i = j;
+      }
+    } else if (body[0] == ':') {
+      std::size_t i = 1;
+      while (i < body.size()) {
+        while (i < body.size() && isSpace(body[i])) ++i;
+        std::size_t j = i;
+        while (j < body.size() && !isSpace(body[j])) ++j;
+        if (j > i) references_.push_back(body.substr(i, j - i));
+        i = j;
+      }
+    }
+  }
+
+  void keyword(std::string_view word) {
+    needString();
+    if (word == "msgctxt") {
+      if (str_.present) finish();
+      if (id_.present) fail(line_, "missing 'msgstr' section");
+      if (context_.present) fail(line_, "missing 'msgid' section");
+      start(context_);
+    } else if (word == "msgid") {
+      if (str_.present) finish();
+      if (id_.present) fail(line_, "missing 'msgstr' section");
+      start(id_);
+    } else if (word == "msgid_plural") {
+      if (!id_.present || str_.present) fail(line_, "'msgid_plural' without 'msgid'");
+      fail(line_, "plural forms (msgid_plural) are not supported: a table entry has one text");
+    } else if (word == "msgstr") {
+      if (!id_.present) fail(line_, "'msgstr' without 'msgid'");
+      if (str_.present) fail(line_, "a second 'msgstr' in one entry");
+      start(str_);
+    } else if (word.substr(0, 7) == "msgstr[") {
+      fail(line_, "plural forms (msgstr[N]) are not supported: a table entry has one text");
+    } else {
+      fail(line_, "keyword \"" + std::string(word) + "\" unknown");
+    }
+  }
+
+  void start(Field& f) {
+    f.start(line_);
+    current_ = &f;
+  }
+
+  // The keyword read last must have had its string.
+  void needString() {
+    if (current_ && current_->strings == 0)
+      fail(current_->line, "'" + std::string(current_->keyword) + "' without a string");
+  }
+
+  std::string_view checkedValue(const Field& f) {
+    const std::string_view v = f.value();
+    checkPoUtf8(v, name_, f.line, f.keyword);
+    return v;
+  }
+
+  void finish() {
+    needString();
+    message_.hasContext = context_.present;
+    message_.context = context_.present ? checkedValue(context_) : std::string_view();
+    const bool header = !message_.hasContext && id_.value().empty() && !headerSeen_;
+    message_.id = checkStrings_ || header ? checkedValue(id_) : id_.value();
+    message_.str = checkStrings_ || header ? checkedValue(str_) : str_.value();
+    message_.fuzzy = fuzzy_;
+    message_.line = context_.present ? context_.line : id_.line;
+    message_.idLine = id_.line;
+    message_.strLine = str_.line;
+    message_.end = stringEnd_;
+    message_.references.swap(references_);
+    if (header) {
+      checkCharset(message_.str, str_.line);
+      headerSeen_ = true;
+    } else {
+      onMessage_(message_);
+    }
+    message_.references.swap(references_);
+    references_.clear();
+    fuzzy_ = false;
+    context_.clear();
+    id_.clear();
+    str_.clear();
+    current_ = nullptr;
+  }
+
+  void checkCharset(std::string_view header, int line) {
+    while (!header.empty()) {
+      const std::size_t nl = header.find('\n');
+      const std::string_view field = header.substr(0, nl);
+      header.remove_prefix(nl == std::string_view::npos ? header.size() : nl + 1);
+      const std::string lower = lowerAscii(field);
+      if (lower.rfind("content-type:", 0) != 0) continue;
+      const std::size_t at = lower.find("charset=");
+      if (at == std::string::npos) return;
+      std::size_t end = at + 8;
+      while (end < field.size() && field[end] != ';' && !isSpace(field[end])) ++end;
+      const std::string charset(field.substr(at + 8, end - at - 8));
+      const std::string name = lowerAscii(charset);
+      if (name == "utf-8" || name == "utf8" || name == "ascii" || name == "us-ascii") return;
+      fail(line, "the file's charset is " + charset +
+                     "; only UTF-8 PO files are read (msgconv --to-code=UTF-8 converts one)");
+    }
+  }
+
+  std::string_view text_;
+  const std::string& name_;
+  const std::function<void(const PoMessage&)>& onMessage_;
+  const bool checkStrings_;
+  int line_ = 0;
+  std::size_t stringEnd_ = 0;  // behind the last string read
+  Field context_, id_, str_;
+  Field* current_ = nullptr;
+  bool fuzzy_ = false;
+  std::vector<std::string_view> references_;
+  bool headerSeen_ = false;
+  PoMessage message_;
+};
+
+}  // namespace
+
+void readPo(std::string_view text, const std::string& name,
+            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings) {
+  PoReader(text, name, onMessage, checkStrings).run();
+}
+
+void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword) {
+  const std::size_t bad = deffile::findBadUtf8(value);
+  if (bad != std::string_view::npos)
+    throw PoError(name, line,
+                  "'" + std::string(keyword) + "' is not valid UTF-8 (" +
+                      deffile::describeFault({bad, deffile::kBadUtf8}) + ")");
+}
+
+char* writePoText(char* out, std::string_view bytes) {
+  return writeEscaped<true>(out, bytes);
+}
+
+void appendPoText(std::string& out, std::string_view bytes) {
+  appendEscaped<true>(out, bytes);
+}
+
+void appendPoString(std::string& out, std::string_view utf8) {
+  appendEscaped<false>(out, utf8);
+}
+
+}  // namespace deftool

@@ -1,0 +1,64 @@
+// gettext PO files: reading their messages, and writing the strings of one.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "deffile/errors.h"
+
+namespace deftool {
+
+// A fault in a PO file, with its place: "NAME:LINE: message".
+class PoError : public deffile::Exception {
+ public:
+  PoError(const std::string& name, int line, const std::string& message)
+      : Exception(name + ":" + std::to_string(line) + ": " + message) {}
+};
+
+// One message of a PO file. The views stay valid only while the reader's callback runs.
+struct PoMessage {
+  bool hasContext = false;
+  std::string_view context;  // msgctxt
+  std::string_view id;       // msgid
+  std::string_view str;      // msgstr
+  // The words of its "#:" lines (file:line references, or anything a tool put there).
+  std::vector<std::string_view> references;
+  bool fuzzy = false;  // "#, fuzzy"
+  int line = 0;        // where its first keyword is
+  int idLine = 0;      // where its msgid is
+  int strLine = 0;     // where its msgstr is
+  // The offset in the text just behind its msgstr. The reader never looks at the text before
+  // it again: from the callback on, the caller may use those bytes for its own ends.
+  std::size_t end = 0;
+};
+
+// Reads the messages of a PO file in file order and hands each to `onMessage`, strings unescaped
+// (every escape gettext reads, octal and hex included) and checked to be UTF-8. The header (the
+// first entry with no context and an empty msgid) is checked for its charset and not handed
+// on; obsolete entries
+// ("#~") are skipped. Raises PoError, `name` being the file's name, for anything that is not PO,
+// a string that is not UTF-8 or holds a 0 byte, a plural entry (msgid_plural) and a charset
+// other than UTF-8. With `checkStrings` false, msgid and msgstr are left to the caller to check
+// (with checkPoUtf8, or by finding them equal to well-formed UTF-8), which saves a pass over
+// them when it reads them anyway.
+void readPo(std::string_view text, const std::string& name,
+            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true);
+// Raises the reader's error ("NAME:LINE: 'msgid' is not valid UTF-8 (...)") for a string that
+// is not UTF-8.
+void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword);
+
+// Appends the inside of a PO string holding `bytes`, a text of the code page: the characters in
+// UTF-8, with backslash, double quote and the controls PO has escapes for escaped.
+void appendPoText(std::string& out, std::string_view bytes);
+// The same written at `out`, which has room for poTextBound(bytes.size()) bytes; returns the
+// end of what it wrote.
+char* writePoText(char* out, std::string_view bytes);
+constexpr std::size_t poTextBound(std::size_t size) {
+  return 3 * size + 16;
+}
+// The same for a text already in UTF-8.
+void appendPoString(std::string& out, std::string_view utf8);
+
+}  // namespace deftool

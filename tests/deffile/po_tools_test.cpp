@@ -1,0 +1,359 @@
+// deftool export-po and import-po against the tools translators use: gettext's msgfmt, msgcat
+// and msgmerge, and a translation tool's edits made through python3-polib.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support.h"
+#include "tools.h"
+
+namespace fs = std::filesystem;
+using namespace deffile;
+using namespace testsupport;
+
+namespace {
+
+const std::string kTranslate =
+    "/usr/bin/python3 " +
+    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
+
+struct Loaded {
+  MemoryTable table;
+  std::int32_t count = 0;
+};
+
+void load(const std::string& path, Loaded& into) {
+  NullProgress progress;
+  loadDefFile(path, into.table, progress, &into.count);
+}
+
+// What the editor's Save as writes for the table at `path` with some texts changed.
+std::string savedWith(const TempDir& dir, const std::string& path,
+                      const std::map<int, std::string>& texts) {
+  Loaded t;
+  load(path, t);
+  for (const auto& [row, text] : texts) t.table.setCell(kColText, row, text);
+  NullProgress progress;
+  saveToFile(dir / "expected.def", t.table, t.count, progress);
+  const std::string bytes = readAll(dir / "expected.def");
+  fs::remove(dir / "expected.def");
+  return bytes;
+}
+
+// The dump of a file, to compare tables line by line.
+std::string dumpOf(const TempDir& dir, const std::string& path) {
+  const Ran r = run(dir, deftoolCommand("dump --utf8 " + quoted(path)));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.out;
+}
+
+// Every fixture a PO must carry, with the entries export leaves out (end markers).
+const std::vector<std::string> kTables = {
+    "awkward.def",    "two-entries.def",      "ids.def", "filtered-bytes.def", "shared-texts.def",
+    "count-zero.def", "header-high-bytes.def"};
+
+int translatable(const std::string& path) {
+  Loaded t;
+  load(path, t);
+  int n = 0;
+  for (int r = 1; r <= t.count; ++r) n += t.table.text(r) != "EndOfFile!";
+  return n;
+}
+
+}  // namespace
+
+TEST(PoExport, WritesTheHeaderAndOneEntryPerTextButTheEndMarker) {
+  TempDir dir;
+  writeAll(dir / "Menu Texts.def",
+           encode({{1004, "Quit"}, {7, "say \"\xe9\""}, {1004, ""}, {8, "EndOfFile!"}}));
+  const Ran r = run(dir, "SOURCE_DATE_EPOCH=86400 " +
+                             deftoolCommand("export-po 'Menu Texts.def' out.po --language pt_BR"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(readAll(dir / "out.po"),
+            "# Texts of a definition file, for translation.\n"
+            "# Each entry's context is its identifier; entries that share an identifier are told\n"
+            "# apart as ID#2, ID#3, ... in entry order. Bring the translation back with\n"
+            "# deftool import-po.\n"
+            "msgid \"\"\n"
+            "msgstr \"\"\n"
+            "\"Project-Id-Version: Menu Texts\\n\"\n"
+            "\"Report-Msgid-Bugs-To: \\n\"\n"
+            "\"POT-Creation-Date: 1970-01-02 00:00+0000\\n\"\n"
+            "\"PO-Revision-Date: 1970-01-02 00:00+0000\\n\"\n"
+            "\"Last-Translator: \\n\"\n"
+            "\"Language-Team: \\n\"\n"
+            "\"Language: pt_BR\\n\"\n"
+            "\"MIME-Version: 1.0\\n\"\n"
+            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+            "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+            "\"X-Generator: deftool\\n\"\n"
+            "\n"
+            "#. entry 0001\n"
+            "#. identifier 1004 is used by 2 entries: this is number 1\n"
+            "#: 1004\n"
+            "msgctxt \"1004\"\n"
+            "msgid \"Quit\"\n"
+            "msgstr \"\"\n"
+            "\n"
+            "#. entry 0002\n"
+            "#: 7\n"
+            "msgctxt \"7\"\n"
+            "msgid \"say \\\"\xc3\xa9\\\"\"\n"
+            "msgstr \"\"\n"
+            "\n"
+            "#. entry 0003\n"
+            "#. identifier 1004 is used by 2 entries: this is number 2\n"
+            "#: 1004#2\n"
+            "msgctxt \"1004#2\"\n"
+            "msgid \"\"\n"
+            "msgstr \"\"\n");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"Menu Texts.def", "out.po"}));
+}
+
+TEST(PoExport, MsgfmtAcceptsEveryExport) {
+  TempDir dir;
+  for (const std::string& name : kTables) {
+    const std::string src = fixture(name).string();
+    ASSERT_EQ(
+        run(dir, deftoolCommand("export-po " + quoted(src) + " fr.po --language fr")).exitCode, 0);
+    const Ran strict = run(dir, "msgfmt --check -o /dev/null fr.po");
+    EXPECT_EQ(strict.exitCode, 0) << name << ": " << strict.err;
+    EXPECT_EQ(strict.err, "") << name;
+    // Without a language the header lacks that field, which msgfmt only warns about.
+    ASSERT_EQ(run(dir, deftoolCommand("export-po " + quoted(src) + " any.po")).exitCode, 0);
+    const Ran plain = run(dir, "msgfmt --check -o /dev/null any.po");
+    EXPECT_EQ(plain.exitCode, 0) << name << ": " << plain.err;
+    EXPECT_EQ(plain.err.find("error"), std::string::npos) << plain.err;
+  }
+}
+
+TEST(PoImport, AnUneditedExportGivesWhatSaveAsWrites) {
+  TempDir dir;
+  for (const std::string& name : kTables) {
+    const std::string src = fixture(name).string();
+    ASSERT_EQ(run(dir, deftoolCommand("export-po " + quoted(src) + " t.po")).exitCode, 0);
+    const Ran r = run(dir, deftoolCommand("import-po " + quoted(src) + " t.po out.def"));
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "0 translated, 0 fuzzy or outdated (source kept), " +
+                         std::to_string(translatable(src)) + " untranslated, 0 not in the table\n")
+        << name;
+    EXPECT_EQ(readAll(dir / "out.def"), savedWith(dir, src, {})) << name;
+  }
+}
+
+TEST(PoImport, ATranslationToolsEditsComeBackExactly) {
+  TempDir dir;
+  const std::string src = fixture("awkward.def").string();
+  ASSERT_EQ(run(dir, deftoolCommand("export-po " + quoted(src) + " t.po")).exitCode, 0);
+  // Every text "[fr] "-prefixed but entry 2 (fuzzy) and entry 6 (its source text changed since)
+  // and the end markers (rows 9 and 12), which keep theirs.
+  Loaded t;
+  load(src, t);
+  std::map<int, std::string> expected;
+  for (int r : {1, 3, 4, 5, 7, 8, 10, 11}) expected[r] = "[fr] " + std::string(t.table.text(r));
+  const std::string want = savedWith(dir, src, expected);
+
+  for (const char* extra : {"", " --drop-contexts"}) {
+    SCOPED_TRACE(extra);
+    const Ran edit = run(
+        dir, kTranslate + " t.po fr.po --fuzzy 1001 --change-msgid 1004#2" + std::string(extra));
+    ASSERT_EQ(edit.exitCode, 0) << edit.err;
+    const Ran r = run(dir, deftoolCommand("import-po " + quoted(src) + " fr.po out.def"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "8 translated, 2 fuzzy or outdated (source kept), 0 untranslated, 0 not in "
+              "the table\n");
+    writeAll(dir / "want.def", want);
+    EXPECT_EQ(dumpOf(dir, "out.def"), dumpOf(dir, "want.def"));
+    EXPECT_EQ(readAll(dir / "out.def"), want);
+  }
+}
+
+TEST(PoImport, MsgcatOutputImportsAsItsInputDoes) {
+  TempDir dir;
+  const std::string src = fixture("awkward.def").string();
+  ASSERT_EQ(run(dir, deftoolCommand("export-po " + quoted(src) + " t.po")).exitCode, 0);
+  ASSERT_EQ(run(dir, kTranslate + " t.po fr.po --fuzzy 1003").exitCode, 0);
+  const Ran cat = run(dir, "msgcat fr.po -o cat.po");
+  ASSERT_EQ(cat.exitCode, 0) << cat.err;
+  ASSERT_NE(readAll(dir / "cat.po"), readAll(dir / "fr.po"));  // msgcat writes it its own way
+
+  const Ran direct = run(dir, deftoolCommand("import-po " + quoted(src) + " fr.po direct.def"));
+  const Ran viaCat = run(dir, deftoolCommand("import-po " + quoted(src) + " cat.po cat.def"));
+  ASSERT_EQ(direct.exitCode, 0) << direct.err;
+  ASSERT_EQ(viaCat.exitCode, 0) << viaCat.err;
+  EXPECT_EQ(viaCat.err, direct.err);
+  EXPECT_EQ(
+      direct.err,
+      "9 translated, 1 fuzzy or outdated (source kept), 0 untranslated, 0 not in the table\n");
+  EXPECT_EQ(readAll(dir / "cat.def"), readAll(dir / "direct.def"));
+}
+
+TEST(PoImport, MsgmergeCarriesTheTranslationToTheGamesNewTable) {
+  TempDir dir;
+  const std::vector<Entry> oldTable = {{1, "New game"},
+                                       {2, "Load a saved game"},
+                                       {3, "Sound effects volume"},
+                                       {4, "Quit"},
+                                       {5, "EndOfFile!"}};
+  std::vector<Entry> newTable = oldTable;
+  newTable[2].text = "Sound effects volume level";                    // changed
+  newTable.insert(newTable.begin() + 4, Entry{9, "Zebra crossing"});  // added
+  writeAll(dir / "old.def", encode(oldTable));
+  writeAll(dir / "new.def", encode(newTable));
+
+  ASSERT_EQ(run(dir, deftoolCommand("export-po old.def old.po")).exitCode, 0);
+  ASSERT_EQ(run(dir, kTranslate + " old.po fr.po").exitCode, 0);
+  ASSERT_EQ(run(dir, deftoolCommand("export-po new.def new.pot")).exitCode, 0);
+  const Ran merge = run(dir, "msgmerge --quiet fr.po new.pot -o merged.po");
+  ASSERT_EQ(merge.exitCode, 0) << merge.err;
+  ASSERT_EQ(run(dir, "msgfmt --check -o /dev/null merged.po").exitCode, 0);
+
+  const Ran r = run(dir, deftoolCommand("import-po new.def merged.po fr.def"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(
+      r.err,
+      "3 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 0 not in the table\n");
+  const std::string want =
+      savedWith(dir, dir / "new.def",
+                {{1, "[fr] New game"}, {2, "[fr] Load a saved game"}, {4, "[fr] Quit"}});
+  EXPECT_EQ(readAll(dir / "fr.def"), want);
+}
+
+TEST(PoExport, APartlyTranslatedTableFillsTheMsgstrsAndComesBack) {
+  TempDir dir;
+  const std::vector<Entry> source = {
+      {1, "Yes"}, {2, "No"}, {2, "Cancel"}, {3, "OK"}, {4, "EndOfFile!"}};
+  std::vector<Entry> target = source;
+  target[0].text = "Oui";
+  target[2].text = "Annuler";  // the second entry with identifier 2
+  writeAll(dir / "en.def", encode(source));
+  writeAll(dir / "fr.def", encode(target));
+  const Ran r =
+      run(dir, deftoolCommand("export-po en.def fr.po --translation=fr.def --language=fr"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string po = readAll(dir / "fr.po");
+  EXPECT_NE(po.find("msgctxt \"1\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n"), std::string::npos) << po;
+  EXPECT_NE(po.find("msgctxt \"2\"\nmsgid \"No\"\nmsgstr \"\"\n"), std::string::npos) << po;
+  EXPECT_NE(po.find("msgctxt \"2#2\"\nmsgid \"Cancel\"\nmsgstr \"Annuler\"\n"), std::string::npos);
+  // "OK" is the same in both: left for the translator, as any text not yet translated.
+  EXPECT_NE(po.find("msgctxt \"3\"\nmsgid \"OK\"\nmsgstr \"\"\n"), std::string::npos) << po;
+  EXPECT_EQ(run(dir, "msgfmt --check -o /dev/null fr.po").exitCode, 0);
+
+  const Ran back = run(dir, deftoolCommand("import-po en.def fr.po out.def"));
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_EQ(
+      back.err,
+      "2 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n");
+  EXPECT_EQ(readAll(dir / "out.def"), encode(target));
+}
+
+TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{10, "Hello"}, {20, "World"}, {30, "EndOfFile!"}}));
+  const std::string header =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";  // 4 lines
+  const std::string hello = "msgctxt \"10\"\nmsgid \"Hello\"\n";                      // 5, 6
+  struct Case {
+    std::string name, po, error;
+  } cases[] = {
+      {"bad syntax", header + hello + "msgstr \"Bonjour\n", "in.po:7: end-of-line within string."},
+      {"unknown keyword", header + hello + "msgstr \"\"\nmsgstring \"x\"\n",
+       "in.po:8: keyword \"msgstring\" unknown."},
+      {"charset", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-15\\n\"\n",
+       "in.po:2: the file's charset is ISO-8859-15; only UTF-8 PO files are read (msgconv "
+       "--to-code=UTF-8 converts one)"},
+      {"plural", header + hello + "msgid_plural \"Hellos\"\nmsgstr[0] \"\"\n",
+       "in.po:7: plural forms (msgid_plural) are not supported: a table entry has one text."},
+      {"outside the code page", header + hello + "msgstr \"\xce\xa9mega\"\n",
+       "in.po:7: the translation of 10 holds '\xce\xa9' (U+03A9), which the code page lacks."},
+      {"line break", header + hello + "msgstr \"Bon\\njour\"\n",
+       "in.po:7: the translation of 10 holds U+000A, which becomes byte 0x0A, a byte that a load "
+       "of the table drops."},
+      {"y diaeresis", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n",
+       "in.po:7: the translation of 20 holds '\xc3\xbf' (U+00FF), which becomes byte 0xFF, a byte "
+       "that a load of the table drops."},
+      {"not UTF-8", header + hello + "msgstr \"Bonjour \\xe9\"\n",
+       "in.po:7: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 8)"},
+      {"two entries for one key",
+       header + hello + "msgstr \"Salut\"\n\n#: 10\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n",
+       "in.po:10: a second entry for 10 (the first is at line 5)"},
+  };
+  // The full stop comes as behind every error: not behind a closing parenthesis.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeAll(dir / "in.po", c.po);
+    const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.error + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out.def"));
+  }
+  // An existing OUT stays as it was.
+  writeAll(dir / "out.def", "old");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).exitCode, 1);
+  EXPECT_EQ(readAll(dir / "out.def"), "old");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.po", "out.def", "src.def"}));
+}
+
+TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {
+  TempDir dir;
+  writeAll(dir / "src.def",
+           encode({{10, "Hello"}, {20, "World"}, {30, "Again"}, {40, "EndOfFile!"}}));
+  writeAll(dir / "in.po",
+           "msgctxt \"10\"\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n\n"
+           // fuzzy: not used, so its character outside the code page does no harm
+           "#, fuzzy\nmsgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xce\xa9\"\n\n"
+           // a key the table lacks, an end marker's, one that is no key, and none at all
+           "msgctxt \"99\"\nmsgid \"Gone\"\nmsgstr \"Parti\"\n\n"
+           "msgctxt \"40\"\nmsgid \"EndOfFile!\"\nmsgstr \"FinDuFichier!\"\n\n"
+           "msgctxt \"010\"\nmsgid \"Hello\"\nmsgstr \"Salut\"\n\n"
+           "#: menu.c:12\nmsgid \"Again\"\nmsgstr \"Encore\"\n");
+  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(
+      r.err,
+      "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n");
+  EXPECT_EQ(readAll(dir / "out.def"),
+            encode({{10, "Bonjour"}, {20, "World"}, {30, "Again"}, {40, "EndOfFile!"}}));
+}
+
+TEST(PoCommands, FailuresAndWrongUsage) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{1, "Hi"}, {2, "EndOfFile!"}}));
+  writeAll(dir / "ok.po", "msgctxt \"1\" msgid \"Hi\" msgstr \"Salut\"\n");
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string err;  // its first line
+  } cases[] = {
+      {"export-po missing.def out.po", 1, "File not found."},
+      {"export-po src.def no/such/folder/out.po", 1, "Invalid filename."},
+      {"export-po src.def out.po --translation missing.def", 1, "File not found."},
+      {"export-po src.def " + quoted(dir.path().string()), 1, "File access denied."},
+      {"import-po src.def missing.po out.po", 1, "File not found."},
+      {"import-po missing.def ok.po out.def", 1, "File not found."},
+      {"import-po src.def ok.po no/such/folder/out.def", 1, "Invalid filename."},
+      {"export-po src.def out.po --language 'pt BR'", 2, "deftool: 'pt BR' is not a language code"},
+      {"export-po src.def out.po --translation=", 2, "deftool: --translation needs a file"},
+      {"export-po src.def out.po --lang fr", 2, "usage: deftool dump [--utf8] FILE.def"},
+      {"export-po src.def out.po --language", 2, "usage: deftool dump [--utf8] FILE.def"},
+      {"export-po src.def", 2, "usage: deftool dump [--utf8] FILE.def"},
+      {"import-po src.def ok.po", 2, "usage: deftool dump [--utf8] FILE.def"},
+      {"import-po src.def ok.po out.def --utf8", 2, "usage: deftool dump [--utf8] FILE.def"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Ran r = run(dir, deftoolCommand(c.args));
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"ok.po", "src.def"}));
+  }
+  const Ran help = run(dir, deftoolCommand("--help"));
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("1004, 1004#2, 1004#3"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+}

@@ -1,0 +1,219 @@
+// The PO reader and the PO strings deftool writes, and the keys that name entries in them.
+#include "pofile.h"
+
+#include <gtest/gtest.h>
+
+#include "deffile/codepage.h"
+#include "keys.h"
+#include "support.h"
+
+using namespace deftool;
+using testsupport::errorOf;
+
+namespace {
+
+// A message with owned strings, to compare after the reader's callback returned.
+struct Message {
+  bool hasContext;
+  std::string context, id, str;
+  std::vector<std::string> references;
+  bool fuzzy;
+  int line, strLine;
+  bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Message& m) {
+  os << "{" << (m.hasContext ? "ctx '" + m.context + "' " : "no ctx ") << "id '" << m.id
+     << "' str '" << m.str << "' refs";
+  for (const auto& r : m.references) os << " " << r;
+  return os << (m.fuzzy ? " fuzzy" : "") << " lines " << m.line << "/" << m.strLine << "}";
+}
+
+std::vector<Message> read(std::string_view text) {
+  std::vector<Message> out;
+  readPo(text, "in.po", [&](const PoMessage& m) {
+    out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
+                   std::vector<std::string>(m.references.begin(), m.references.end()), m.fuzzy,
+                   m.line, m.strLine});
+  });
+  return out;
+}
+
+const char* const kHeader =
+    "msgid \"\"\n"
+    "msgstr \"\"\n"
+    "\"Project-Id-Version: t\\n\"\n"
+    "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+
+}  // namespace
+
+TEST(PoReader, ReadsEntriesWithTheirCommentsAndLines) {
+  const std::string po = std::string(kHeader) +
+                         "\n"
+                         "# translator's note\n"
+                         "#. entry 0001\n"
+                         "#: 1004 other.c:12\n"
+                         "#, fuzzy, c-format\n"
+                         "#| msgid \"before\"\n"
+                         "msgctxt \"1004\"\n"
+                         "msgid \"Hello\"\n"
+                         "msgstr \"Bonjour\"\n"
+                         "\n"
+                         "#: 7\n"
+                         "msgid \"\"\n"
+                         "\"two \"\n"
+                         "   \"lines\"\n"
+                         "msgstr\n"
+                         "\"deux\" \"\" \" lignes\"\n"
+                         "msgctxt \"x\" msgid \"packed\" msgstr \"\"";
+  const std::vector<Message> expected = {
+      {true, "1004", "Hello", "Bonjour", {"1004", "other.c:12"}, true, 11, 13},
+      {false, "", "two lines", "deux lignes", {"7"}, false, 16, 19},
+      {true, "x", "packed", "", {}, false, 21, 21},
+  };
+  EXPECT_EQ(read(po), expected);
+}
+
+TEST(PoReader, UnescapesEverythingGettextReads) {
+  struct Case {
+    std::string written, read;
+  } cases[] = {
+      {R"(\a\b\t\n\v\f\r\\\")", "\a\b\t\n\v\f\r\\\""},
+      {R"(\101\1012\7z)", "AA2\az"},        // octal: up to three digits
+      {R"(\x41\x4a\x4Bz)", "AJKz"},         // hex, either case
+      {R"(\x00041\xc3\xa9)", "A\xc3\xa9"},  // hex runs over every digit that follows
+      {R"(\501\x141)",
+       "A"
+       "A"},  // both kept to their low byte, as gettext does
+      {"raw \x15 \xc3\xa9 \xe2\x82\xac", "raw \x15 \xc3\xa9 \xe2\x82\xac"},
+  };
+  for (const Case& c : cases) {
+    const auto messages = read(std::string(kHeader) + "msgctxt \"k\" msgid \"" + c.written +
+                               "\" msgstr \"" + c.written + "\"\n");
+    ASSERT_EQ(messages.size(), 1u) << c.written;
+    EXPECT_EQ(messages[0].id, c.read) << c.written;
+    EXPECT_EQ(messages[0].str, c.read) << c.written;
+  }
+}
+
+TEST(PoReader, SkipsHeaderAndObsoleteEntriesAndTakesAnyLineEnding) {
+  const std::string po =
+      "\xEF\xBB\xBF# a byte order mark first\r\n"
+      "msgid \"\"\r\n"
+      "msgstr \"Content-Type: text/plain; charset=utf-8\\n\"\r\n"
+      "\r\n"
+      "#, fuzzy\r\n"
+      "#~ msgctxt \"1\"\r\n"
+      "#~ msgid \"old\"\r\n"
+      "#~ msgstr \"vieux\"\r\n"
+      "#~| msgid \"older\"\r\n"
+      "\r\n"
+      "msgctxt \"2\"\r\n"
+      "msgid \"kept\"\r\n"
+      "msgstr \"gard\\u00e9\"";  // \u is no escape: an error, so this string is replaced below
+  EXPECT_EQ(errorOf([&] { read(po); }), "in.po:13: invalid control sequence");
+  std::string fixed = po.substr(0, po.rfind("msgstr")) + "msgstr \"gard\xc3\xa9\"";
+  const std::vector<Message> expected = {{true, "2", "kept", "gard\xc3\xa9", {}, false, 11, 13}};
+  EXPECT_EQ(read(fixed), expected);  // the obsolete entry's fuzzy flag stays with it
+  EXPECT_TRUE(read("").empty());
+  EXPECT_TRUE(read("# only a comment\n").empty());
+}
+
+TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
+  const std::string h = kHeader;  // four lines
+  struct Case {
+    std::string po, error;
+  } cases[] = {
+      {h + "msgid \"open\n", "in.po:5: end-of-line within string"},
+      {h + "msgid \"a\\\"\nmsgstr \"\"\n", "in.po:5: end-of-line within string"},
+      {h + "msgid \"a\" msgstr \"b\" msgstr \"c\"\n", "in.po:5: a second 'msgstr' in one entry"},
+      {h + "msgid \"a\"\n\n", "in.po:5: missing 'msgstr' section"},
+      {h + "msgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n", "in.po:6: missing 'msgstr' section"},
+      {h + "msgctxt \"a\"\nmsgstr \"b\"\n", "in.po:6: 'msgstr' without 'msgid'"},
+      {h + "msgctxt \"a\"\n", "in.po:5: missing 'msgid' section"},
+      {h + "msgid\nmsgstr \"\"\n", "in.po:5: 'msgid' without a string"},
+      {h + "msgid \"a\" msgstr \"b\"\n#\n\"stray\"\n",
+       "in.po:7: a string with no keyword before it"},
+      {h + "msgid \"a\" msgstr \"\" msgtxt \"b\"\n", "in.po:5: keyword \"msgtxt\" unknown"},
+      {h + "msgid \"a\" = \"b\"\n", "in.po:5: syntax error"},
+      {h + "msgid \"a\\q\" msgstr \"\"\n", "in.po:5: invalid control sequence"},
+      {h + "msgid \"a\\x\" msgstr \"\"\n", "in.po:5: invalid control sequence"},
+      {h + "msgid \"a\\0\" msgstr \"\"\n", "in.po:5: a string holds a 0 byte"},
+      {h + "msgid \"a\\x100\" msgstr \"\"\n", "in.po:5: a string holds a 0 byte"},
+      {h + std::string("msgid \"a\0\" msgstr \"\"\n", 21), "in.po:5: a string holds a 0 byte"},
+      {h + "msgid \"x\"\nmsgstr \"\\xff\"\n",
+       "in.po:6: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 0)"},
+      {h + "msgctxt \"\xe9\" msgid \"x\" msgstr \"\"\n",
+       "in.po:5: 'msgctxt' is not valid UTF-8 (malformed UTF-8 at byte 0)"},
+      {h + "msgid \"one\"\nmsgid_plural \"many\"\nmsgstr[0] \"\"\n",
+       "in.po:6: plural forms (msgid_plural) are not supported: a table entry has one text"},
+      {h + "msgid \"one\"\nmsgstr[0] \"\"\n",
+       "in.po:6: plural forms (msgstr[N]) are not supported: a table entry has one text"},
+      {h + "msgid \"a\"\n#~ msgstr \"b\"\n", "in.po:6: missing 'msgstr' section"},
+      {"msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
+       "in.po:2: the file's charset is ISO-8859-1; only UTF-8 PO files are read (msgconv "
+       "--to-code=UTF-8 converts one)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf([&] { read(c.po); }), c.error) << c.po;
+}
+
+TEST(PoReader, TakesUtf8AndAsciiCharsetsAndAHeaderWithout) {
+  for (const char* charset : {"UTF-8", "utf8", "ASCII", "us-ascii"}) {
+    const std::string po = std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=") +
+                           charset + "\\n\"\n\nmsgid \"a\" msgstr \"b\"\n";
+    EXPECT_EQ(read(po).size(), 1u) << charset;
+  }
+  EXPECT_EQ(read("msgid \"a\" msgstr \"b\"\n").size(), 1u);
+  EXPECT_EQ(read("msgid \"\" msgstr \"MIME-Version: 1.0\\n\"\nmsgid \"a\" msgstr \"b\"\n").size(),
+            1u);
+}
+
+TEST(PoStrings, EveryByteOfTheCodePageReadsBackAsItsCharacter) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  std::string text;
+  appendPoText(text, all);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  std::string utf8;
+  appendPoString(utf8, deffile::toUtf8(all));
+  EXPECT_EQ(utf8, text);
+  const auto messages = read("msgctxt \"k\"\nmsgid \"" + text + "\"\nmsgstr \"\"\n");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, deffile::toUtf8(all));
+
+  std::string quoted;
+  appendPoText(quoted, "say \"hi\" \\ \t\r\x15\xe9");
+  EXPECT_EQ(quoted, "say \\\"hi\\\" \\\\ \\t\\r\x15\xc3\xa9");
+}
+
+TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {
+  deffile::MemoryTable table;
+  testsupport::fillTable(table, {{1004, "a"}, {7, "b"}, {1004, "c"}, {-1, "d"}, {1004, "e"}});
+  const EntryKeys keys(table, 5);
+  const std::vector<std::string> expected = {"1004", "7", "1004#2", "-1", "1004#3"};
+  for (int r = 1; r <= 5; ++r) {
+    EXPECT_EQ(keys.key(r), expected[static_cast<std::size_t>(r - 1)]);
+    EXPECT_EQ(keys.find(expected[static_cast<std::size_t>(r - 1)]), r);
+  }
+  EXPECT_EQ(keys.uses(1), 3);
+  EXPECT_EQ(keys.uses(5), 3);
+  EXPECT_EQ(keys.uses(2), 1);
+  // Only the form export writes names an entry.
+  for (const char* other : {"", "01004", "+7", "1004#1", "1004#02", "1004#4", "1004#", "7 ", "-0",
+                            "4294967295", "1004#2#2", "x"})
+    EXPECT_EQ(keys.find(other), 0) << other;
+}
+
+TEST(EntryKeys, RisingIdentifiersAreFoundInAnyOrder) {
+  deffile::MemoryTable table;
+  testsupport::fillTable(table, {{-5, "a"}, {2, "b"}, {2, "c"}, {3, "d"}, {3, "e"}, {3, "f"}});
+  const EntryKeys keys(table, 6);
+  const std::vector<std::string> expected = {"-5", "2", "2#2", "3", "3#2", "3#3"};
+  for (int r : {6, 1, 3, 2, 5, 4, 4, 1}) {
+    EXPECT_EQ(keys.key(r), expected[static_cast<std::size_t>(r - 1)]);
+    EXPECT_EQ(keys.find(expected[static_cast<std::size_t>(r - 1)]), r);
+  }
+  const std::vector<int> uses = {1, 2, 2, 3, 3, 3};
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(keys.uses(r), uses[static_cast<std::size_t>(r - 1)]);
+  for (const char* other : {"3#4", "2#3", "4", "1", "-6", "3#0"}) EXPECT_EQ(keys.find(other), 0);
+}
