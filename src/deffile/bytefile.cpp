@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "errors.h"
 #include "sysio.h"
@@ -18,6 +19,8 @@ constexpr std::size_t kFirstWriteBuffer = 1 << 16;
 constexpr std::size_t kWriteBufferSize = 1 << 20;
 // One read hands over at most this much, so that a huge request can't hit a system limit.
 constexpr std::size_t kLargestRead = 1 << 30;
+// readAll() reads this much at a time.
+constexpr std::size_t kReadPiece = 1 << 18;
 }  // namespace
 
 InputFile::InputFile(const std::string& path) {
@@ -62,16 +65,16 @@ std::size_t InputFile::readAt(void* dst, std::size_t n, std::int64_t at) {
 }
 
 std::string InputFile::readAll() {
-  std::string out(static_cast<std::size_t>(std::max<std::int64_t>(size_, 0)) + 1, '\0');
-  std::size_t len = 0;
-  // One byte more than the reported size is asked for, so a file that grew is read to its end.
+  // Through a small buffer into room reserved at once: the size is only a hint (the file is
+  // read to its end, however long that is now), and no byte is written twice.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(size_, 0)));
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
   for (;;) {
-    len += readAt(out.data() + len, out.size() - len, static_cast<std::int64_t>(len));
-    if (len < out.size()) break;
-    out.resize(out.size() * 2);
+    const std::size_t got = readAt(piece.get(), kReadPiece, static_cast<std::int64_t>(out.size()));
+    out.append(piece.get(), got);
+    if (got < kReadPiece) return out;
   }
-  out.resize(len);
-  return out;
 }
 
 void OutputFile::attach(int fd) {
