@@ -8,9 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "deffile/deffile.h"
 
 namespace fs = std::filesystem;
@@ -128,54 +127,17 @@ const std::string& sharedTextPath() {
   return path;
 }
 
-// What a child reports back: the time its work took and the page faults meanwhile, or an error.
-struct ChildReport {
-  double seconds = -1;
-  double faults = 0;
-  char error[120] = {};
-};
-
-long minorFaults() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_minflt;
-}
-
-// Runs `work` in a fresh child and records its time as the iteration's.
+// Runs `work` in a fresh child per iteration and records its time as the iteration's.
 void inFreshProcess(benchmark::State& state, const std::function<void()>& work) {
   double faults = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      ChildReport report;
-      const long before = minorFaults();
-      const auto start = std::chrono::steady_clock::now();
-      try {
-        work();
-        report.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      } catch (const std::exception& e) {
-        std::snprintf(report.error, sizeof report.error, "%s", e.what());
-      }
-      report.faults = static_cast<double>(minorFaults() - before);
-      if (::write(fds[1], &report, sizeof report) != sizeof report) ::_exit(1);
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildReport report;
-    const bool got = ::read(fds[0], &report, sizeof report) == sizeof report;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!got || report.seconds < 0) {
-      state.SkipWithError(got ? report.error : "the child died");
+    const benchsupport::ChildRun run = benchsupport::runInChild(nullptr, work);
+    if (run.seconds < 0) {
+      state.SkipWithError(run.error);
       break;
     }
-    state.SetIterationTime(report.seconds);
-    faults += report.faults;
+    state.SetIterationTime(run.seconds);
+    faults += run.faults;
   }
   state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
