@@ -1,19 +1,31 @@
 // Loading and saving the largest table a definition file can carry, each beside a baseline
-// that only moves the same bytes: one read() and a memchr walk of every text for the load,
-// one write() for the save.
+// that only moves the same bytes: one read() and a memchr walk of every text for the load (into
+// memory from malloc, and into memory got the way the loader gets its own), one write() for the
+// save. Every load, save and baseline runs in a child process forked for
+// it and timed there, so each starts as in a fresh process: no memory that an earlier iteration
+// left with the allocator, no pages already mapped. At the end the ratios to the baselines are
+// printed (with --benchmark_repetitions=N, the median of N runs and their range).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "child_run.h"
 #include "deffile/deffile.h"
 
 namespace fs = std::filesystem;
@@ -115,78 +127,101 @@ const std::string& sharedTextPath() {
   return path;
 }
 
-long minorFaults() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_minflt;
+// Runs `work` in a fresh child per iteration and records its time as the iteration's.
+void inFreshProcess(benchmark::State& state, const std::function<void()>& work) {
+  double faults = 0;
+  for (auto _ : state) {
+    const benchsupport::ChildRun run = benchsupport::runInChild(nullptr, work);
+    if (run.seconds < 0) {
+      state.SkipWithError(run.error);
+      break;
+    }
+    state.SetIterationTime(run.seconds);
+    faults += run.faults;
+  }
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 
-// Page faults per iteration: each costs several microseconds, so fresh memory shows here.
-void countFaults(benchmark::State& state, long before) {
-  state.counters["faults"] = benchmark::Counter(static_cast<double>(minorFaults() - before),
-                                                benchmark::Counter::kAvgIterations);
+// Reads the file into `buf` and walks its texts.
+void readAndWalk(unsigned char* buf, std::size_t size) {
+  const int fd = ::open(maxTablePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (::read(fd, buf, size) != static_cast<ssize_t>(size)) throw std::runtime_error("short read");
+  ::close(fd);
+  const unsigned char* p = buf;
+  const int count = p[0] | p[1] << 8;
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* rec = p + 8 + 8 * i + 4;
+    const std::uint32_t pos = rec[0] | rec[1] << 8 | rec[2] << 16 | std::uint32_t(rec[3]) << 24;
+    const void* zero = std::memchr(p + pos, 0, size - pos);
+    total += static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - (p + pos));
+  }
+  benchmark::DoNotOptimize(total);
 }
 
-double peakRssMiB() {
-  rusage ru{};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+// Into fresh memory from malloc, as a program would read a file.
+void loadBaseline() {
+  const std::size_t size = maxTableBytes().size();
+  const auto buf = std::make_unique_for_overwrite<unsigned char[]>(size);
+  readAndWalk(buf.get(), size);
+}
+
+// Into fresh memory got as the loader gets its own for a large file (a mapping in large pages,
+// mapped at once), so that the ratio to it shows the loader's own work.
+void loadBaselineLargePages() {
+  const std::size_t size = maxTableBytes().size();
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::runtime_error("mmap failed");
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(p, size, MADV_POPULATE_WRITE);
+#endif
+  readAndWalk(static_cast<unsigned char*>(p), size);
+  ::munmap(p, size);
 }
 
 void BM_LoadBaseline(benchmark::State& state) {
-  const std::string& path = maxTablePath();
-  std::string buf;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(fd, &st);
-    buf.resize(static_cast<std::size_t>(st.st_size));
-    if (::read(fd, buf.data(), buf.size()) != st.st_size) state.SkipWithError("short read");
-    ::close(fd);
-    const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
-    const int count = p[0] | p[1] << 8;
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) {
-      const unsigned char* rec = p + 8 + 8 * i + 4;
-      const std::uint32_t pos = rec[0] | rec[1] << 8 | rec[2] << 16 | std::uint32_t(rec[3]) << 24;
-      const void* zero = std::memchr(p + pos, 0, buf.size() - pos);
-      total += static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - (p + pos));
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  maxTablePath();
+  inFreshProcess(state, loadBaseline);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_LoadBaselineLargePages(benchmark::State& state) {
+  maxTablePath();
+  inFreshProcess(state, loadBaselineLargePages);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
+}
+BENCHMARK(BM_LoadBaselineLargePages)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Load(benchmark::State& state) {
-  const std::string& path = maxTablePath();
-  deffile::MemoryTable table;
-  deffile::NullProgress progress;
-  std::int32_t count = 0;
-  for (auto _ : state) {
-    deffile::loadDefFile(path, table, progress, &count);
-    benchmark::DoNotOptimize(table.text(kMaxEntries).data());
-  }
-  if (count != kMaxEntries || table.text(kMaxEntries) != "EndOfFile!")
-    state.SkipWithError("wrong table");
+  maxTablePath();
+  inFreshProcess(state, [] {
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    std::int32_t count = 0;
+    deffile::loadDefFile(maxTablePath(), table, progress, &count);
+    if (count != kMaxEntries || table.text(kMaxEntries) != "EndOfFile!")
+      throw std::runtime_error("wrong table");
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SaveBaseline(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string path = scratch().file("baseline-out.def");
-  const long faults = minorFaults();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      state.SkipWithError("short write");
+      throw std::runtime_error("short write");
     ::close(fd);
-  }
-  countFaults(state, faults);
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same, made as durable as the save makes its file: synced, renamed into place, and the
 // folder synced.
@@ -194,53 +229,101 @@ void BM_SaveBaselineSynced(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();
   const std::string tmp = scratch().file("baseline-synced.tmp");
   const std::string path = scratch().file("baseline-synced.def");
-  const long faults = minorFaults();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      state.SkipWithError("short write");
+      throw std::runtime_error("short write");
     ::fsync(fd);
     ::close(fd);
     ::rename(tmp.c_str(), path.c_str());
     const int dir = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(dir);
     ::close(dir);
-  }
-  countFaults(state, faults);
+  });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_SaveBaselineSynced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBaselineSynced)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A save of the table as a load left it: the table is loaded here, before the children.
 void BM_Save(benchmark::State& state) {
   deffile::MemoryTable table;
   deffile::NullProgress progress;
   std::int32_t count = 0;
   deffile::loadDefFile(maxTablePath(), table, progress, &count);
   const std::string path = scratch().file("saved.def");
-  const long faults = minorFaults();
-  for (auto _ : state) deffile::saveToFile(path, table, count, progress);
+  inFreshProcess(state, [&] { deffile::saveToFile(path, table, count, progress); });
   if (fs::file_size(path) != maxTableBytes().size()) state.SkipWithError("wrong size");
-  countFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Every entry shares one 64 KiB text: the text is read once, and the table's memory stays of
-// the order of the file's size. peak_rss_MiB is the process's peak; run this benchmark alone
-// (--benchmark_filter=SharedText) for a figure that belongs to it.
+// Every entry shares one 64 KiB text, read once: about as fast as a file of that size.
 void BM_LoadSharedText(benchmark::State& state) {
   const std::string& path = sharedTextPath();
-  const double before = peakRssMiB();
-  for (auto _ : state) {
+  inFreshProcess(state, [&] {
     deffile::MemoryTable table;
     deffile::NullProgress progress;
     deffile::loadDefFile(path, table, progress);
     benchmark::DoNotOptimize(table.text(kMaxEntries).data());
-  }
+  });
   state.counters["file_KiB"] = static_cast<double>(fs::file_size(path)) / 1024.0;
-  state.counters["peak_rss_MiB"] = peakRssMiB();
-  state.counters["peak_rss_growth_MiB"] = peakRssMiB() - before;
 }
-BENCHMARK(BM_LoadSharedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSharedText)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Prints as the console does, and keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // Each repetition's time, or with --benchmark_report_aggregates_only their median alone.
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type == Run::RT_Iteration)
+        times_[run.run_name.function_name].push_back(perIteration);
+      else if (run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = perIteration;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    ratio("load", "BM_Load", "BM_LoadBaseline");
+    ratio("load, baseline in large pages", "BM_Load", "BM_LoadBaselineLargePages");
+    ratio("save", "BM_Save", "BM_SaveBaselineSynced");
+    ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
+  }
+
+ private:
+  void ratio(const char* what, const std::string& of, const std::string& to) {
+    const auto a = times_.find(of), b = times_.find(to);
+    if (a == times_.end() || b == times_.end()) {
+      const auto ma = medians_.find(of), mb = medians_.find(to);
+      if (ma != medians_.end() && mb != medians_.end())
+        std::printf("ratio %s / its baseline: %.2f (of the medians)\n", what,
+                    ma->second / mb->second);
+      return;
+    }
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+      r.push_back(a->second[i] / b->second[i]);
+    if (r.empty()) return;
+    std::sort(r.begin(), r.end());
+    std::printf("ratio %s / its baseline: %.2f (median of %zu runs, %.2f to %.2f)\n", what,
+                r[r.size() / 2], r.size(), r.front(), r.back());
+  }
+
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

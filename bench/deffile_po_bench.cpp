@@ -4,7 +4,6 @@
 // pays alike, doesn't drown the work measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "deffile/bytefile.h"
 #include "deffile/deffile.h"
 #include "po.h"
@@ -98,7 +98,7 @@ std::string tableBytes(const std::vector<std::string>& texts) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  deffile::replaceFile(path, [&](deffile::ByteFile& f) { f.write(bytes.data(), bytes.size()); });
+  deffile::replaceFile(path, [&](deffile::OutputFile& f) { f.write(bytes.data(), bytes.size()); });
 }
 
 // The source table, its translation, and the PO file that carries the translation.
@@ -134,38 +134,20 @@ const Files& files() {
 // one gave back and the child keeps, so that only the work itself is timed.
 void measure(benchmark::State& state, const std::function<void()>& op) {
   const bool fresh = state.range(0) != 0;
+  const auto firstRun = [&] {
+    // Freed memory stays with the process for the next run (all of it fits under these).
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    op();
+  };
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      double seconds = -1;
-      try {
-        if (!fresh) {
-          // Freed memory stays with the process for the next run (all of it fits under these).
-          ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-          ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
-          op();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        op();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      } catch (...) {
-      }
-      if (::write(fds[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(1);
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    double seconds = -1;
-    if (::read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    if (seconds < 0) {
+    const benchsupport::ChildRun run =
+        benchsupport::runInChild(fresh ? std::function<void()>() : firstRun, op);
+    if (run.seconds < 0) {
       state.SkipWithError("the run failed");
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(run.seconds);
   }
 }
 

@@ -1,30 +1,15 @@
 // Loads any bytes as a definition file. A load either raises one of the program's own errors or
 // yields a table; such a table is saved, and loading that file must give the same identifiers
 // and texts back.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
-#include "scratch.h"
+#include "fuzz_support.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
+using fuzzsupport::fail;
 using fuzzsupport::scratch;
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "round trip broken: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string in = (scratch() / "in.def").string();
@@ -47,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (count < 0 || count > 65535 || table.rowCount() != count + 1) fail("row count");
+  // The table holds no more text bytes than the file.
+  if (table.data().textBytes() > size) fail("texts larger than the file");
 
   deffile::saveToFile(out, table, count, progress);
   deffile::MemoryTable back;

@@ -1,38 +1,67 @@
 #!/usr/bin/env bash
-# Runs the definition-file fuzz target for a while, starting from the test fixtures.
+# Runs every fuzz target in turn, sharing the time between them, each starting from seeds (the
+# test fixtures, their dumps, the PO seed files).
 #   scripts/run-fuzz.sh BUILD_DIR SECONDS
-# Fails (non-zero exit) on any crash, leak, timeout or broken round trip; the input that did it
-# is kept in BUILD_DIR/fuzz-artifacts/.
+# Fails (non-zero exit) on any crash, leak, timeout or broken rule; the input that did it is kept
+# in BUILD_DIR/fuzz-artifacts/.
 set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-target="$build/fuzz/def_loader_fuzz"
-if [ ! -x "$target" ]; then
-  echo "run-fuzz: no fuzz target at $target (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
-  exit 2
-fi
+targets=(def_loader_fuzz def_text_fuzz def_save_fuzz po_reader_fuzz)
+for t in "${targets[@]}"; do
+  if [ ! -x "$build/fuzz/$t" ]; then
+    echo "run-fuzz: no fuzz target at $build/fuzz/$t (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
+    exit 2
+  fi
+done
 
-corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
-rm -rf "$corpus"
-mkdir -p "$corpus" "$artifacts"
-cp "$root"/tests/fixtures/*.def "$corpus"/
+mkdir -p "$artifacts"
+fixtures=("$root"/tests/fixtures/*.def)
 
-echo "run-fuzz: $target for ${seconds}s, corpus $corpus"
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"
+# Seeds for each target, in BUILD_DIR/fuzz-corpus/TARGET.
+seed() {
+  local target=$1 dir="$build/fuzz-corpus/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  case $target in
+    def_loader_fuzz)
+      cp "${fixtures[@]}" "$dir"/
+      ;;
+    def_text_fuzz)
+      # The sample table's text, and the dump of every fixture that loads.
+      cp "$root/samples/sample.txt" "$dir"/
+      for f in "${fixtures[@]}"; do
+        "$build/src/deftool/deftool" dump "$f" >"$dir/$(basename "$f" .def).txt" 2>/dev/null || true
+      done
+      ;;
+    po_reader_fuzz)
+      cp "$root"/fuzz/po-seeds/*.po "$dir"/
+      ;;
+    def_save_fuzz)
+      # A fixture behind its length in two bytes, an edit of row 1's text, and no failing call.
+      for f in "${fixtures[@]}"; do
+        local n
+        n=$(stat -c %s "$f")
+        {
+          printf "\\$(printf %03o $((n & 255)))\\$(printf %03o $((n >> 8)))"
+          cat "$f"
+          printf '\010\005edit!\000'
+        } >"$dir/$(basename "$f")"
+      done
+      ;;
+  esac
+}
 
-# The PO reader, from its seed files, with the format's words as a dictionary.
-po_target="$build/fuzz/po_reader_fuzz"
-po_corpus="$build/fuzz-corpus-po"
-if [ ! -x "$po_target" ]; then
-  echo "run-fuzz: no fuzz target at $po_target" >&2
-  exit 2
-fi
-rm -rf "$po_corpus"
-mkdir -p "$po_corpus"
-cp "$root"/fuzz/po-seeds/*.po "$po_corpus"/
-echo "run-fuzz: $po_target for ${seconds}s, corpus $po_corpus"
-"$po_target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -dict="$root/fuzz/po.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 "$po_corpus"
+share=$((seconds / ${#targets[@]}))
+[ "$share" -ge 1 ] || share=1
+for t in "${targets[@]}"; do
+  seed "$t"
+  echo "run-fuzz: $t for ${share}s, corpus $build/fuzz-corpus/$t"
+  # The PO reader with the format's words as a dictionary.
+  extra=()
+  [ "$t" = po_reader_fuzz ] && extra=(-dict="$root/fuzz/po.dict")
+  "$build/fuzz/$t" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
+    -artifact_prefix="$artifacts/$t-" -print_final_stats=1 "$build/fuzz-corpus/$t"
+done

@@ -2,196 +2,146 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <memory>
 
 #include "errors.h"
+#include "sysio.h"
 
 namespace deffile {
 
 namespace {
-// Reads ask for up to 256 KiB at a time (less for a smaller file); writes start with 64 KiB
-// and grow to hand over 1 MiB: system calls stay few and small files cost little memory.
-constexpr std::size_t kReadBufferSize = 1 << 18;
-constexpr std::size_t kSmallestBuffer = 1 << 12;
+// Writes start with 64 KiB and grow to hand over 1 MiB: system calls stay few and small files
+// cost little memory.
 constexpr std::size_t kFirstWriteBuffer = 1 << 16;
 constexpr std::size_t kWriteBufferSize = 1 << 20;
-// After a jump, reads start this small and double while the reading goes on, so that many
-// jumps to short texts don't each pay for a full buffer.
-constexpr std::size_t kFirstReadAfterSeek = 1 << 12;
+// One read hands over at most this much, so that a huge request can't hit a system limit.
+constexpr std::size_t kLargestRead = 1 << 30;
+// readAll() reads this much at a time.
+constexpr std::size_t kReadPiece = 1 << 18;
 }  // namespace
 
-std::function<void(const char*)> ByteFile::faultHook;
-
-void ByteFile::checkFault(const char* op) {
-  if (faultHook) faultHook(op);
-}
-
-ByteFile::~ByteFile() {
-  closeQuietly();
-}
-
-void ByteFile::openRead(const std::string& path) {
-  closeQuietly();
-  checkFault("open");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+InputFile::InputFile(const std::string& path) {
+  // Without O_NONBLOCK, opening a pipe would wait until someone opens it for writing.
+  int fd;
+  do fd = sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  while (fd < 0 && errno == EINTR);
   if (fd < 0) raiseFromErrno(errno, path);
   struct stat st {};
-  if (fstat(fd, &st) != 0) st.st_size = 0;
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    sys::close(fd);
+    raiseFromErrno(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    sys::close(fd);
     raiseInOutError(EInOutError::kAccessDenied);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
-  path_ = path;
-  writing_ = false;
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
-  buf_.resize(static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(size + 1, kSmallestBuffer, kReadBufferSize)));
-  bufStart_ = 0;
-  pos_ = len_ = 0;
-  readAhead_ = buf_.size();
+  size_ = st.st_size;
 }
 
-bool ByteFile::createNew(const std::string& path) {
-  closeQuietly();
-  checkFault("open");
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    raiseFromErrno(errno, path);
-  }
-  fd_ = fd;
-  path_ = path;
-  writing_ = true;
-  buf_.resize(kFirstWriteBuffer);
-  pos_ = len_ = 0;
-  return true;
+InputFile::~InputFile() {
+  sys::close(fd_);
 }
 
-void ByteFile::fill() {
-  bufStart_ += static_cast<std::int64_t>(len_);
-  pos_ = 0;
-  len_ = 0;
-  for (;;) {
-    ssize_t n = ::read(fd_, buf_.data(), std::min(readAhead_, buf_.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseFromErrno(errno);
-    len_ = static_cast<std::size_t>(n);
-    readAhead_ = std::min(readAhead_ * 2, buf_.size());
-    return;
-  }
-}
-
-bool ByteFile::eof() {
-  if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
-  if (pos_ < len_) return false;
-  fill();
-  return len_ == 0;
-}
-
-std::uint8_t ByteFile::readByte() {
-  if (eof()) raiseInOutError(EInOutError::kReadBeyondEnd);
-  return buf_[pos_++];
-}
-
-void ByteFile::readSlow(void* dst, std::size_t n) {
+std::size_t InputFile::readAt(void* dst, std::size_t n, std::int64_t at) {
   auto* out = static_cast<unsigned char*>(dst);
-  while (n > 0) {
-    if (eof()) raiseInOutError(EInOutError::kReadBeyondEnd);
-    std::size_t take = std::min(n, len_ - pos_);
-    std::memcpy(out, buf_.data() + pos_, take);
-    pos_ += take;
-    out += take;
-    n -= take;
+  std::size_t done = 0;
+  while (done < n) {
+    const std::size_t want = std::min(n - done, kLargestRead);
+    const ssize_t got =
+        sys::pread(fd_, out + done, want, static_cast<off_t>(at + static_cast<std::int64_t>(done)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raiseFromErrno(errno);
+    done += static_cast<std::size_t>(got);
+    // A regular file hands over less than asked only at its end.
+    if (static_cast<std::size_t>(got) < want) break;
+  }
+  return done;
+}
+
+std::string InputFile::readAll() {
+  // Through a small buffer into room reserved at once: the size is only a hint (the file is
+  // read to its end, however long that is now), and no byte is written twice.
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(size_, 0)));
+  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+  for (;;) {
+    const std::size_t got = readAt(piece.get(), kReadPiece, static_cast<std::int64_t>(out.size()));
+    out.append(piece.get(), got);
+    if (got < kReadPiece) return out;
   }
 }
 
-void ByteFile::seekSlow(std::int64_t pos) {
-  if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
-  if (writing_) flushWrite();
-  if (::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) raiseFromErrno(errno);
-  bufStart_ = pos;
-  pos_ = len_ = 0;
-  readAhead_ = kFirstReadAfterSeek;
-}
-
-std::int64_t ByteFile::size() {
-  if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) raiseFromErrno(errno);
-  return st.st_size;
-}
-
-void ByteFile::flushWrite() {
-  const bool full = len_ == buf_.size();
-  std::size_t done = 0;
-  while (done < len_) {
-    checkFault("write");
-    ssize_t n = ::write(fd_, buf_.data() + done, len_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raiseFromErrno(errno);
-    if (n == 0) raiseInOutError(EInOutError::kDiskFull);
-    done += static_cast<std::size_t>(n);
+void OutputFile::attach(int fd) {
+  closeQuietly();
+  fd_ = fd;
+  if (!buf_) {
+    buf_ = std::make_unique_for_overwrite<unsigned char[]>(kFirstWriteBuffer);
+    capacity_ = kFirstWriteBuffer;
   }
   len_ = 0;
-  if (full && buf_.size() < kWriteBufferSize)
-    buf_.resize(std::min(buf_.size() * 4, kWriteBufferSize));
 }
 
-void ByteFile::writeSlow(const void* src, std::size_t n) {
-  if (fd_ < 0 || !writing_) raiseInOutError(EInOutError::kFileNotOpen);
-  const auto* in = static_cast<const unsigned char*>(src);
-  if (n >= buf_.size()) {
+void OutputFile::writeFully(const unsigned char* p, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = sys::write(fd_, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) raiseFromErrno(errno);
+    if (w == 0) raiseInOutError(EInOutError::kDiskFull);
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+void OutputFile::flush() {
+  writeFully(buf_.get(), len_);
+  len_ = 0;
+}
+
+void OutputFile::writeSlow(const void* src, std::size_t n) {
+  if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
+  const bool filled = len_ > 0;  // small writes have filled the buffer
+  flush();
+  if (filled && capacity_ < kWriteBufferSize) {
+    capacity_ = std::min(capacity_ * 4, kWriteBufferSize);
+    buf_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
+  }
+  if (n >= capacity_) {
     // Large blocks go straight from the caller's bytes.
-    flushWrite();
-    std::size_t done = 0;
-    while (done < n) {
-      checkFault("write");
-      ssize_t w = ::write(fd_, in + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) raiseFromErrno(errno);
-      if (w == 0) raiseInOutError(EInOutError::kDiskFull);
-      done += static_cast<std::size_t>(w);
-    }
+    writeFully(static_cast<const unsigned char*>(src), n);
     return;
   }
-  if (len_ + n > buf_.size()) flushWrite();
-  std::memcpy(buf_.data() + len_, in, n);
-  len_ += n;
+  std::memcpy(buf_.get(), src, n);
+  len_ = n;
 }
 
-void ByteFile::sync() {
-  if (fd_ < 0 || !writing_) raiseInOutError(EInOutError::kFileNotOpen);
-  flushWrite();
-  checkFault("sync");
-  if (::fsync(fd_) != 0) raiseFromErrno(errno);
+void OutputFile::sync() {
+  if (fd_ < 0) raiseInOutError(EInOutError::kFileNotOpen);
+  flush();
+  int rc;
+  do rc = sys::fsync(fd_);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) raiseFromErrno(errno);
 }
 
-void ByteFile::close() {
+void OutputFile::close() {
   if (fd_ < 0) return;
-  if (writing_) {
-    try {
-      flushWrite();
-      checkFault("close");
-    } catch (...) {
-      closeQuietly();
-      throw;
-    }
-  }
-  int fd = fd_;
+  const int fd = fd_;
   fd_ = -1;
-  len_ = pos_ = 0;
-  if (::close(fd) != 0 && writing_) raiseFromErrno(errno);
+  len_ = 0;
+  // The descriptor is gone even when close reports EINTR; the bytes were synced before.
+  if (sys::close(fd) != 0 && errno != EINTR) raiseFromErrno(errno);
 }
 
-void ByteFile::closeQuietly() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+void OutputFile::closeQuietly() noexcept {
+  if (fd_ >= 0) sys::close(fd_);
   fd_ = -1;
-  len_ = pos_ = 0;
+  len_ = 0;
 }
 
 }  // namespace deffile

@@ -17,6 +17,8 @@ std::int32_t strToInt(std::string_view text) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
+  // Leading zeros add nothing; eleven digits are more than any 32-bit value needs.
+  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
   std::int64_t value = 0;
   bool ok = !s.empty() && s.size() <= 11;
   for (char c : s) {
@@ -110,20 +112,6 @@ std::size_t keptRun(std::string_view in) {
   }
   while (j < n && kept(p[j])) ++j;
   return j;
-}
-
-void appendKeptBytes(std::string& out, std::string_view in) {
-  // Copy runs of kept bytes at once; most texts are one run.
-  while (!in.empty()) {
-    const std::size_t run = keptRun(in);
-    out.append(in.data(), run);
-    in.remove_prefix(std::min(run + 1, in.size()));
-  }
-}
-
-std::uint64_t textBudget(std::int64_t fileSize) {
-  std::uint64_t budget = 64u * static_cast<std::uint64_t>(fileSize) + (64ull << 20);
-  return std::min<std::uint64_t>(budget, UINT32_MAX);
 }
 
 }  // namespace deffile

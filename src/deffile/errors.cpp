@@ -59,7 +59,19 @@ int inOutCodeFromErrno(int err, const std::string& path) {
     case EISDIR:
       return EInOutError::kAccessDenied;
     default:
-      return err;
+      switch (err) {
+        case EInOutError::kFileNotFound:
+        case EInOutError::kInvalidFilename:
+        case EInOutError::kTooManyOpenFiles:
+        case EInOutError::kAccessDenied:
+        case EInOutError::kReadBeyondEnd:
+        case EInOutError::kDiskFull:
+        case EInOutError::kFileNotOpen:
+        case EInOutError::kInvalidNumericInput:
+          return EInOutError::kSystemErrorBase + err;
+        default:
+          return err;
+      }
   }
 }
 

@@ -13,8 +13,9 @@ class Exception : public std::runtime_error {
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Input/output error of the byte-file layer: a system error code (errno) or one of the
-// run-time codes below.
+// Input/output error of the file layer: one of the run-time codes below, or a system error code
+// (errno) that the table of texts does not list. The few errnos whose numbers the table uses for
+// another meaning (EIO is 5, "File access denied") are carried as kSystemErrorBase + errno.
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int code);
@@ -28,6 +29,7 @@ class EInOutError : public Exception {
   static constexpr int kDiskFull = 101;
   static constexpr int kFileNotOpen = 103;
   static constexpr int kInvalidNumericInput = 106;
+  static constexpr int kSystemErrorBase = 1000;
 
  private:
   int code_;
@@ -45,17 +47,25 @@ class EGridError : public Exception {
   EGridError() : Exception("Grid index out of range") {}
 };
 
-// A load whose texts would take far more memory than the file could honestly need.
+// Memory ran out while a file was being loaded.
 class EOutOfMemory : public Exception {
  public:
   EOutOfMemory() : Exception("Out of memory") {}
 };
 
+// A save whose texts would lie beyond the largest offset the file's index can hold.
+class ETableTooLarge : public Exception {
+ public:
+  ETableTooLarge()
+      : Exception("Table too large for a definition file: its texts would pass 2 GB") {}
+};
+
 // The text of an input/output error code.
 std::string inOutErrorText(int code);
 
-// Maps a system errno to the code an input/output error carries. `path` lets ENOENT tell a
-// missing file (2) from a missing folder (3).
+// Maps a system errno to the code an input/output error carries: the table's own code where it
+// lists the error, otherwise the errno itself, moved past kSystemErrorBase when its number is one
+// of the table's codes. `path` lets ENOENT tell a missing file (2) from a missing folder (3).
 int inOutCodeFromErrno(int err, const std::string& path);
 
 [[noreturn]] void raiseInOutError(int code);

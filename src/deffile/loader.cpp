@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <random>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "bytefile.h"
@@ -27,85 +29,224 @@ bool isKept(char c) {
   return static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x15) < 0xEA;
 }
 
-std::int32_t readInt32(ByteFile& f) {
-  unsigned char b[4];
-  f.read(b, 4);
+std::int32_t int32At(const unsigned char* b) {
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
       static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-// Text offsets already read, each with the first row that holds its text, so that entries
-// sharing one text share one copy. While the offsets rise from entry to entry, as the editor
-// writes them, no offset can repeat and nothing needs looking up. The first offset out of order
-// starts a hash table (open addressing, at most half full) of every offset so far.
-class SeenOffsets {
+// The entries in the order of their text offsets, lowest first, entries of one offset in entry
+// order. A file written by the editor comes in that order already and needs nothing more.
+class EntryOrder {
  public:
-  // The row already holding the text at `pos`, or 0 after noting `row` (rows are added in
-  // order, from 1) for it. `rows` holds the rows before `row`.
-  int findOrAdd(std::int32_t pos, int row, const TableData& rows) {
-    if (slots_.empty()) {
-      if (row == 1 || pos > last_) {
-        last_ = pos;
-        return 0;
-      }
-      resize(static_cast<std::size_t>(row));
-      for (int r = 1; r < row; ++r) insert(rows.loadedPos(r), r);
+  EntryOrder(const TableData& rows, int count, bool inOrder) : rows_(rows), size_(count) {
+    if (inOrder) return;
+    // Offset and entry packed into keys that sort as wanted, in four passes of a radix sort.
+    keys_.resize(size_);
+    for (std::size_t k = 0; k < size_; ++k) {
+      const int entry = static_cast<int>(k) + 1;
+      keys_[k] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(rows.loadedPos(entry)) ^
+                                            0x80000000u)
+                     << 32 |
+                 static_cast<std::uint32_t>(entry);
     }
-    return insert(pos, row);
+    std::vector<std::uint64_t> other(size_);
+    for (int shift = 32; shift < 64; shift += 8) {
+      std::size_t start[257] = {};
+      for (std::uint64_t key : keys_) ++start[((key >> shift) & 0xFF) + 1];
+      for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+      for (std::uint64_t key : keys_) other[start[(key >> shift) & 0xFF]++] = key;
+      keys_.swap(other);
+    }
+  }
+
+  std::size_t size() const { return size_; }
+  std::int32_t pos(std::size_t k) const {
+    if (keys_.empty()) return rows_.loadedPos(static_cast<int>(k) + 1);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys_[k] >> 32) ^ 0x80000000u);
+  }
+  int entry(std::size_t k) const {
+    return keys_.empty() ? static_cast<int>(k) + 1 : static_cast<int>(keys_[k] & 0xFFFFFFFFu);
   }
 
  private:
-  struct Slot {
-    std::int32_t pos = 0;
-    int row = 0;  // 0: free
-  };
-
-  // Room for `entries` at most half full. The table grows as offsets come, so that a file
-  // whose entries share a few texts keeps it small.
-  void resize(std::size_t entries) {
-    while ((std::size_t{1} << bits_) < entries * 2) ++bits_;
-    std::vector<Slot> old(std::size_t{1} << bits_);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& s : old)
-      if (s.row != 0) insert(s.pos, s.row);
-  }
-
-  int insert(std::int32_t pos, int row) {
-    const std::size_t mask = slots_.size() - 1;
-    // Multiplicative hashing with a factor drawn at random, so that no file can be made to
-    // pile its offsets into one run of slots.
-    std::size_t i = static_cast<std::size_t>(
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pos)) * factor()) >> (64 - bits_));
-    while (slots_[i].row != 0) {
-      if (slots_[i].pos == pos) return slots_[i].row;
-      i = (i + 1) & mask;
-    }
-    slots_[i] = {pos, row};
-    if (++used_ * 2 > slots_.size()) resize(used_ + 1);
-    return 0;
-  }
-
-  static std::uint64_t factor() {
-    static const std::uint64_t f = [] {
-      std::random_device rd;
-      return ((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ 0x9E3779B97F4A7C15ull) | 1u;
-    }();
-    return f;
-  }
-
-  std::vector<Slot> slots_;
-  int bits_ = 4;
-  std::size_t used_ = 0;
-  std::int32_t last_ = 0;
+  const TableData& rows_;
+  std::size_t size_;
+  std::vector<std::uint64_t> keys_;  // empty while the entries are in order
 };
 
-// The storage of the table that the last load replaced, emptied: the next load fills it
-// again, so that loading file after file reuses memory that is already in place.
-TableData& spareTable() {
-  static TableData spare;
-  return spare;
+// The first entry whose load fails, and why; entries after it don't matter, since the load
+// stops there.
+struct Failure {
+  int entry = INT_MAX;
+  int code = 0;  // an input/output error code, or 0 for a negative offset
+  std::int32_t pos = 0;
+
+  void note(int e, int c, std::int32_t p) {
+    if (e < entry) *this = {e, c, p};
+  }
+};
+
+// Reads the texts of a file into the table's buffer in one pass over their offsets in rising
+// order. Bytes go into the buffer in stretches that mirror the file, so a text is a slice of
+// the buffer and texts that overlap or share an offset cost nothing more. A stretch runs on
+// while the next offset is near; a far one starts a new stretch, and the bytes behind the last
+// text of the old one are given back. A run of bytes up to a 0 byte (a segment) that holds bytes
+// the load drops is compacted in place: every text inside it is a suffix of the same kept
+// bytes, so no text is ever copied.
+class TextArea {
+ public:
+  TextArea(InputFile& file, TableData& table)
+      : file_(file), table_(table), buf_(table.textBuffer()) {}
+
+  // Loads the texts of the entries order[first, last) (none at a negative offset).
+  void load(const EntryOrder& order, std::size_t first, std::size_t last, Failure& failure) {
+    std::size_t g = first;
+    while (g < last) {
+      if (order.entry(g) > failure.entry) {  // no text the load will reach is left there
+        ++g;
+        continue;
+      }
+      const std::int64_t p = order.pos(g);
+      startAt(p, order, g, last);
+      const std::size_t at = bufferIndex(p);
+      std::size_t zero;
+      if (!findZero(at, zero)) {
+        // No 0 byte from here to the end of the file: this text and every later one run off it.
+        for (; g < last; ++g) failure.note(order.entry(g), EInOutError::kReadBeyondEnd, 0);
+        return;
+      }
+      // The entries whose texts start in this segment.
+      std::size_t h = g;
+      while (h < last && bufferIndex(order.pos(h)) <= zero) ++h;
+      if (keptRun(std::string_view(buf_.data() + at, zero - at)) == zero - at) {
+        for (std::size_t k = g; k < h; ++k) {
+          const std::size_t start = bufferIndex(order.pos(k));
+          point(order.entry(k), start, zero - start);
+        }
+      } else {
+        compact(order, g, h, at, zero);
+      }
+      segmentEnd_ = zero + 1;
+      g = h;
+    }
+  }
+
+  // Gives back what was read beyond the last text.
+  void finish() {
+    buf_.resize(segmentEnd_);
+    buf_.shrinkToFit();
+  }
+
+ private:
+  // A gap up to this size between the texts of one stretch is read through rather than skipped.
+  static constexpr std::int64_t kNearGap = 512;
+  // Reads within one stretch start at this size and grow with it, up to the largest.
+  static constexpr std::size_t kFirstRead = 1 << 12;
+  static constexpr std::size_t kLargestRead = 1 << 23;
+
+  std::size_t bufferIndex(std::int64_t pos) const {
+    return bufStart_ + static_cast<std::size_t>(pos - fileStart_);
+  }
+
+  // Makes sure the stretch can reach `pos`, starting a new one when it is far. The first read
+  // of a stretch takes in every offset that follows at most a near gap behind the one before,
+  // so that a file laid out as the editor writes it is read at once.
+  void startAt(std::int64_t pos, const EntryOrder& order, std::size_t g, std::size_t last) {
+    const std::int64_t readEnd = fileStart_ + static_cast<std::int64_t>(buf_.size() - bufStart_);
+    if (fileStart_ >= 0 && pos <= readEnd + kNearGap) return;
+    buf_.resize(segmentEnd_);
+    bufStart_ = segmentEnd_;
+    fileStart_ = pos;
+    std::int64_t reach = pos;
+    for (std::size_t k = g + 1; k < last; ++k) {
+      const std::int64_t next = order.pos(k);
+      if (next - reach > kNearGap) break;
+      reach = next;
+    }
+    readMore(static_cast<std::size_t>(reach - pos) + kFirstRead);
+  }
+
+  // Appends up to n more bytes of the stretch; false at the end of the file.
+  bool readMore(std::size_t n) {
+    const std::size_t at = buf_.size();
+    if (at + n > UINT32_MAX) {
+      if (at >= UINT32_MAX) throw EOutOfMemory();
+      n = UINT32_MAX - at;
+    }
+    buf_.resize(at + n);
+    const std::int64_t from = fileStart_ + static_cast<std::int64_t>(at - bufStart_);
+    buf_.prefault(at, at + static_cast<std::size_t>(
+                               std::clamp<std::int64_t>(file_.size() - from, 0, std::int64_t(n))));
+    const std::size_t got = file_.readAt(buf_.data() + at, n, from);
+    buf_.resize(at + got);
+    return got > 0;
+  }
+
+  // Finds the 0 byte at or after buffer index `at`, reading on as needed.
+  bool findZero(std::size_t at, std::size_t& zero) {
+    std::size_t from = at;  // stays there until the bytes reach it, across a near gap
+    for (;;) {
+      if (from < buf_.size()) {
+        if (const void* z = std::memchr(buf_.data() + from, 0, buf_.size() - from)) {
+          zero = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.data());
+          return true;
+        }
+        from = buf_.size();
+      }
+      const std::size_t stretch = buf_.size() - bufStart_;
+      if (!readMore(std::clamp(stretch, kFirstRead, kLargestRead))) return false;
+    }
+  }
+
+  void point(int entry, std::size_t start, std::size_t len) {
+    table_.setLoadedText(entry, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(len));
+  }
+
+  // Drops the bytes the load doesn't keep from the segment [at, zero) in place, moving the kept
+  // ones forward, and points the texts of order[g, h) at their suffixes of what remains.
+  void compact(const EntryOrder& order, std::size_t g, std::size_t h, std::size_t at,
+               std::size_t zero) {
+    char* const b = buf_.data();
+    std::vector<std::pair<int, std::size_t>> starts;  // entry, compacted start
+    starts.reserve(h - g);
+    std::size_t k = g;
+    std::size_t j = at + keptRun(std::string_view(b + at, zero - at));  // first dropped byte
+    for (; k < h && bufferIndex(order.pos(k)) < j; ++k)
+      starts.emplace_back(order.entry(k), bufferIndex(order.pos(k)));
+    std::size_t w = j;
+    while (j < zero) {
+      // A text that starts on a dropped byte starts with the next kept one.
+      for (; k < h && bufferIndex(order.pos(k)) <= j; ++k) starts.emplace_back(order.entry(k), w);
+      if (!isKept(b[j])) {
+        ++j;
+        continue;
+      }
+      const std::size_t run = keptRun(std::string_view(b + j, zero - j));
+      for (; k < h && bufferIndex(order.pos(k)) < j + run; ++k)
+        starts.emplace_back(order.entry(k), w + (bufferIndex(order.pos(k)) - j));
+      std::memmove(b + w, b + j, run);
+      w += run;
+      j += run;
+    }
+    for (; k < h; ++k) starts.emplace_back(order.entry(k), w);
+    b[w] = '\0';
+    for (const auto& [entry, start] : starts) point(entry, start, w - start);
+  }
+
+  InputFile& file_;
+  TableData& table_;
+  TextBuffer& buf_;
+  std::int64_t fileStart_ = -1;  // file offset of the stretch's first byte
+  std::size_t bufStart_ = 0;     // where the stretch starts in the buffer
+  std::size_t segmentEnd_ = 0;   // just behind the last text's 0 byte
+};
+
+void reportProgress(ProgressDisplay& progress, int i, int count) {
+  progress.setStatus("Reading string : " + entryNumber(i));
+  progress.repaintStatus();
+  progress.setGauge(roundedPercent(i, count, 100));
+  progress.repaintGauge();
 }
 
 }  // namespace
@@ -117,79 +258,64 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
   if (table.rowCount() > 0)
     for (int c = 0; c < kColumnCount; ++c) table.setCell(c, 0, kColumnTitles[c]);
 
-  ByteFile index, texts;
-  index.openRead(path);
-  texts.openRead(path);
-  if (index.eof()) return;
-
+  InputFile file(path);
   unsigned char header[8];
-  index.read(header, sizeof header);
+  const std::size_t headerBytes = file.readAt(header, sizeof header, 0);
+  if (headerBytes == 0) return;
+  if (headerBytes < sizeof header) raiseInOutError(EInOutError::kReadBeyondEnd);
   const int count = header[0] + 256 * header[1];
 
-  const std::int64_t fileSize = texts.size();
-  const std::uint64_t budget = textBudget(fileSize);
   TableData fresh;
-  fresh.swap(spareTable());
-  fresh.setRowCount(1);
-  for (int c = 0; c < kColumnCount; ++c) fresh.setCell(c, 0, kColumnTitles[c]);
-  // Room for what the file can hold at most: no more index records than fit behind the
-  // header, and texts up to the file's size (beyond 64 MiB the buffer grows as it fills).
-  const std::int64_t records = std::max<std::int64_t>(0, (fileSize - 8) / 8);
-  fresh.reserveRows(static_cast<int>(std::min<std::int64_t>(count, records)) + 1);
-  std::string& buffer = fresh.textBuffer();
-  buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, 64ll << 20)));
-  SeenOffsets seen;
-  std::uint64_t scanned = 0;
-
-  for (int i = 1; i <= count; ++i) {
-    const std::int32_t id = readInt32(index);
-    const std::int32_t pos = readInt32(index);
-    if (const int earlier = seen.findOrAdd(pos, i, fresh)) {
-      fresh.appendShared(id, pos, earlier);
-    } else {
-      texts.seek(pos);
-      const std::size_t start = buffer.size();
-      // One pass over the bytes: copy each run of kept bytes, step over a dropped byte, stop
-      // behind the 0 byte. Every byte looked at counts against the budget, kept or dropped, so
-      // that neither memory nor time can run far beyond the file's size.
-      for (;;) {
-        const std::string_view avail = texts.peek();
-        if (avail.empty()) raiseInOutError(EInOutError::kReadBeyondEnd);
-        const std::size_t run = keptRun(avail);
-        scanned += run + 1;
-        if (scanned > budget) throw EOutOfMemory();
-        buffer.append(avail.data(), run);
-        if (run == avail.size()) {
-          texts.skip(run);
-          continue;
-        }
-        if (avail[run] == 0) {
-          texts.skip(run + 1);
-          break;
-        }
-        // Step over the dropped bytes that follow, however many.
-        std::size_t next = run + 1;
-        while (next < avail.size() && avail[next] != 0 && !isKept(avail[next])) ++next;
-        scanned += next - run - 1;
-        texts.skip(next);
+  Failure failure;
+  try {
+    // The index a piece at a time; a file that ends inside it fails at the first entry it cuts.
+    fresh.reserveRows(count + 1);
+    fresh.setRowCount(1);
+    for (int c = 0; c < kColumnCount; ++c) fresh.setCell(c, 0, kColumnTitles[c]);
+    unsigned char piece[8 * 4096];
+    bool inOrder = true;
+    std::int32_t last = INT32_MIN;
+    int complete = 0;
+    while (complete < count) {
+      const std::size_t want = 8 * std::min<std::size_t>(count - complete, sizeof piece / 8);
+      const std::size_t got = file.readAt(piece, want, 8 + 8 * std::int64_t{complete});
+      for (std::size_t at = 0; at + 8 <= got; at += 8) {
+        const std::int32_t pos = int32At(piece + at + 4);
+        inOrder = inOrder && pos >= last;
+        last = pos;
+        fresh.appendLoaded(int32At(piece + at), pos, 0, 0);
       }
-      fresh.appendLoaded(id, pos, static_cast<std::uint32_t>(start),
-                         static_cast<std::uint32_t>(buffer.size() - start));
-      buffer += '\0';
+      complete += static_cast<int>(got / 8);
+      if (got < want) {
+        failure.note(complete + 1, EInOutError::kReadBeyondEnd, 0);
+        break;
+      }
     }
-    if (i % 100 == 0) {
-      progress.setStatus("Reading string : " + entryNumber(i));
-      progress.repaintStatus();
-      progress.setGauge(roundedPercent(i, count, 100));
-      progress.repaintGauge();
-    }
+
+    const EntryOrder order(fresh, complete, inOrder);
+    // Negative offsets come first: moving the reader there fails.
+    std::size_t firstText = 0;
+    for (; firstText < order.size() && order.pos(firstText) < 0; ++firstText)
+      failure.note(order.entry(firstText), 0, order.pos(firstText));
+    TextArea texts(file, fresh);
+    texts.load(order, firstText, order.size(), failure);
+    texts.finish();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
   }
 
-  index.closeQuietly();
-  texts.closeQuietly();
+  // Progress as the entries are taken in order, up to the one that fails.
+  const int reached = std::min(count, failure.entry - 1);
+  for (int i = 100; i <= reached; i += 100) reportProgress(progress, i, count);
+  if (failure.entry <= count) {
+    if (failure.code != 0) raiseInOutError(failure.code);
+    // Let the system refuse the negative position with its own code.
+    unsigned char byte;
+    file.readAt(&byte, 1, failure.pos);
+    raiseInOutError(EInOutError::kReadBeyondEnd);
+  }
+
   table.adopt(std::move(fresh));
-  fresh.clearKeepingStorage();  // now the table it replaced
-  spareTable().swap(fresh);
   if (stringCount) *stringCount = count;
   progress.setStatus("File loaded");
 }

@@ -1,7 +1,12 @@
 #include "tabledata.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "errors.h"
 
@@ -13,6 +18,131 @@ std::string entryNumber(std::int64_t n) {
   std::string s(buf, res.ptr);
   if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
   return s;
+}
+
+TextBuffer::TextBuffer(const TextBuffer& other) {
+  *this += std::string_view(other.data_, other.size_);
+}
+
+TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
+  if (this != &other) {
+    TextBuffer copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+namespace {
+constexpr std::size_t kPage = 4096;
+// From this size on the buffer is a mapping of its own, in large pages where the system has
+// them: far fewer page faults, and growing or shrinking it moves no byte.
+constexpr std::size_t kMappedFrom = 1 << 20;
+
+std::size_t wholePages(std::size_t n) {
+  return (n + kPage - 1) & ~(kPage - 1);
+}
+
+// Maps the pages of [p, p + n) at once rather than one fault at a time as they are first
+// written. Systems before Linux 5.14 refuse; the pages then fault in as usual.
+void prefaultRange(const void* p, std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+  const auto begin = reinterpret_cast<std::uintptr_t>(p) & ~(kPage - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(p) + n;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)n;
+#endif
+}
+}  // namespace
+
+TextBuffer::~TextBuffer() {
+  release();
+}
+
+void TextBuffer::release() noexcept {
+  if (mapped_)
+    ::munmap(data_, capacity_);
+  else
+    std::free(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
+}
+
+void TextBuffer::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  if (n < kMappedFrom) {
+    void* grown = std::realloc(data_, n);
+    if (!grown) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    capacity_ = n;
+    return;
+  }
+  const std::size_t bytes = wholePages(n);
+  void* p;
+  if (mapped_) {
+    p = ::mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+  } else {
+    p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (size_ > 0) std::memcpy(p, data_, size_);
+    std::free(data_);
+    mapped_ = true;
+  }
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, bytes, MADV_HUGEPAGE);  // the whole mapping, so that it stays one
+#endif
+  data_ = static_cast<char*>(p);
+  capacity_ = bytes;
+}
+
+void TextBuffer::resize(std::size_t n) {
+  if (n > capacity_) reserve(std::max(n, capacity_ + capacity_ / 2));
+  size_ = n;
+}
+
+TextBuffer& TextBuffer::operator+=(std::string_view bytes) {
+  const std::size_t at = size_;
+  resize(size_ + bytes.size());
+  if (!bytes.empty()) std::memcpy(data_ + at, bytes.data(), bytes.size());
+  return *this;
+}
+
+void TextBuffer::prefault(std::size_t from, std::size_t to) {
+  if (mapped_ && to > from) prefaultRange(data_ + from, to - from);
+}
+
+void TextBuffer::shrinkToFit() {
+  if (size_ == 0) {
+    release();
+    return;
+  }
+  if (mapped_) {
+    const std::size_t bytes = wholePages(size_);
+    if (bytes < capacity_ && ::mremap(data_, capacity_, bytes, 0) != MAP_FAILED) capacity_ = bytes;
+  } else if (size_ < capacity_) {
+    if (void* smaller = std::realloc(data_, size_)) {
+      data_ = static_cast<char*>(smaller);
+      capacity_ = size_;
+    }
+  }
+}
+
+void TextBuffer::swap(TextBuffer& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(mapped_, other.mapped_);
+}
+
+void TableData::reserveRows(int count) {
+  const std::size_t had = rows_.capacity();
+  rows_.reserve(static_cast<std::size_t>(count));
+  // The rows of a large file are all written at once: their pages are mapped in one go.
+  if (rows_.capacity() != had && rows_.capacity() * sizeof(Row) >= kMappedFrom)
+    prefaultRange(rows_.data(), rows_.capacity() * sizeof(Row));
 }
 
 void TableData::setRowCount(int count) {
@@ -85,12 +215,6 @@ void TableData::swap(TableData& other) noexcept {
   rows_.swap(other.rows_);
   texts_.swap(other.texts_);
   written_.swap(other.written_);
-}
-
-void TableData::clearKeepingStorage() noexcept {
-  rows_.clear();
-  texts_.clear();
-  written_.clear();
 }
 
 }  // namespace deffile

@@ -18,6 +18,47 @@ inline constexpr const char* kColumnTitles[kColumnCount] = {"Str.No", "StringID"
 // "7" -> "0007"; longer numbers stay as they are.
 std::string entryNumber(std::int64_t n);
 
+// The bytes that loaded texts are slices of. A large buffer is a mapping of its own that grows and
+// shrinks by remapping its pages, never by copying them, so growing never needs twice the memory.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  TextBuffer(const TextBuffer& other);
+  TextBuffer& operator=(const TextBuffer& other);
+  TextBuffer(TextBuffer&& other) noexcept { swap(other); }
+  TextBuffer& operator=(TextBuffer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~TextBuffer();
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  char& operator[](std::size_t i) { return data_[i]; }
+  char operator[](std::size_t i) const { return data_[i]; }
+
+  // Room for n bytes in all; raises std::bad_alloc when there is none.
+  void reserve(std::size_t n);
+  // Grows (leaving the new bytes unset) or drops bytes from the end.
+  void resize(std::size_t n);
+  TextBuffer& operator+=(std::string_view bytes);
+  // Has the system map the pages of bytes [from, to) of a large buffer at once rather than one
+  // fault at a time as they are first written: a large read into fresh memory goes faster.
+  void prefault(std::size_t from, std::size_t to);
+  // Gives back the room beyond size().
+  void shrinkToFit();
+  void swap(TextBuffer& other) noexcept;
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;  // a mapping of its own, else from malloc
+
+  void release() noexcept;
+};
+
 // Rows loaded from a file keep their identifier and offset as integers and their text as a
 // slice of one shared byte buffer; the three are formatted when read. A cell written after the
 // load is held apart and hides the loaded value. A cell never set reads as empty.
@@ -49,9 +90,9 @@ class TableData {
   std::string_view loadedRun(int first, int last, int& rows) const;
 
   // --- Loading ---------------------------------------------------------------------------
-  // The text buffer that loaded rows point into. A load puts a 0 byte behind each text, so that
-  // a save can write runs of texts straight from it.
-  std::string& textBuffer() { return texts_; }
+  // The text buffer that loaded rows point into. A load leaves a 0 byte behind each text, so
+  // that a save can write runs of texts straight from it. Texts may overlap or be shared.
+  TextBuffer& textBuffer() { return texts_; }
   std::size_t textBytes() const { return texts_.size(); }
   // Appends a loaded row: number (= its row index), identifier, offset, and the text
   // texts_[textStart, textStart + textLen).
@@ -59,10 +100,11 @@ class TableData {
                     std::uint32_t textLen) {
     rows_.push_back(Row{id, pos, textStart, textLen, 0x0F});
   }
-  // Appends a loaded row whose text is the one loaded for the earlier row `textRow`.
-  void appendShared(std::int32_t id, std::int32_t pos, int textRow) {
-    const Row& t = rows_[static_cast<std::size_t>(textRow)];
-    rows_.push_back(Row{id, pos, t.textStart, t.textLen, 0x0F});
+  // Points the text of loaded row `row` at texts_[textStart, textStart + textLen).
+  void setLoadedText(int row, std::uint32_t textStart, std::uint32_t textLen) {
+    Row& r = rows_[static_cast<std::size_t>(row)];
+    r.textStart = textStart;
+    r.textLen = textLen;
   }
   // The identifier of a row whose column 1 still shows the value it was loaded with; false
   // when the cell was written since (its text must then be read and converted).
@@ -75,11 +117,9 @@ class TableData {
   }
   // The offset a loaded row was read from.
   std::int32_t loadedPos(int row) const { return rows_[static_cast<std::size_t>(row)].pos; }
-  void reserveRows(int count) { rows_.reserve(static_cast<std::size_t>(count)); }
+  void reserveRows(int count);
 
   void swap(TableData& other) noexcept;
-  // Drops every row and cell but keeps the memory of the rows and texts for the next load.
-  void clearKeepingStorage() noexcept;
 
  private:
   struct Row {
@@ -96,7 +136,7 @@ class TableData {
   }
 
   std::vector<Row> rows_;
-  std::string texts_;
+  TextBuffer texts_;
   std::unordered_map<std::uint64_t, std::string> written_;
 };
 

@@ -102,7 +102,7 @@ void appendHeader(std::string& out, const std::string& source, const ExportOptio
 // file whenever it holds a chunk.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(deffile::ByteFile& file) : file_(file) { grow(2 * kChunk); }
+  explicit ChunkWriter(deffile::OutputFile& file) : file_(file) { grow(2 * kChunk); }
   ~ChunkWriter() = default;
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -134,7 +134,7 @@ class ChunkWriter {
     buffer_ = std::make_unique_for_overwrite<char[]>(n);
     capacity_ = n;
   }
-  deffile::ByteFile& file_;
+  deffile::OutputFile& file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0, size_ = 0;
 };
@@ -171,7 +171,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     targetKeys = std::make_unique<EntryKeys>(target.table, target.count);
   }
 
-  deffile::replaceFile(out, [&](deffile::ByteFile& file) {
+  deffile::replaceFile(out, [&](deffile::OutputFile& file) {
     ChunkWriter po(file);
     std::string header;
     appendHeader(header, source, options);
@@ -296,8 +296,8 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
       },
       false);
 
-  // The new table's texts in entry order, each with its 0 byte as a load leaves them, behind the
-  // translations in the same buffer, so that the save writes them in one run.
+  // The new table's texts in entry order, each with its 0 byte as a load leaves them, so that the
+  // save writes them in one run.
   std::size_t textBytes = 0;
   for (int r = 1; r <= src.count; ++r) {
     const Found& f = found[static_cast<std::size_t>(r)];
@@ -309,20 +309,18 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
     else if (src.table.text(r) != kEndMarker)
       ++counts.untranslated;
   }
-  if (used + textBytes > UINT32_MAX) throw deffile::EOutOfMemory();  // past what a table holds
+  if (textBytes > UINT32_MAX) throw deffile::EOutOfMemory();  // past what a table holds
   deffile::TableData fresh;
   fresh.setRowCount(1);
   for (int c = 0; c < deffile::kColumnCount; ++c) fresh.setCell(c, 0, deffile::kColumnTitles[c]);
   fresh.reserveRows(src.count + 1);
-  std::string& buffer = fresh.textBuffer();
-  buffer = std::move(po);
-  if (buffer.size() < used + textBytes) buffer.resize(used + textBytes);
-  std::size_t at = used;
+  deffile::TextBuffer& buffer = fresh.textBuffer();
+  buffer.resize(textBytes);
+  std::size_t at = 0;
   for (int r = 1; r <= src.count; ++r) {
     const Found& f = found[static_cast<std::size_t>(r)];
-    const std::string_view text = f.state == kTranslated
-                                      ? std::string_view(buffer.data() + f.start, f.size)
-                                      : src.table.text(r);
+    const std::string_view text =
+        f.state == kTranslated ? std::string_view(po.data() + f.start, f.size) : src.table.text(r);
     if (!text.empty()) std::memcpy(buffer.data() + at, text.data(), text.size());
     fresh.appendLoaded(keys.id(r), src.table.data().loadedPos(r), static_cast<std::uint32_t>(at),
                        static_cast<std::uint32_t>(text.size()));

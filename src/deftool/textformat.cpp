@@ -1,5 +1,7 @@
 #include "textformat.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "deffile/codepage.h"
@@ -17,11 +19,24 @@ bool isControl(unsigned char b) {
 }  // namespace
 
 std::string escape(std::string_view bytes, bool utf8) {
-  static const char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
+  appendEscaped(out, bytes, utf8);
+  return out;
+}
+
+void appendEscaped(std::string& out, std::string_view bytes, bool utf8) {
+  static const char hex[] = "0123456789abcdef";
+  const auto plain = [](unsigned char b) { return b >= 0x20 && b <= 0x7E && b != '\\'; };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Plain bytes go over in runs.
+    std::size_t run = i;
+    while (run < bytes.size() && plain(static_cast<unsigned char>(bytes[run]))) ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    const auto b = static_cast<unsigned char>(bytes[run]);
+    i = run + 1;
     switch (b) {
       case '\\':
         out += "\\\\";
@@ -37,17 +52,14 @@ std::string escape(std::string_view bytes, bool utf8) {
         break;
       default:
         if (utf8 && !isControl(b)) {
-          deffile::appendUtf8(out, std::string_view(&ch, 1));
-        } else if (b < 0x20 || b > 0x7E) {
+          deffile::appendUtf8(out, bytes.substr(run, 1));
+        } else {
           out += "\\x";
           out += hex[b >> 4];
           out += hex[b & 15];
-        } else {
-          out += ch;
         }
     }
   }
-  return out;
 }
 
 namespace {
@@ -113,19 +125,29 @@ std::string unescape(std::string_view text, bool utf8) {
   return out;
 }
 
-std::string formatLine(const deffile::StringTable& table, int row, bool utf8) {
-  std::string line = table.cell(deffile::kColNumber, row);
-  line += '\t';
-  line += table.cell(deffile::kColId, row);
-  line += '\t';
-  line += table.cell(deffile::kColPos, row);
-  line += '\t';
-  line += escape(table.text(row), utf8);
-  line += '\n';
-  return line;
+void appendLine(std::string& out, const deffile::StringTable& table, int row, bool utf8,
+                std::size_t piece, const std::function<void(std::string&)>& flush) {
+  out += table.cell(deffile::kColNumber, row);
+  out += '\t';
+  out += table.cell(deffile::kColId, row);
+  out += '\t';
+  out += table.cell(deffile::kColPos, row);
+  out += '\t';
+  std::string_view text = table.text(row);
+  while (!text.empty()) {
+    // At most four bytes per byte of text.
+    const std::size_t take = std::min(text.size(), std::max<std::size_t>(piece / 4, 1));
+    appendEscaped(out, text.substr(0, take), utf8);
+    text.remove_prefix(take);
+    if (out.size() >= piece) flush(out);
+  }
+  out += '\n';
+  if (out.size() >= piece) flush(out);
 }
 
 std::int32_t parseLines(std::string_view text, deffile::StringTable& table, bool utf8) {
+  // The most entries a file's 16-bit count can carry.
+  constexpr std::size_t kMaxEntries = 65535;
   std::vector<std::pair<std::string, std::string>> rows;
   while (!text.empty()) {
     auto nl = text.find('\n');
@@ -144,9 +166,10 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table, bool
     }
     fields[3] = line;
     deffile::strToInt(fields[1]);
+    if (rows.size() == kMaxEntries)
+      throw deffile::EConvertError("A table holds at most 65535 entries");
     rows.emplace_back(std::string(fields[1]), unescape(fields[3], utf8));
   }
-  if (rows.size() > 65535) throw deffile::EConvertError("A table holds at most 65535 entries");
   table.setRowCount(static_cast<int>(rows.size()) + 1);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int r = static_cast<int>(i) + 1;

@@ -1,5 +1,6 @@
 // deftool: the text form of a table, and the dump / build commands of the built program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +11,16 @@
 namespace fs = std::filesystem;
 using namespace deffile;
 using namespace testsupport;
+
+namespace {
+
+std::string line(const StringTable& table, int row) {
+  std::string out;
+  deftool::appendLine(out, table, row, false, SIZE_MAX, [](std::string&) {});
+  return out;
+}
+
+}  // namespace
 
 TEST(TextFormat, EscapesOnlyWhatIsNotPlainPrintable) {
   EXPECT_EQ(deftool::escape("plain text ~!"), "plain text ~!");
@@ -39,8 +50,8 @@ TEST(TextFormat, LinesCarryNumberIdOffsetAndText) {
   MemoryTable table;
   NullProgress progress;
   loadDefFile(fixture("filtered-bytes.def").string(), table, progress);
-  EXPECT_EQ(deftool::formatLine(table, 2), "0002\t2\t45\t\\x15A\n");
-  EXPECT_EQ(deftool::formatLine(table, 4), "0004\t4\t52\t\\xfe\\x7f\n");
+  EXPECT_EQ(line(table, 2), "0002\t2\t45\t\\x15A\n");
+  EXPECT_EQ(line(table, 4), "0004\t4\t52\t\\xfe\\x7f\n");
 }
 
 TEST(TextFormat, ParseFillsIdsAndTextsAndIgnoresNumbersAndOffsets) {
@@ -73,10 +84,11 @@ struct RunResult {
   std::string out, err;
 };
 
-RunResult runDeftool(const TempDir& dir, const std::string& args) {
+// Runs deftool with `args`, after `prefix` (a program that runs it, such as timeout).
+RunResult runDeftool(const TempDir& dir, const std::string& args, const std::string& prefix = "") {
   const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string cmd =
-      std::string("'") + DEFTOOL_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  const std::string cmd = prefix + "'" + builtPath("KARVO_DEFTOOL", DEFTOOL_PATH) + "' " + args +
+                          " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(cmd.c_str());
   RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
   fs::remove(out);
@@ -152,4 +164,71 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
   EXPECT_EQ(bad.err, "'x1' is not a valid integer value.\n");
   EXPECT_EQ(readAll(dir / "out.def"), "kept");
   EXPECT_EQ(runDeftool(dir, "dump").exitCode, 2);
+}
+
+TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.def").c_str(), 0666), 0);
+  // Nobody ever writes to the pipe: waiting for it would run into the time limit (status 124).
+  for (const std::string& args :
+       {"dump " + quoted(dir / "pipe.def"),
+        "build " + quoted(dir / "pipe.def") + " " + quoted(dir / "out.def")}) {
+    const RunResult r = runDeftool(dir, args, "timeout 5 ");
+    EXPECT_EQ(r.exitCode, 1) << args;
+    EXPECT_EQ(r.err, "File access denied.\n") << args;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
+}
+
+TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
+  TempDir dir;
+  // 65,535 entries sharing one text of 64 KiB: 576 KiB that would print as 4.3 GB.
+  std::string file;
+  putLe32(file, 65535);
+  putLe32(file, 0);
+  for (int i = 0; i < 65535; ++i) {
+    putLe32(file, static_cast<std::uint32_t>(i));
+    putLe32(file, 8u * 65536);
+  }
+  file += std::string(65536, 'S') + '\0';
+  writeAll(dir / "shared.def", file);
+  const std::uint64_t bound = 64 * file.size() + (64u << 20);
+
+  // The output is counted rather than kept.
+  const std::string cmd = "{ '" + builtPath("KARVO_DEFTOOL", DEFTOOL_PATH) + "' dump " +
+                          quoted(dir / "shared.def") + " 2>" + quoted(dir / "err") + "; echo $? >" +
+                          quoted(dir / "status") + "; } | wc -c >" + quoted(dir / "count");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(readAll(dir / "status"), "1\n");
+  EXPECT_EQ(readAll(dir / "err"), "Dump stopped: its output would pass " + std::to_string(bound) +
+                                      " bytes (64 times what the file holds and 64 MiB more)\n");
+  const std::uint64_t printed = std::stoull(readAll(dir / "count"));
+  EXPECT_LE(printed, bound);
+  EXPECT_GT(printed, bound - (1u << 20));  // it stopped at the bound, not before
+}
+
+TEST(DefTool, BuildTakesAtMostTheEntriesAFileCanCarry) {
+  TempDir dir;
+  for (const int lines : {65535, 65536}) {
+    SCOPED_TRACE(lines);
+    std::string tsv;
+    for (int i = 1; i <= lines; ++i) tsv += "0\t" + std::to_string(i) + "\t0\tt\n";
+    writeAll(dir / "in.tsv", tsv);
+    const RunResult r =
+        runDeftool(dir, "build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def"));
+    if (lines == 65535) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      MemoryTable table;
+      std::int32_t count = 0;
+      NullProgress progress;
+      loadDefFile(dir / "out.def", table, progress, &count);
+      EXPECT_EQ(count, 65535);
+      EXPECT_EQ(table.cell(kColId, 65535), "65535");
+      fs::remove(dir / "out.def");
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.err, "A table holds at most 65535 entries.\n");
+      EXPECT_FALSE(fs::exists(dir / "out.def"));
+    }
+  }
 }

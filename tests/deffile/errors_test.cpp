@@ -1,6 +1,9 @@
 // Failing loads and saves: the error each case raises, and what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
 #include <string>
 
 #include "support.h"
@@ -42,6 +45,9 @@ const LoadCase kLoadCases[] = {
      "File access denied", 5, true},
     {"FolderOpenedAsFile", [](const TempDir& d) { return d.path().string(); }, "File access denied",
      5, false},
+    // A device is refused like a folder, without reading from it.
+    {"DeviceOpenedAsFile", [](const TempDir&) { return std::string("/dev/zero"); },
+     "File access denied", 5, false},
     {"ZeroBytes", [](const TempDir&) { return fixturePath("empty.def"); }, "", 0, false},
     {"FiveBytes", [](const TempDir&) { return fixturePath("five-bytes.def"); },
      "Read beyond end of file", 100, false},
@@ -164,14 +170,28 @@ const SaveCase kSaveCases[] = {
        fs::create_directory(d.path() / "locked");
        writeAll(d.path() / "locked" / "target.def", kOldContent);
        fs::permissions(d.path() / "locked" / "target.def", fs::perms::all);
-       fs::permissions(d.path() / "locked", fs::perms::owner_all | fs::perms::group_read |
-                                                fs::perms::group_exec | fs::perms::others_read |
-                                                fs::perms::others_exec);
+       // Nobody may write in it, its owner included (the superuser is tried as "nobody").
+       fs::permissions(d.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
        return (d.path() / "locked" / "target.def").string();
      },
      "File access denied", true},
     {"MissingFolder", [](const TempDir& d, MemoryTable&) { return d / "no-such-folder/out.def"; },
      "Invalid filename", false},
+    {"LinkIntoAMissingFolder",
+     [](const TempDir& d, MemoryTable&) {
+       fs::create_symlink("no-such-folder/out.def", d.path() / "link.def");
+       return d / "link.def";
+     },
+     "Invalid filename", false},
+    {"LinksInALoop",
+     [](const TempDir& d, MemoryTable&) {
+       fs::create_symlink("b.def", d.path() / "a.def");
+       fs::create_symlink("a.def", d.path() / "b.def");
+       return d / "a.def";
+     },
+     "I/O error 40", false},
     {"TargetIsAPipe",
      [](const TempDir& d, MemoryTable&) {
        if (::mkfifo((d / "pipe.def").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
@@ -208,7 +228,8 @@ TEST_P(SaveErrors, RaisesTheErrorAndTouchesNoFile) {
   fillTable(table, numberedEntries(3));
   const std::string path = c.prepare(dir, table);
   const auto filesBefore = listing(dir.path());
-  const bool existed = fs::is_regular_file(path);
+  std::error_code ec;
+  const bool existed = fs::is_regular_file(path, ec);
   RecordingProgress progress;
   auto run = [&] { saveToFile(path, table, 3, progress); };
   EXPECT_EQ(c.asNobody ? errorAsNobody(run) : errorOf(run), c.error);
@@ -225,3 +246,106 @@ TEST_P(SaveErrors, RaisesTheErrorAndTouchesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveErrors, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that another user owns is not replaced through a folder that anyone may write to:
+// renaming over it would be allowed, writing it is not.
+TEST(SavePermissions, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to own a file that nobody may write";
+  TempDir dir;  // open to every user
+  const std::string target = dir / "roots.def";
+  writeAll(target, kOldContent);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  const auto filesBefore = listing(dir.path());
+  MemoryTable table;
+  fillTable(table, numberedEntries(3));
+  EXPECT_EQ(errorAsNobody([&] {
+              NullProgress progress;
+              saveToFile(target, table, 3, progress);
+            }),
+            "File access denied");
+  EXPECT_EQ(readAll(target), kOldContent);
+  EXPECT_EQ(listing(dir.path()), filesBefore);
+}
+
+namespace {
+
+// 65,535 rows whose texts are all slices of one run of bytes, so that offsets can reach 2 GB
+// without that memory: the text of row 1 is `first` bytes long and the others `rest`.
+void sliceTable(MemoryTable& table, std::uint32_t first, std::uint32_t rest) {
+  TableData data;
+  data.textBuffer() += std::string(std::max(first, rest), 'a');
+  data.textBuffer() += std::string_view("", 1);
+  data.setRowCount(1);
+  for (int r = 1; r <= 65535; ++r) data.appendLoaded(r, 0, 0, r == 1 ? first : rest);
+  table.adopt(std::move(data));
+}
+
+}  // namespace
+
+TEST(SaveLimits, OffsetsBeyondTwoGigabytesAreRefusedBeforeAnyFileIsTouched) {
+  // With texts of 32,760 bytes the last text would start 15 bytes past the largest offset; the
+  // first text makes up the difference.
+  const std::uint64_t lastOffset = 8ull * 65536 + 65534ull * 32761;
+  ASSERT_EQ(lastOffset, 2147483647ull + 15);
+  const std::uint32_t fits = 32760 - 15, passes = 32760 - 14;
+  const std::string tooLarge = "Table too large for a definition file: its texts would pass 2 GB";
+
+  TempDir dir;
+  const std::string target = dir / "target.def";
+  writeAll(target, kOldContent);
+  const auto filesBefore = listing(dir.path());
+  MemoryTable table;
+  RecordingProgress progress;
+  sliceTable(table, passes, 32760);
+  EXPECT_EQ(errorOf([&] { saveToFile(target, table, 65535, progress); }), tooLarge);
+  EXPECT_EQ(readAll(target), kOldContent);
+  EXPECT_EQ(listing(dir.path()), filesBefore);
+  EXPECT_TRUE(progress.events.empty());
+
+  // One byte less fits: the save goes on to the file, here in a folder that isn't there.
+  sliceTable(table, fits, 32760);
+  EXPECT_EQ(errorOf([&] { saveToFile(dir / "missing/out.def", table, 65535, progress); }),
+            "Invalid filename");
+  sliceTable(table, passes, 32760);
+  EXPECT_EQ(errorOf([&] { saveToFile(dir / "missing/out.def", table, 65535, progress); }),
+            tooLarge);
+}
+
+// The table's texts for the errors it lists; any other system error shows a code of its own,
+// never a listed text that means something else.
+TEST(ErrorCodes, SystemErrorsShowTheirOwnTextsNeverAListedOneOfAnotherMeaning) {
+  const struct {
+    int err;
+    const char* text;
+  } listed[] = {
+      {ENOENT, "File not found"},         {ENOTDIR, "Invalid filename"},
+      {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},    {EACCES, "File access denied"},
+      {EPERM, "File access denied"},      {EROFS, "File access denied"},
+      {EISDIR, "File access denied"},
+  };
+  const struct {
+    int err;
+    const char* text;
+  } others[] = {
+      {EINVAL, "I/O error 22"},        {ENOSPC, "I/O error 28"},
+      {EIO, "I/O error 1005"},         {EINTR, "I/O error 1004"},
+      {ESRCH, "I/O error 1003"},       {ENETDOWN, "I/O error 1100"},
+      {ENETUNREACH, "I/O error 1101"}, {ECONNABORTED, "I/O error 1103"},
+      {EISCONN, "I/O error 1106"},
+  };
+  for (const auto& c : listed) EXPECT_EQ(inOutErrorText(inOutCodeFromErrno(c.err, "")), c.text);
+  for (const auto& c : others) EXPECT_EQ(inOutErrorText(inOutCodeFromErrno(c.err, "")), c.text);
+
+  const std::set<std::string> listedTexts = {
+      "File not found",          "Invalid filename", "Too many open files",  "File access denied",
+      "Read beyond end of file", "Disk full",        "Invalid numeric input"};
+  for (int err = 1; err < 4096; ++err) {
+    const bool isListed = std::any_of(std::begin(listed), std::end(listed),
+                                      [&](const auto& c) { return c.err == err; });
+    if (isListed) continue;
+    const std::string text = inOutErrorText(inOutCodeFromErrno(err, ""));
+    EXPECT_EQ(listedTexts.count(text), 0u) << "errno " << err << " shows " << text;
+  }
+}

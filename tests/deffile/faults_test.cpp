@@ -1,8 +1,13 @@
 // A save that fails at any system call keeps the old file; a load of any prefix of a file keeps
 // the table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
-#include "deffile/bytefile.h"
+#include <iostream>
+
+#include "fakesys.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -10,26 +15,6 @@ using namespace deffile;
 using namespace testsupport;
 
 namespace {
-
-// Counts the system-level operations of the byte files and fails the n-th (1-based) with
-// "Disk full"; n = 0 fails none.
-class FaultInjector {
- public:
-  explicit FaultInjector(int failAt) : failAt_(failAt) {
-    ByteFile::faultHook = [this](const char* op) {
-      ops.push_back(op);
-      if (static_cast<int>(ops.size()) == failAt_) throw EInOutError(EInOutError::kDiskFull);
-    };
-  }
-  ~FaultInjector() { ByteFile::faultHook = nullptr; }
-  FaultInjector(const FaultInjector&) = delete;
-  FaultInjector& operator=(const FaultInjector&) = delete;
-
-  std::vector<std::string> ops;
-
- private:
-  int failAt_;
-};
 
 // Texts long enough (about 2.5 MB in all) that the save needs several buffered writes.
 std::vector<Entry> bulkyEntries() {
@@ -71,58 +56,218 @@ std::vector<SaveCase> saveCases() {
 
 }  // namespace
 
+// What a failed system call shows: EIO, whose number the error table gives to another text.
+const char* const kIoErrorText = "I/O error 1005";
+
+// The save writes an unnamed file where the file system can make one, and a named temporary
+// file elsewhere; both ways are tried.
+struct SavePath {
+  const char* name;
+  bool unnamed;
+};
+const SavePath kSavePaths[] = {{"unnamed file", true}, {"named temporary file", false}};
+
+// Whether the file system of the scratch folders makes unnamed files; where it doesn't, the
+// save always takes the other way, and the cases for unnamed files are left out.
+bool unnamedFilesWork() {
+  TempDir dir;
+  const int fd = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool skipped(const SavePath& how) {
+  static const bool work = unnamedFilesWork();
+  if (how.unnamed && !work) {
+    std::cout << "[ SKIPPED  ] unnamed files: the scratch folder's file system can't make them\n";
+    return true;
+  }
+  return false;
+}
+
 TEST(SaveFaults, EveryFailingOperationKeepsTheOldFileAndLeavesNoTemporary) {
-  for (const SaveCase& c : saveCases()) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    MemoryTable table;
-    std::vector<Entry> entries;
-    c.make(table, entries, dir);
-    const std::string target = dir / "target.def";
-    const std::string old = encode(numberedEntries(3));
+  for (const SavePath& how : kSavePaths) {
+    if (skipped(how)) continue;
+    for (const SaveCase& c : saveCases()) {
+      SCOPED_TRACE(std::string(c.name) + ", " + how.name);
+      TempDir dir;
+      MemoryTable table;
+      std::vector<Entry> entries;
+      c.make(table, entries, dir);
+      const std::string target = dir / "target.def";
+      const std::string old = encode(numberedEntries(3));
 
-    // A clean run tells how many operations a save makes.
-    std::vector<std::string> ops;
-    {
-      FaultInjector count(0);
-      NullProgress progress;
-      saveToFile(target, table, 450, progress);
-      ops = count.ops;
-    }
-    EXPECT_EQ(readAll(target), encode(entries));
-    ASSERT_GE(ops.size(), 6u);
-    EXPECT_EQ(ops.front(), "open");
-    EXPECT_EQ(ops.back(), "rename");
-    EXPECT_GE(std::count(ops.begin(), ops.end(), std::string("write")), 3);
-
-    for (std::size_t n = 1; n <= ops.size(); ++n) {
-      SCOPED_TRACE("failing operation " + std::to_string(n) + " (" + ops[n - 1] + ")");
-      writeAll(target, old);
-      RecordingProgress progress;
-      std::string error;
+      // A clean run tells how many operations a save makes.
+      std::vector<std::string> ops;
       {
-        FaultInjector fail(static_cast<int>(n));
-        error = errorOf([&] { saveToFile(target, table, 450, progress); });
+        fakesys::Script count;
+        count.noUnnamedFiles = !how.unnamed;
+        NullProgress progress;
+        saveToFile(target, table, 450, progress);
+        ops = count.ops;
       }
-      EXPECT_EQ(error, "Disk full");
-      EXPECT_EQ(readAll(target), old);
-      EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"});
-      EXPECT_FALSE(progress.panelVisible());
-      for (const std::string& status : progress.statuses())
-        EXPECT_NE(status, "File saved successfull");
+      EXPECT_EQ(readAll(target), encode(entries));
+      ASSERT_GE(ops.size(), 6u);
+      EXPECT_EQ(ops.front(), "open");
+      EXPECT_EQ(ops.back(), "rename");
+      EXPECT_GE(std::count(ops.begin(), ops.end(), std::string("write")), 3);
+      EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("link")), how.unnamed ? 1 : 0);
+
+      for (std::size_t n = 1; n <= ops.size(); ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n) + " (" + ops[n - 1] + ")");
+        writeAll(target, old);
+        RecordingProgress progress;
+        std::string error;
+        {
+          fakesys::Script fail;
+          fail.noUnnamedFiles = !how.unnamed;
+          fail.failAt = static_cast<int>(n);
+          error = errorOf([&] { saveToFile(target, table, 450, progress); });
+        }
+        EXPECT_EQ(error, kIoErrorText);
+        EXPECT_EQ(readAll(target), old);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"});
+        EXPECT_FALSE(progress.panelVisible());
+        for (const std::string& status : progress.statuses())
+          EXPECT_NE(status, "File saved successfull");
+      }
     }
   }
 }
 
 TEST(SaveFaults, FailureWithoutAnOldFileLeavesNoFile) {
-  TempDir dir;
-  MemoryTable table;
-  fillTable(table, numberedEntries(3));
-  for (int n = 1; n <= 4; ++n) {
-    FaultInjector fail(n);
+  for (const SavePath& how : kSavePaths) {
+    if (skipped(how)) continue;
+    TempDir dir;
+    MemoryTable table;
+    fillTable(table, numberedEntries(3));
+    for (int n = 1; n <= 5; ++n) {
+      fakesys::Script fail;
+      fail.noUnnamedFiles = !how.unnamed;
+      fail.failAt = n;
+      NullProgress progress;
+      EXPECT_EQ(errorOf([&] { saveToFile(dir / "new.def", table, 3, progress); }), kIoErrorText);
+      EXPECT_TRUE(dir.names().empty()) << n << ", " << how.name;
+    }
+  }
+}
+
+TEST(SaveFaults, InterruptedCallsAreRepeated) {
+  for (const SavePath& how : kSavePaths) {
+    if (skipped(how)) continue;
+    SCOPED_TRACE(how.name);
+    TempDir dir;
+    MemoryTable table;
+    fillTable(table, bulkyEntries());
+    writeAll(dir / "target.def", "old");
+    fakesys::Script script;
+    script.noUnnamedFiles = !how.unnamed;
+    script.interrupt = {"open", "write", "fsync", "close"};
     NullProgress progress;
-    EXPECT_EQ(errorOf([&] { saveToFile(dir / "new.def", table, 3, progress); }), "Disk full");
-    EXPECT_TRUE(dir.names().empty()) << n;
+    EXPECT_EQ(errorOf([&] { saveToFile(dir / "target.def", table, 450, progress); }), "");
+    EXPECT_TRUE(script.interrupt.empty());  // each was interrupted once
+    EXPECT_EQ(readAll(dir / "target.def"), encode(bulkyEntries()));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"});
+  }
+}
+
+TEST(LoadFaults, InterruptedCallsAreRepeated) {
+  fakesys::Script script;
+  script.interrupt = {"open", "pread"};
+  MemoryTable table;
+  std::int32_t count = 0;
+  NullProgress progress;
+  EXPECT_EQ(errorOf([&] { loadDefFile(fixture("ids.def").string(), table, progress, &count); }),
+            "");
+  EXPECT_TRUE(script.interrupt.empty());
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(table.cell(kColText, 3), "EndOfFile!");
+}
+
+TEST(LoadFaults, AFailingReadShowsTheSystemsErrorAndKeepsTheTable) {
+  for (int n = 1; n <= 2; ++n) {  // the header, then the index and texts
+    MemoryTable table;
+    fillTable(table, numberedEntries(2));
+    const Snapshot before = snapshot(table, 2, false);
+    fakesys::Script fail;
+    fail.failOp = "pread";
+    fail.failAt = n;
+    NullProgress progress;
+    EXPECT_EQ(errorOf([&] { loadDefFile(fixture("ids.def").string(), table, progress); }),
+              kIoErrorText);
+    EXPECT_EQ(snapshot(table, 2, false), before);
+  }
+}
+
+// The new file is private from the start and has the old file's mode before its first byte;
+// with an unnamed file, nobody can even see it until it is complete.
+TEST(SaveFaults, TheNewFileNeverShowsMoreThanTheOldOne) {
+  for (const SavePath& how : kSavePaths) {
+    if (skipped(how)) continue;
+    for (const mode_t mode : {0600, 0640, 0604, 0666}) {
+      SCOPED_TRACE(std::string(how.name) + ", mode " + std::to_string(mode));
+      TempDir dir;
+      const std::string target = dir / "target.def";
+      writeAll(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+      MemoryTable table;
+      fillTable(table, numberedEntries(3));
+      fakesys::Script script;
+      script.noUnnamedFiles = !how.unnamed;
+      std::vector<mode_t> modesAtWrites;
+      std::vector<std::vector<std::string>> listings;
+      script.before = [&](const std::string& op, int fd) {
+        if (op != "write") return;
+        struct stat st {};
+        ::fstat(fd, &st);
+        modesAtWrites.push_back(st.st_mode & 07777);
+        listings.push_back(dir.names());
+      };
+      NullProgress progress;
+      saveToFile(target, table, 3, progress);
+      for (mode_t created : script.createModes) EXPECT_EQ(created, 0600u);
+      ASSERT_FALSE(modesAtWrites.empty());
+      for (mode_t m : modesAtWrites) EXPECT_EQ(m, mode);
+      for (const auto& names : listings) {
+        if (how.unnamed)
+          EXPECT_EQ(names, std::vector<std::string>{"target.def"});
+        else
+          EXPECT_EQ(names.size(), 2u);
+      }
+      struct stat st {};
+      ::stat(target.c_str(), &st);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+  }
+}
+
+// A program killed in the middle of a save leaves the old file, and no trace of the new one
+// where the file system makes unnamed files.
+TEST(SaveFaults, DyingInTheMiddleOfASaveLeavesNothingBehind) {
+  if (skipped(kSavePaths[0])) GTEST_SKIP();
+  TempDir dir;
+  const std::string target = dir / "target.def";
+  const std::string old = encode(numberedEntries(3));
+  writeAll(target, old);
+  MemoryTable table;
+  fillTable(table, bulkyEntries());
+  for (const char* at : {"write", "fsync", "link"}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      fakesys::Script script;
+      script.before = [at](const std::string& op, int) {
+        if (op == at) ::_exit(9);
+      };
+      NullProgress progress;
+      saveToFile(target, table, 450, progress);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << at;
+    EXPECT_EQ(readAll(target), old) << at;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"target.def"}) << at;
   }
 }
 
@@ -163,9 +308,11 @@ TEST(LoadFaults, EveryTruncationFailsAndKeepsTheTable) {
   }
 }
 
-// 65,535 entries, each at its own offset inside one long run of `fill` bytes: every text runs
-// to the same far terminator, so the texts would take far more than the file holds.
-static std::string overlappingTexts(char fill) {
+namespace {
+
+// 65,535 entries, each at its own offset inside one long text: every text runs to the same far
+// terminator, so copies of the texts would take tens of thousands of times the file's size.
+std::string overlappingTexts(const std::string& run) {
   const int n = 65535;
   const std::uint32_t textStart = 8u * (n + 1);
   std::string bytes;
@@ -175,34 +322,81 @@ static std::string overlappingTexts(char fill) {
     putLe32(bytes, static_cast<std::uint32_t>(i));
     putLe32(bytes, textStart + static_cast<std::uint32_t>(i));
   }
-  bytes += std::string(70000, fill);
-  bytes += '\0';
-  return bytes;
+  return bytes + run + '\0';
 }
 
-TEST(LoadFaults, TextsBeyondTheBudgetAreRefusedAndKeepTheTable) {
-  TempDir dir;
-  // Texts that would need far more memory than the file holds.
-  const std::string bytes = overlappingTexts('x');
-  writeAll(dir / "huge.def", bytes);
-
-  MemoryTable table;
-  fillTable(table, numberedEntries(2));
-  std::int32_t count = 2;
-  const Snapshot before = snapshot(table, count, false);
-  NullProgress progress;
-  EXPECT_EQ(errorOf([&] { loadDefFile(dir / "huge.def", table, progress, &count); }),
-            "Out of memory");
-  EXPECT_EQ(snapshot(table, count, false), before);
+// 65,535 entries sharing one text of 64 KiB.
+std::string sharedText() {
+  const int n = 65535;
+  std::string bytes;
+  putLe32(bytes, n);
+  putLe32(bytes, 0);
+  for (int i = 0; i < n; ++i) {
+    putLe32(bytes, static_cast<std::uint32_t>(i));
+    putLe32(bytes, 8u * (n + 1));
+  }
+  return bytes + std::string(65536, 'S') + '\0';
 }
 
-TEST(LoadFaults, DroppedBytesCountAgainstTheBudgetToo) {
-  TempDir dir;
-  // The same, made of bytes that the load drops: nothing would be kept, yet every text would
-  // be scanned to the far terminator.
-  const std::string bytes = overlappingTexts('\x01');
-  writeAll(dir / "dropped.def", bytes);
-  MemoryTable table;
-  NullProgress progress;
-  EXPECT_EQ(errorOf([&] { loadDefFile(dir / "dropped.def", table, progress); }), "Out of memory");
+std::string repeated(const std::string& unit, std::size_t length) {
+  std::string out;
+  while (out.size() < length) out += unit;
+  out.resize(length);
+  return out;
+}
+
+// What a load must make of the bytes from `pos` on: the kept ones up to the first 0 byte.
+std::string keptUpToZero(const std::string& file, std::size_t pos) {
+  std::string out;
+  for (; file[pos] != '\0'; ++pos) {
+    const auto b = static_cast<unsigned char>(file[pos]);
+    if (b > 0x14 && b < 0xFF) out += file[pos];
+  }
+  return out;
+}
+
+struct CraftedCase {
+  const char* name;
+  std::function<std::string()> bytes;
+};
+
+const CraftedCase kCrafted[] = {
+    {"overlapping texts", [] { return overlappingTexts(std::string(70000, 'x')); }},
+    {"overlapping dropped bytes", [] { return overlappingTexts(std::string(70000, '\x01')); }},
+    {"overlapping texts with dropped bytes",
+     [] {
+       return overlappingTexts(
+           repeated("ab\x01"
+                    "c\xff\xff"
+                    "d\r\n",
+                    70000));
+     }},
+    {"one shared text", sharedText},
+};
+
+}  // namespace
+
+// However the texts overlap or share their bytes, and whatever bytes the load drops from them,
+// the table holds no more text bytes than the file, and the file is read about once.
+TEST(LoadFaults, CraftedFilesCostMemoryAndReadsOfTheOrderOfTheirSize) {
+  for (const CraftedCase& c : kCrafted) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string bytes = c.bytes();
+    writeAll(dir / "crafted.def", bytes);
+    MemoryTable table;
+    std::int32_t count = 0;
+    NullProgress progress;
+    fakesys::Script reads;
+    ASSERT_EQ(errorOf([&] { loadDefFile(dir / "crafted.def", table, progress, &count); }), "");
+    ASSERT_EQ(count, 65535);
+    EXPECT_LE(table.data().textBytes(), bytes.size());
+    EXPECT_LE(reads.bytesRead, 2 * bytes.size());
+    for (int r = 1; r <= count; ++r) {
+      const std::size_t pos = std::stoul(table.cell(kColPos, r));
+      if (r % 61 == 1 || r == count) {
+        ASSERT_EQ(table.text(r), keptUpToZero(bytes, pos)) << "entry " << r;
+      }
+    }
+  }
 }

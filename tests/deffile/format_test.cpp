@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
@@ -241,6 +243,27 @@ TEST(DefFormat, FileWithoutWritePermissionCanBeLoaded) {
             "");
 }
 
+TEST(StrToInt, LeadingZerosNeverMakeAValidNumberInvalid) {
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {
+      {"00000000005", 5},
+      {"000000000005", 5},
+      {"0000000000000000000000000000005", 5},
+      {"-000000000000000000001", -1},
+      {"+0000000000002147483647", 2147483647},
+      {"-00000000000002147483648", INT32_MIN},
+      {"000000000000", 0},
+      {"-0000000000000", 0},
+      {"  0000000000042", 42},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"00000000002147483648", "-00000000002147483649", "0000000000x",
+                          "00000000000000000000099999999999"})
+    EXPECT_THROW(strToInt(bad), EConvertError) << bad;
+}
+
 TEST(StrToInt, AcceptsSignedDecimalAndRefusesTheRest) {
   EXPECT_EQ(strToInt("0"), 0);
   EXPECT_EQ(strToInt("-1"), -1);
@@ -281,7 +304,7 @@ TEST(ErrorText, FullStopIsAddedUnlessTheTextEndsInOneOrInAnEarlierByte) {
   EXPECT_EQ(displayText("slash/"), "slash/.");   // 0x2F comes after it
 }
 
-TEST(KeptBytes, MatchesAByteByByteFilterOnEveryLengthAndMix) {
+TEST(KeptBytes, RunStopsAtTheFirstByteALoadDropsOnEveryLengthAndMix) {
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   for (int round = 0; round < 3000; ++round) {
@@ -289,18 +312,19 @@ TEST(KeptBytes, MatchesAByteByByteFilterOnEveryLengthAndMix) {
     const std::uint32_t dropEvery = 1 + next() % 40;
     for (char& c : in) {
       const std::uint32_t r = next() >> 8;
-      // Mostly kept bytes, with dropped ones (0x01..0x14, 0xFF) and edge values mixed in.
-      static const unsigned char edges[] = {0x01, 0x14, 0x15, 0x16, 0x7F, 0x80, 0xFE, 0xFF};
-      c = static_cast<char>(r % dropEvery == 0 ? edges[r % 8] : 0x15 + (r >> 4) % 0xEA);
+      // Mostly kept bytes, with dropped ones (0x00..0x14, 0xFF) and edge values mixed in.
+      static const unsigned char edges[] = {0x00, 0x01, 0x14, 0x15, 0x16, 0x7F, 0x80, 0xFE, 0xFF};
+      c = static_cast<char>(r % dropEvery == 0 ? edges[r % 9] : 0x15 + (r >> 4) % 0xEA);
     }
-    std::string expected = "prefix";
-    for (char c : in) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b > 0x14 && b < 0xFF) expected += c;
+    // From every starting point, so that each run of the string is measured.
+    for (std::size_t from = 0; from <= in.size(); ++from) {
+      std::size_t expected = from;
+      while (expected < in.size() && static_cast<unsigned char>(in[expected]) > 0x14 &&
+             static_cast<unsigned char>(in[expected]) < 0xFF)
+        ++expected;
+      ASSERT_EQ(keptRun(std::string_view(in).substr(from)), expected - from)
+          << "round " << round << " from " << from;
     }
-    std::string out = "prefix";
-    appendKeptBytes(out, in);
-    ASSERT_EQ(out, expected) << "round " << round;
   }
 }
 
@@ -340,4 +364,245 @@ TEST(DefFormat, ManyOutOfOrderAndSharedOffsetsEachFindTheirText) {
     ASSERT_EQ(l.table.text(e + 1), text[which[e]]) << "entry " << e + 1;
     ASSERT_EQ(l.table.cell(kColPos, e + 1), std::to_string(at[which[e]]));
   }
+}
+
+namespace {
+
+// The format read entry by entry as its rules state it, independently of the loader: the
+// rows, the error that stops the load ("" if none) and the statuses shown on the way.
+struct Reading {
+  std::vector<Row> rows;
+  std::string error;
+  std::vector<std::string> statuses;
+};
+
+Reading readByTheRules(const std::string& file) {
+  Reading out;
+  if (file.size() < 8) {
+    out.error = "Read beyond end of file";
+    return out;
+  }
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<std::int32_t>(byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 |
+                                     static_cast<std::uint32_t>(byte(at + 3)) << 24);
+  };
+  const int count = byte(0) + 256 * byte(1);
+  for (int i = 1; i <= count; ++i) {
+    const std::size_t rec = 8 * static_cast<std::size_t>(i);
+    if (rec + 8 > file.size()) {
+      out.error = "Read beyond end of file";
+      return out;
+    }
+    const std::int32_t pos = le32(rec + 4);
+    if (pos < 0) {
+      out.error = "I/O error 22";
+      return out;
+    }
+    std::string text;
+    std::size_t at = static_cast<std::size_t>(pos);
+    for (;; ++at) {
+      if (at >= file.size()) {
+        out.error = "Read beyond end of file";
+        return out;
+      }
+      if (file[at] == '\0') break;
+      if (byte(at) > 0x14 && byte(at) < 0xFF) text += file[at];
+    }
+    out.rows.push_back({entryNumber(i), std::to_string(le32(rec)), std::to_string(pos), text});
+    if (i % 100 == 0) out.statuses.push_back("Reading string : " + entryNumber(i));
+  }
+  out.statuses.push_back("File loaded");
+  return out;
+}
+
+}  // namespace
+
+// Random files whose texts overlap, share offsets, come in any order, lie far apart or run long,
+// hold dropped bytes anywhere, and sometimes point outside the file or are cut short.
+TEST(DefFormat, RandomFilesLoadAsTheRulesSay) {
+  std::mt19937 rng(7);
+  const auto chance = [&](double p) { return std::uniform_real_distribution<>(0, 1)(rng) < p; };
+  const auto below = [&](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng));
+  };
+  TempDir dir;
+  int failed = 0, loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t areas[] = {64, 3000, 20000, 120000};
+    const std::size_t area = areas[below(4)];
+    const double zeros[] = {0.2, 0.005, 0.0001, 0};
+    const double zero = zeros[below(4)], drop = std::vector<double>{0, 0.05, 0.6}[below(3)];
+    const int count = 1 + static_cast<int>(below(area > 20000 ? 60 : 320));
+
+    // Bytes drawn from one 32-bit number each: its top bits pick the kind, its low ones the value.
+    const auto threshold = [](double p) { return static_cast<std::uint32_t>(p * 4294967295.0); };
+    const std::uint32_t zeroBelow = threshold(zero), dropBelow = zeroBelow + threshold(drop);
+    std::string body(area, 'x');
+    for (char& c : body) {
+      const std::uint32_t r = static_cast<std::uint32_t>(rng());
+      if (r < zeroBelow)
+        c = '\0';
+      else if (r < dropBelow)
+        c = static_cast<char>(r % 5 == 0 ? 0xFF : 1 + r % 0x14);
+      else
+        c = static_cast<char>(0x15 + r % 0xEA);
+    }
+    // About a third of the files are spoilt somewhere: an offset beyond the end or negative, a
+    // last text without its 0 byte, or the file cut short.
+    const bool spoilt = chance(0.35);
+    if (!spoilt || chance(0.5)) body.back() = '\0';
+    const std::uint32_t start = 8u * (static_cast<std::uint32_t>(count) + 1);
+    std::string file;
+    putLe32(file, static_cast<std::uint32_t>(count) | (chance(0.2) ? 0x12340000u : 0));
+    putLe32(file, static_cast<std::uint32_t>(rng()));
+    std::uint32_t previous = start;
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t pos;
+      if (chance(0.3))
+        pos = previous;  // shared
+      else if (chance(0.4))
+        pos = std::min(previous + static_cast<std::uint32_t>(below(chance(0.5) ? 8 : 2000)),
+                       start + static_cast<std::uint32_t>(area) - 1);  // rising
+      else
+        pos = start + static_cast<std::uint32_t>(below(area));  // anywhere
+      if (spoilt && chance(0.005)) pos = start + static_cast<std::uint32_t>(area + below(3));
+      if (spoilt && chance(0.003)) pos = 0x80000000u + static_cast<std::uint32_t>(below(1000));
+      if (chance(0.01)) pos = static_cast<std::uint32_t>(below(start));  // inside the index
+      previous = pos;
+      putLe32(file, static_cast<std::uint32_t>(rng()));
+      putLe32(file, pos);
+    }
+    file += body;
+    if (spoilt && chance(0.1)) file.resize(below(file.size()));
+
+    const Reading expected = readByTheRules(file);
+    writeAll(dir / "random.def", file);
+    Loaded l;
+    const std::string error = errorOf([&] { load(dir / "random.def", l); });
+    ASSERT_EQ(error, expected.error) << "round " << round;
+    ASSERT_EQ(l.progress.statuses(), expected.statuses) << "round " << round;
+    if (!error.empty()) {
+      ++failed;
+      continue;
+    }
+    ++loaded;
+    ASSERT_EQ(l.count, count);
+    for (int r = 1; r <= count; ++r)
+      ASSERT_EQ(row(l.table, r), expected.rows[static_cast<std::size_t>(r - 1)])
+          << "round " << round << " entry " << r;
+  }
+  // Both kinds came up often enough to matter.
+  EXPECT_GT(failed, 45);
+  EXPECT_GT(loaded, 150);
+}
+
+TEST(DefFormat, SaveThroughADanglingLinkCreatesTheFileItNamesAndKeepsTheLink) {
+  struct Case {
+    const char* name;
+    // Makes the links; returns the path to save to and the file that must come out.
+    std::function<std::pair<std::string, std::string>(const TempDir&)> make;
+  } cases[] = {
+      {"relative, same folder",
+       [](const TempDir& d) {
+         fs::create_symlink("real.def", d.path() / "link.def");
+         return std::pair(d / "link.def", d / "real.def");
+       }},
+      {"absolute, other folder",
+       [](const TempDir& d) {
+         fs::create_directory(d.path() / "other");
+         fs::create_symlink(d.path() / "other" / "real.def", d.path() / "link.def");
+         return std::pair(d / "link.def", d / "other/real.def");
+       }},
+      {"a chain, each link relative to its own folder",
+       [](const TempDir& d) {
+         fs::create_directory(d.path() / "a");
+         fs::create_directory(d.path() / "b");
+         fs::create_symlink("a/first.def", d.path() / "link.def");
+         fs::create_symlink("../b/real.def", d.path() / "a" / "first.def");
+         return std::pair(d / "link.def", d / "b/real.def");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto [path, real] = c.make(dir);
+    std::vector<std::pair<std::string, std::string>> links;
+    for (auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (e.is_symlink()) links.emplace_back(e.path(), fs::read_symlink(e.path()));
+    MemoryTable table;
+    fillTable(table, numberedEntries(2));
+    NullProgress progress;
+    saveToFile(path, table, 2, progress);
+    EXPECT_EQ(readAll(real), encode(numberedEntries(2)));
+    std::size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (e.is_regular_file() && !e.is_symlink()) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary file left anywhere
+    for (const auto& [link, to] : links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << link;
+      EXPECT_EQ(fs::read_symlink(link), to) << link;
+    }
+  }
+}
+
+namespace {
+
+// An access control list in the system's stored form: the owner may read and write, the user
+// "nobody" may read, the owning group and others nothing.
+std::string accessList() {
+  std::string acl;
+  putLe32(acl, 2);  // version
+  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    acl += static_cast<char>(tag & 0xFF);
+    acl += static_cast<char>(tag >> 8);
+    acl += static_cast<char>(perm & 0xFF);
+    acl += static_cast<char>(perm >> 8);
+    putLe32(acl, id);
+  };
+  entry(0x01, 6, 0xFFFFFFFF);  // owner
+  entry(0x02, 4, 65534);       // nobody
+  entry(0x04, 0, 0xFFFFFFFF);  // owning group
+  entry(0x10, 4, 0xFFFFFFFF);  // mask
+  entry(0x20, 0, 0xFFFFFFFF);  // others
+  return acl;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? std::string("<none>") : value.substr(0, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+TEST(DefFormat, SaveKeepsTheExtendedAttributesAndAccessListOfTheFileItReplaces) {
+  TempDir dir;
+  const std::string target = dir / "target.def";
+  writeAll(target, "old");
+  const std::string acl = accessList();
+  if (::setxattr(target.c_str(), "user.karvo.note", "kept", 4, 0) != 0 ||
+      ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "the scratch folder's file system keeps no extended attributes or lists";
+  const std::string storedAcl = attribute(target, "system.posix_acl_access");
+  struct stat before {};
+  ::stat(target.c_str(), &before);
+
+  MemoryTable table;
+  fillTable(table, numberedEntries(2));
+  NullProgress progress;
+  saveToFile(target, table, 2, progress);
+  EXPECT_EQ(readAll(target), encode(numberedEntries(2)));
+  EXPECT_EQ(attribute(target, "user.karvo.note"), "kept");
+  EXPECT_EQ(attribute(target, "system.posix_acl_access"), storedAcl);
+  struct stat after {};
+  ::stat(target.c_str(), &after);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  // Through the list alone, "nobody" may read the new file as it could the old one.
+  EXPECT_EQ(errorAsNobody([&] {
+              MemoryTable t;
+              NullProgress p;
+              loadDefFile(target, t, p);
+            }),
+            "");
 }

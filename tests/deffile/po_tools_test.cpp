@@ -14,7 +14,8 @@ using namespace testsupport;
 namespace {
 
 const std::string kTranslate =
-    "/usr/bin/python3 " + quoted(std::string(KARVO_TEST_SOURCE) + "/po_translate.py");
+    "/usr/bin/python3 " +
+    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
 
 struct Loaded {
   MemoryTable table;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,8 +26,16 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// The fixtures, the built deftool and this folder's sources; the environment may name copies of
+// them elsewhere, for a run as a user who can't read the build (KARVO_FIXTURES, KARVO_DEFTOOL,
+// KARVO_TEST_SOURCE).
+inline std::string builtPath(const char* variable, const char* builtIn) {
+  const char* set = std::getenv(variable);
+  return set && *set ? set : builtIn;
+}
+
 inline fs::path fixture(const std::string& name) {
-  return fs::path(KARVO_FIXTURES) / name;
+  return fs::path(builtPath("KARVO_FIXTURES", KARVO_FIXTURES)) / name;
 }
 
 inline std::string readAll(const fs::path& p) {

@@ -34,7 +34,7 @@ inline Ran run(const TempDir& dir, const std::string& command) {
 
 // "deftool ARGS" as a command line for run().
 inline std::string deftoolCommand(const std::string& args) {
-  return quoted(DEFTOOL_PATH) + " " + args;
+  return quoted(builtPath("KARVO_DEFTOOL", DEFTOOL_PATH)) + " " + args;
 }
 
 }  // namespace testsupport

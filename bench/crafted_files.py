@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Writes the definition files that measure what a load costs in memory and time.
+
+    bench/crafted_files.py FOLDER
+
+  rising-594k.def, rising-10m.def, rising-66m.def
+      65,535 entries at rising offsets (one byte apart) inside one long text, so that every
+      entry's text runs to the same far terminator.
+  sparse.def
+      the same over about 1 MB of data, followed by a hole up to 1 GiB: 1.5 MB on disk.
+  shared-64k.def
+      65,535 entries sharing one 64 KiB text (576 KiB).
+  honest-135m.def
+      65,535 entries of 2,048-byte texts laid out as the editor writes them (134.8 MB).
+"""
+import os
+import struct
+import sys
+
+ENTRIES = 65535
+TEXT_AREA = 8 * (ENTRIES + 1)
+
+
+def index(offsets):
+    out = bytearray(struct.pack("<II", ENTRIES, 0))
+    for i, pos in enumerate(offsets):
+        out += struct.pack("<iI", i, pos)
+    return out
+
+
+def rising(path, text_len, hole=0):
+    with open(path, "wb") as f:
+        f.write(index(TEXT_AREA + i for i in range(ENTRIES)))
+        f.write(b"x" * text_len)
+        if hole:
+            # The terminator is the first byte of the hole.
+            f.truncate(TEXT_AREA + text_len + hole)
+        else:
+            f.write(b"\0")
+
+
+def shared(path):
+    with open(path, "wb") as f:
+        f.write(index([TEXT_AREA] * ENTRIES))
+        f.write(b"S" * 65536 + b"\0")
+
+
+def honest(path):
+    with open(path, "wb") as f:
+        f.write(index(TEXT_AREA + i * 2049 for i in range(ENTRIES)))
+        line = bytes(0x21 + (i % 90) for i in range(2048)) + b"\0"
+        for _ in range(ENTRIES - 1):
+            f.write(line)
+        f.write(b"EndOfFile!" + b"!" * 2038 + b"\0")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    at = lambda name: os.path.join(folder, name)
+    rising(at("rising-594k.def"), 70000)
+    rising(at("rising-10m.def"), 10_000_000)
+    rising(at("rising-66m.def"), 66_000_000)
+    rising(at("sparse.def"), 1_000_000, hole=(1 << 30) - TEXT_AREA - 1_000_000)
+    shared(at("shared-64k.def"))
+    honest(at("honest-135m.def"))
+
+
+if __name__ == "__main__":
+    main()

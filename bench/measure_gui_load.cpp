@@ -1,0 +1,41 @@
+// Opens definition files one after the other in the main window (offscreen), as the Open
+// command does, and prints for each its time, the resident memory after it and the peak so far.
+//   karvo_measure_gui_load FILE...
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "forms/Unit1.h"
+#include "forms/startup.h"
+#include "measure_memory.h"
+
+using measure::peakMiB;
+using measure::residentMiB;
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SplashShown = true;
+  CreateForms();
+  Form1->show();
+  QCoreApplication::processEvents();
+  std::printf("started: resident %.1f MiB, peak %.1f MiB\n", residentMiB(), peakMiB());
+  int status = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string result = "loaded";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Form1->LoadDefFile(argv[i], Form1->StringGrid1);
+      QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+      result = e.what();
+      status = 1;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%s: %s (%d entries) in %.3f s, resident %.1f MiB, peak %.1f MiB\n", argv[i],
+                result.c_str(), StringCount, took.count(), residentMiB(), peakMiB());
+  }
+  DestroyForms();
+  return status;
+}

@@ -1,0 +1,21 @@
+// The system calls through which the file layer reads and writes, each declared once. sysio.cpp
+// passes them straight to the system; a test program links its own definitions instead (a seam
+// at link time), so that it can count them or make them fail without a hook in this library.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace deffile::sys {
+
+int open(const char* path, int flags, mode_t mode);
+ssize_t read(int fd, void* buf, std::size_t n);
+ssize_t pread(int fd, void* buf, std::size_t n, off_t at);
+ssize_t write(int fd, const void* buf, std::size_t n);
+int fsync(int fd);
+int close(int fd);
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+int rename(const char* from, const char* to);
+
+}  // namespace deffile::sys

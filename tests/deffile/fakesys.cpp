@@ -1,0 +1,108 @@
+#include "fakesys.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include "deffile/sysio.h"
+
+namespace fakesys {
+
+namespace {
+Script* current = nullptr;
+int failCount = 0;
+
+// Logs the call and tells whether it is to fail (errno set).
+bool intercept(const char* op, int fd) {
+  if (!current) return false;
+  Script& s = *current;
+  if (s.before) s.before(op, fd);
+  s.ops.push_back(op);
+  if (s.interrupt.erase(op) > 0) {
+    errno = EINTR;
+    return true;
+  }
+  if (s.failAt > 0 && (s.failOp.empty() || s.failOp == op) && ++failCount == s.failAt) {
+    errno = s.failErrno;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+Script::Script() {
+  if (current) throw std::logic_error("one script at a time");
+  current = this;
+  failCount = 0;
+}
+
+Script::~Script() {
+  current = nullptr;
+}
+
+}  // namespace fakesys
+
+namespace deffile::sys {
+
+using fakesys::current;
+using fakesys::intercept;
+
+int open(const char* path, int flags, mode_t mode) {
+  if (current && (flags & (O_CREAT | O_TMPFILE))) current->createModes.push_back(mode);
+  if (intercept("open", -1)) return -1;
+  if (current && current->noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::open(path, flags, mode);
+}
+
+ssize_t read(int fd, void* buf, std::size_t n) {
+  if (intercept("read", fd)) return -1;
+  const ssize_t got = ::read(fd, buf, n);
+  if (current && got > 0) current->bytesRead += static_cast<std::uint64_t>(got);
+  return got;
+}
+
+ssize_t pread(int fd, void* buf, std::size_t n, off_t at) {
+  if (intercept("pread", fd)) return -1;
+  const ssize_t got = ::pread(fd, buf, n, at);
+  if (current && got > 0) current->bytesRead += static_cast<std::uint64_t>(got);
+  return got;
+}
+
+ssize_t write(int fd, const void* buf, std::size_t n) {
+  if (intercept("write", fd)) return -1;
+  return ::write(fd, buf, n);
+}
+
+int fsync(int fd) {
+  if (intercept("fsync", fd)) return -1;
+  return ::fsync(fd);
+}
+
+int close(int fd) {
+  if (intercept("close", fd)) {
+    const int err = errno;
+    ::close(fd);  // the descriptor is gone whatever close reports
+    errno = err;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  if (intercept("link", -1)) return -1;
+  return ::linkat(fromDir, from, toDir, to, flags);
+}
+
+int rename(const char* from, const char* to) {
+  if (intercept("rename", -1)) return -1;
+  return ::rename(from, to);
+}
+
+}  // namespace deffile::sys
