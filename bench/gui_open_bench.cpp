@@ -12,10 +12,10 @@
 #include <string>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/startup.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
 #include "measure_memory.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 using measure::peakMiB;
 using measure::residentMiB;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 

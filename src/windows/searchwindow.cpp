@@ -1,4 +1,4 @@
-#include "forms/Unit2.h"
+#include "windows/searchwindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <string>
 
-#include "forms/Unit1.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
+#include "windows/mainwindow.h"
 
 TfrmSearch* frmSearch = nullptr;
 std::int32_t SearchRow = 0;

@@ -1,6 +1,8 @@
 // The controls the windows are built from, on their own: the edit box's bytes, line breaks and
 // events, the gauge, the status bar's panels, radio groups from the keyboard, menu check marks,
 // flat buttons, timers and the file dialogs' filters.
+#include "platform/controls.h"
+
 #include <QApplication>
 #include <QRadioButton>
 #include <QtTest>
@@ -8,7 +10,6 @@
 
 #include "deffile/errors.h"
 #include "platform/application.h"
-#include "platform/controls.h"
 
 using namespace platform;
 
@@ -258,4 +259,4 @@ class ControlsTest : public QObject {
 };
 
 QTEST_MAIN(ControlsTest)
-#include "unit1_controls_test.moc"
+#include "controls_test.moc"

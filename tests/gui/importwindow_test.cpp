@@ -1,6 +1,8 @@
 // The import window and the Import command: what is copied, the captions and status on the
 // way, the window's place, size and buttons, Cancel, Escape, a failed load, and the edit box
 // and undo of the main window around an import.
+#include "windows/importwindow.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,13 +15,12 @@
 #include <string>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
-#include "forms/startup.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 
@@ -414,4 +415,4 @@ class ImportWindowTest : public QObject {
 };
 
 QTEST_MAIN(ImportWindowTest)
-#include "unit4_import_test.moc"
+#include "importwindow_test.moc"

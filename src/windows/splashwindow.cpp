@@ -1,4 +1,4 @@
-#include "forms/Unit3.h"
+#include "windows/splashwindow.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -7,13 +7,13 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
-#include "forms/startup.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/importwindow.h"
+#include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
 using guitest::FileDialogDriver;
@@ -500,4 +500,4 @@ class MainWindowFilesTest : public QObject {
 };
 
 QTEST_MAIN(MainWindowFilesTest)
-#include "unit1_files_test.moc"
+#include "mainwindow_files_test.moc"

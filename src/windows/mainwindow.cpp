@@ -1,4 +1,4 @@
-#include "forms/Unit1.h"
+#include "windows/mainwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,14 +11,14 @@
 #include <algorithm>
 
 #include "deffile/deffile.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/image.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
+#include "windows/importwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
 
 TForm1* Form1 = nullptr;
 

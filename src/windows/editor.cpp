@@ -1,9 +1,9 @@
-#include "forms/startup.h"
+#include "windows/editor.h"
 
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
+#include "windows/importwindow.h"
+#include "windows/mainwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
 
 void CreateForms() {
   Form1 = new TForm1;

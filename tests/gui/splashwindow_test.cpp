@@ -1,11 +1,12 @@
 // The splash and About window: its layout, the timer that closes only the first showing,
 // the close button, and no reaction to keys.
+#include "windows/splashwindow.h"
+
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QtTest>
 #include <functional>
 
-#include "forms/Unit3.h"
 #include "platform/controls.h"
 #include "platform/image.h"
 
@@ -52,7 +53,7 @@ void clickClose(TForm3& form) {
 
 }  // namespace
 
-class Unit3SplashTest : public QObject {
+class SplashWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -186,5 +187,5 @@ class Unit3SplashTest : public QObject {
   }
 };
 
-QTEST_MAIN(Unit3SplashTest)
-#include "unit3_splash_test.moc"
+QTEST_MAIN(SplashWindowTest)
+#include "splashwindow_test.moc"

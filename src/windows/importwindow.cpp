@@ -1,15 +1,15 @@
-#include "forms/Unit4.h"
+#include "windows/importwindow.h"
 
 #include <QFont>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <string>
 
-#include "forms/Unit1.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
+#include "windows/mainwindow.h"
 
 TfrmImport* frmImport = nullptr;
 

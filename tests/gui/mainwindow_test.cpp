@@ -1,20 +1,21 @@
 // The main window as it starts: its controls and their settings, the resize rules, the column
 // menu, the clock, Exit and Escape, the splash at the first activation, About and Search.
+#include "windows/mainwindow.h"
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/startup.h"
 #include "platform/controls.h"
 #include "platform/image.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/importwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
 
 using guitest::waitFor;
 
@@ -471,4 +472,4 @@ class MainWindowTest : public QObject {
 };
 
 QTEST_MAIN(MainWindowTest)
-#include "unit1_window_test.moc"
+#include "mainwindow_test.moc"

@@ -3,12 +3,12 @@
 // its button is pressed.
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/startup.h"
 #include "platform/controls.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void activateMainWindow() {
 
 }  // namespace
 
-class Unit3ActivationTest : public QObject {
+class SplashActivationTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -86,5 +86,5 @@ class Unit3ActivationTest : public QObject {
   }
 };
 
-QTEST_MAIN(Unit3ActivationTest)
-#include "unit3_activation_test.moc"
+QTEST_MAIN(SplashActivationTest)
+#include "splashwindow_activation_test.moc"

@@ -1,5 +1,7 @@
 // The search window: its controls, the match rule, Search! with its continuation and wrap,
 // New Search, F3 and the window's place.
+#include "windows/searchwindow.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,13 +15,12 @@
 #include <vector>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/startup.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 
@@ -577,4 +578,4 @@ class SearchWindowTest : public QObject {
 };
 
 QTEST_MAIN(SearchWindowTest)
-#include "unit2_search_test.moc"
+#include "searchwindow_test.moc"

@@ -5,12 +5,12 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
 
@@ -269,4 +269,4 @@ class MainWindowEditingTest : public QObject {
 };
 
 QTEST_MAIN(MainWindowEditingTest)
-#include "unit1_editing_test.moc"
+#include "mainwindow_editing_test.moc"
