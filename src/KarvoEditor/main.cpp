@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   CreateForms();
   app.setWindowIcon(QIcon(":/assets/icon.png"));
-  QObject::connect(Form1, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(Form1, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   Form1->show();
   // The main window starts as the active one, also where no window manager hands it the focus.
   Form1->activateWindow();

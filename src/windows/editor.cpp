@@ -6,10 +6,10 @@
 #include "windows/splashwindow.h"
 
 void CreateForms() {
-  Form1 = new TForm1;
-  frmSearch = new TfrmSearch;
-  Form3 = new TForm3;
-  frmImport = new TfrmImport;
+  Form1 = new MainWindow;
+  frmSearch = new SearchWindow;
+  Form3 = new SplashWindow;
+  frmImport = new ImportWindow;
 }
 
 void DestroyForms() {

@@ -11,7 +11,7 @@
 #include "platform/stringgrid.h"
 #include "windows/mainwindow.h"
 
-TfrmImport* frmImport = nullptr;
+ImportWindow* frmImport = nullptr;
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-TfrmImport::TfrmImport(QWidget* parent)
+ImportWindow::ImportWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmImport");
@@ -75,21 +75,21 @@ TfrmImport::TfrmImport(QWidget* parent)
   FormResize();
 }
 
-QMargins TfrmImport::frame() const {
+QMargins ImportWindow::frame() const {
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};
 }
 
-int TfrmImport::outerWidth() const {
+int ImportWindow::outerWidth() const {
   return frameGeometry().width();
 }
-int TfrmImport::outerHeight() const {
+int ImportWindow::outerHeight() const {
   return frameGeometry().height();
 }
 
-void TfrmImport::fitOuterSize(int width, int height) {
+void ImportWindow::fitOuterSize(int width, int height) {
   const QMargins m = frame();
   const int dw = m.left() + m.right();
   const int dh = m.top() + m.bottom();
@@ -97,7 +97,7 @@ void TfrmImport::fitOuterSize(int width, int height) {
   resize(width - dw, height - dh);
 }
 
-int TfrmImport::ShowModal() {
+int ImportWindow::ShowModal() {
   if (!shownBefore_) {
     shownBefore_ = true;
     // With the native window made, the frame is known (on most platforms) and the outer size
@@ -112,18 +112,18 @@ int TfrmImport::ShowModal() {
   return platform::execModal(*this);
 }
 
-void TfrmImport::done(int result) {
+void ImportWindow::done(int result) {
   // A maximized window comes back maximized by itself, and keeps its normal place.
   if (!isMaximized()) lastGeometry_ = geometry();
   QDialog::done(result);
 }
 
-void TfrmImport::resizeEvent(QResizeEvent* event) {
+void ImportWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   platform::guarded([this] { FormResize(); });
 }
 
-void TfrmImport::keyPressEvent(QKeyEvent* event) {
+void ImportWindow::keyPressEvent(QKeyEvent* event) {
   // Escape doesn't close this window.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
@@ -132,17 +132,17 @@ void TfrmImport::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TfrmImport::FormResize() {
+void ImportWindow::FormResize() {
   const int w = outerWidth();
   btnImport->move(w / 3 - 100, btnImport->y());
   btnCancel->move(w / 3 * 2, btnCancel->y());
 }
 
-void TfrmImport::btnCancelClick() {
+void ImportWindow::btnCancelClick() {
   reject();
 }
 
-void TfrmImport::btnImportClick() {
+void ImportWindow::btnImportClick() {
   platform::StringGrid* target = Form1->StringGrid1;
   const int top = sgImport->selectionTop();
   const int bottom = sgImport->selectionBottom();

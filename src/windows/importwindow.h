@@ -11,11 +11,11 @@ class SpeedButton;
 class StringGrid;
 }  // namespace platform
 
-class TfrmImport : public QDialog {
+class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmImport(QWidget* parent = nullptr);
+  explicit ImportWindow(QWidget* parent = nullptr);
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.
@@ -47,4 +47,4 @@ class TfrmImport : public QDialog {
   QRect lastGeometry_;
 };
 
-extern TfrmImport* frmImport;
+extern ImportWindow* frmImport;

@@ -20,7 +20,7 @@
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
-TForm1* Form1 = nullptr;
+MainWindow* Form1 = nullptr;
 
 std::int32_t StringCount = 0;
 std::int32_t UndoRow = 0;
@@ -90,9 +90,9 @@ class ToolBar : public QWidget {
 
 // The progress display of the loader and the writer: Panel3 with its gauge and status panel 0;
 // a repaint redraws only the control asked for.
-class TForm1::Progress : public deffile::ProgressDisplay {
+class MainWindow::Progress : public deffile::ProgressDisplay {
  public:
-  explicit Progress(TForm1& form) : form_(form) {}
+  explicit Progress(MainWindow& form) : form_(form) {}
   void setPanelVisible(bool visible) override { form_.Panel3->setVisible(visible); }
   void setGauge(int percent) override { form_.bar->setProgress(percent); }
   void setStatus(std::string_view text) override { form_.sb->setPanelText(0, std::string(text)); }
@@ -100,10 +100,11 @@ class TForm1::Progress : public deffile::ProgressDisplay {
   void repaintGauge() override { form_.bar->repaint(); }
 
  private:
-  TForm1& form_;
+  MainWindow& form_;
 };
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
   setObjectName("Form1");
   setWindowTitle("Karvo Editor");
   setFont(formFont(13));
@@ -251,18 +252,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), progress_(std::make_unique<Pr
   platform::guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   platform::guarded([this] { FormDestroy(); });
 }
 
-deffile::ProgressDisplay& TForm1::progressDisplay() {
+deffile::ProgressDisplay& MainWindow::progressDisplay() {
   return *progress_;
 }
 
 // --- Layout ----------------------------------------------------------------------------------
 
-void TForm1::layoutToolBar() {
+void MainWindow::layoutToolBar() {
   int x = 0;
   QWidget* order[] = {SpeedButton4, SpeedButton2, Bevel4,       SpeedButton8,
                       Bevel3,       SpeedButton6, SpeedButton7, Bevel2,
@@ -273,7 +274,7 @@ void TForm1::layoutToolBar() {
   }
 }
 
-void TForm1::layoutControls() {
+void MainWindow::layoutControls() {
   const int w = width();
   const int h = height();
   Panel1->setGeometry(0, 0, w, kPanel1Height);
@@ -291,13 +292,13 @@ void TForm1::layoutControls() {
   Panel6->raise();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutControls();
   platform::guarded([this] { FormResize(); });
 }
 
-void TForm1::FormResize() {
+void MainWindow::FormResize() {
   const int w = frameGeometry().width();
   Bevel1->resize(std::max(0, w - 450), Bevel1->height());
   layoutToolBar();
@@ -310,12 +311,12 @@ void TForm1::FormResize() {
 
 // --- Window events ---------------------------------------------------------------------------
 
-bool TForm1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) platform::guarded([this] { FormActivate(); });
   return QWidget::event(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   bool input = false;
   switch (event->type()) {
     case QEvent::KeyPress:
@@ -341,7 +342,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   fitToFrame();
   // A window manager frames the window after it is shown, and X11 tells the frame's size
@@ -349,7 +350,7 @@ void TForm1::showEvent(QShowEvent* event) {
   for (int ms : {50, 200, 500, 1000}) QTimer::singleShot(ms, this, [this] { fitToFrame(); });
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
+void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   fitToFrame();
 }
@@ -357,7 +358,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
 // The start and the smallest sizes are the window's outer sizes: the frame comes off them
 // once it is known, the first time it is (a later change, such as a maximized window losing
 // its borders, must not undo the user's size).
-void TForm1::fitToFrame() {
+void MainWindow::fitToFrame() {
   if (framed_ || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
   const QSize frame = frameGeometry().size() - size();
@@ -368,12 +369,12 @@ void TForm1::fitToFrame() {
   platform::centreOnScreen(this);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   emit closed();
 }
 
-void TForm1::FormActivate() {
+void MainWindow::FormActivate() {
   // The splash is shown once the activation has been delivered, not inside it.
   if (SplashShown || splashPending_) return;
   splashPending_ = true;
@@ -386,43 +387,43 @@ void TForm1::FormActivate() {
   });
 }
 
-void TForm1::FormKeyPress(int key) {
+void MainWindow::FormKeyPress(int key) {
   if (key == platform::kVkEscape) close();
 }
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::SpeedButton1Click() {
   close();
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::Timer1Timer() {
   // The locale's script, not the code page's: AM/PM texts and digits may lie outside it.
   sb->setPanelDisplayText(2, ClockText(QTime::currentTime()));
 }
 
 // --- Column menu -----------------------------------------------------------------------------
 
-void TForm1::toggleColumn(platform::MenuItem* item, int col, int width) {
+void MainWindow::toggleColumn(platform::MenuItem* item, int col, int width) {
   item->setChecked(!item->checked());
   StringGrid1->setColWidth(col, item->checked() ? width : 0);
 }
 
-void TForm1::ShowStringNo1Click() {
+void MainWindow::ShowStringNo1Click() {
   toggleColumn(ShowStringNo1, 0, 50);
 }
-void TForm1::ShowStringID1Click() {
+void MainWindow::ShowStringID1Click() {
   toggleColumn(ShowStringID1, 1, 64);
 }
-void TForm1::ShowStringPos1Click() {
+void MainWindow::ShowStringPos1Click() {
   toggleColumn(ShowStringPos1, 2, 64);
 }
 
 // --- Files -----------------------------------------------------------------------------------
 
-void TForm1::LoadDefFile(const std::string& fileName, platform::StringGrid* grid) {
+void MainWindow::LoadDefFile(const std::string& fileName, platform::StringGrid* grid) {
   deffile::loadDefFile(fileName, *grid, *progress_, grid == StringGrid1 ? &StringCount : nullptr);
 }
 
-void TForm1::SaveToFile(const std::string& fileName) {
+void MainWindow::SaveToFile(const std::string& fileName) {
   deffile::saveToFile(fileName, *StringGrid1, StringCount, *progress_);
 }
 
@@ -432,7 +433,7 @@ std::string ExtractFileExt(const std::string& path) {
   return path.substr(dot);
 }
 
-void TForm1::SpeedButton4Click() {
+void MainWindow::SpeedButton4Click() {
   if (!OpenDialog1->Execute()) return;
   const std::string path = OpenDialog1->FileName();
   if (ExtractFileExt(path) != ".def") {
@@ -463,22 +464,22 @@ void TForm1::SpeedButton4Click() {
   SpeedButton7->setEnabled(false);
 }
 
-void TForm1::SpeedButton2Click() {
+void MainWindow::SpeedButton2Click() {
   if (!SaveDialog1->Execute()) return;
   SaveToFile(SaveDialog1->FileName());
 }
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void TForm1::SpeedButton5Click() {
+void MainWindow::SpeedButton5Click() {
   if (Form3) Form3->ShowModal();
 }
 
-void TForm1::SpeedButton6Click() {
+void MainWindow::SpeedButton6Click() {
   if (frmSearch) frmSearch->ShowOrBringToFront();
 }
 
-void TForm1::SpeedButton8Click() {
+void MainWindow::SpeedButton8Click() {
   if (!OpenDialog1->Execute()) return;
   LoadDefFile(OpenDialog1->FileName(), frmImport->sgImport);
   frmImport->ShowModal();
@@ -486,25 +487,25 @@ void TForm1::SpeedButton8Click() {
 
 // --- Editing and undo ------------------------------------------------------------------------
 
-void TForm1::StringGrid1Click() {
+void MainWindow::StringGrid1Click() {
   Memo1->clear();
   Memo1->setLine(0, StringGrid1->cell(3, StringGrid1->row()));
 }
 
-void TForm1::Memo1Change() {
+void MainWindow::Memo1Change() {
   if (StringGrid1->cell(3, StringGrid1->row()) == kEndMarker)
     platform::showPlainBox(kEndMarkerWarning);
 }
 
-void TForm1::Memo1KeyDown(int) {
+void MainWindow::Memo1KeyDown(int) {
   CreateUndo();
 }
 
-void TForm1::StringGrid1GetEditText() {
+void MainWindow::StringGrid1GetEditText() {
   CreateUndo();
 }
 
-void TForm1::CreateUndo() {
+void MainWindow::CreateUndo() {
   const int row = StringGrid1->row();
   if (row != UndoRow) {
     UndoRow = row;
@@ -513,7 +514,7 @@ void TForm1::CreateUndo() {
   SpeedButton7->setEnabled(true);
 }
 
-void TForm1::SpeedButton3Click() {
+void MainWindow::SpeedButton3Click() {
   const int row = StringGrid1->row();
   if (StringGrid1->cell(3, row) == kEndMarker) {
     platform::showPlainBox(kEndMarkerWarning);
@@ -522,7 +523,7 @@ void TForm1::SpeedButton3Click() {
   StringGrid1->setCell(3, row, Memo1->text());
 }
 
-void TForm1::SpeedButton7Click() {
+void MainWindow::SpeedButton7Click() {
   StringGrid1->setRow(UndoRow);
   StringGrid1->setCell(3, UndoRow, UndoText);
   SpeedButton7->setEnabled(false);

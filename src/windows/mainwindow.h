@@ -28,12 +28,12 @@ class StringGrid;
 class Timer;
 }  // namespace platform
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // --- Controls ---------------------------------------------------------------------------
   platform::Panel* Panel1;
@@ -125,7 +125,7 @@ class TForm1 : public QWidget {
   bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
 };
 
-extern TForm1* Form1;
+extern MainWindow* Form1;
 
 // Entry count of the table in StringGrid1.
 extern std::int32_t StringCount;

@@ -12,7 +12,7 @@
 #include "platform/stringgrid.h"
 #include "windows/mainwindow.h"
 
-TfrmSearch* frmSearch = nullptr;
+SearchWindow* frmSearch = nullptr;
 std::int32_t SearchRow = 0;
 bool NewSearch = false;
 
@@ -55,7 +55,7 @@ bool SearchMatches(std::string_view c, std::string_view s, int field, bool whole
   return containsBytes(c, s, caseSensitive);
 }
 
-TfrmSearch::TfrmSearch(QWidget* parent) : QWidget(parent, Qt::Tool) {
+SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName("frmSearch");
   setWindowTitle("Searching in string table");
   setFont(windowFont());
@@ -133,7 +133,7 @@ TfrmSearch::TfrmSearch(QWidget* parent) : QWidget(parent, Qt::Tool) {
   CheckBox2->setEnabled(RadioGroup1->itemIndex() == 3);
 }
 
-void TfrmSearch::ShowOrBringToFront() {
+void SearchWindow::ShowOrBringToFront() {
   if (!shownBefore_) {
     shownBefore_ = true;
     create();  // the frame, where the platform knows it before showing, counts in the centring
@@ -146,12 +146,12 @@ void TfrmSearch::ShowOrBringToFront() {
   activateWindow();
 }
 
-void TfrmSearch::hideEvent(QHideEvent* event) {
+void SearchWindow::hideEvent(QHideEvent* event) {
   lastPos_ = pos();
   QWidget::hideEvent(event);
 }
 
-bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const int vk = platform::virtualKey(key->key());
@@ -163,28 +163,28 @@ bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TfrmSearch::RadioGroup1Click() {
+void SearchWindow::RadioGroup1Click() {
   const int index = RadioGroup1->itemIndex();
   Edit1->move(Edit1->x(), index * 20 + 25);
   CheckBox1->setEnabled(index == 3);
   CheckBox2->setEnabled(index == 3);
 }
 
-void TfrmSearch::FormKeyDown(int key) {
+void SearchWindow::FormKeyDown(int key) {
   if (key == platform::kVkF3) SpeedButton4Click();
 }
 
-void TfrmSearch::SpeedButton2Click() {
+void SearchWindow::SpeedButton2Click() {
   close();
 }
 
-void TfrmSearch::SpeedButton1Click() {
+void SearchWindow::SpeedButton1Click() {
   SearchRow = 0;
   NewSearch = true;
   SpeedButton4Click();
 }
 
-void TfrmSearch::SpeedButton4Click() {
+void SearchWindow::SpeedButton4Click() {
   const int field = RadioGroup1->itemIndex();
   // A text the code page can't hold is left as typed (it finds nothing below).
   if (field == 0 && Edit1->fitsCodePage()) {

@@ -21,11 +21,11 @@ class SpeedButton;
 bool SearchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive);
 
-class TfrmSearch : public QWidget {
+class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmSearch(QWidget* parent = nullptr);
+  explicit SearchWindow(QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.
@@ -57,7 +57,7 @@ class TfrmSearch : public QWidget {
   QPoint lastPos_;
 };
 
-extern TfrmSearch* frmSearch;
+extern SearchWindow* frmSearch;
 
 // Row at which the last search stopped, and whether "New Search" was pressed.
 extern std::int32_t SearchRow;

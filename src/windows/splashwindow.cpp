@@ -8,7 +8,7 @@
 #include "platform/image.h"
 #include "platform/messagebox.h"
 
-TForm3* Form3 = nullptr;
+SplashWindow* Form3 = nullptr;
 
 namespace {
 
@@ -37,7 +37,8 @@ class CloseButton : public platform::SpeedButton {
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+SplashWindow::SplashWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("Form3");
   setFixedSize(635, 403);
   QPalette pal = palette();
@@ -62,21 +63,21 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
   Timer2->onTimer = [this] { Timer2Timer(); };
 }
 
-int TForm3::ShowModal() {
+int SplashWindow::ShowModal() {
   platform::centreOnScreen(this);
   return platform::execModal(*this);
 }
 
-void TForm3::SpeedButton1Click() {
+void SplashWindow::SpeedButton1Click() {
   Timer2->setEnabled(false);
   close();
 }
 
-void TForm3::Timer2Timer() {
+void SplashWindow::Timer2Timer() {
   Timer2->setEnabled(false);
   close();
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event) {
+void SplashWindow::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }

@@ -10,11 +10,11 @@ class SpeedButton;
 class Timer;
 }  // namespace platform
 
-class TForm3 : public QDialog {
+class SplashWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit SplashWindow(QWidget* parent = nullptr);
 
   // Shows the window modally, centred on the desktop; returns when it closes.
   int ShowModal();
@@ -31,4 +31,4 @@ class TForm3 : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-extern TForm3* Form3;
+extern SplashWindow* Form3;

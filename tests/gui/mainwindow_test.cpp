@@ -304,7 +304,7 @@ class MainWindowTest : public QObject {
     }
     Form1->activateWindow();
     target->setFocus();
-    QSignalSpy closed(Form1, &TForm1::closed);
+    QSignalSpy closed(Form1, &MainWindow::closed);
     const std::string before = Form1->StringGrid1->cell(3, 1);
     QTest::keyClick(target, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
@@ -316,7 +316,7 @@ class MainWindowTest : public QObject {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     openSmallFile();
-    QSignalSpy closed(Form1, &TForm1::closed);
+    QSignalSpy closed(Form1, &MainWindow::closed);
     Form1->Memo1->setFocus();
     QTest::keyClicks(Form1->Memo1, "ab");
     QTest::keyClick(Form1->Memo1, Qt::Key_Return);
@@ -328,7 +328,7 @@ class MainWindowTest : public QObject {
   void exitButtonCloses() {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QSignalSpy closed(Form1, &TForm1::closed);
+    QSignalSpy closed(Form1, &MainWindow::closed);
     QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!Form1->isVisible());
@@ -433,7 +433,7 @@ class MainWindowTest : public QObject {
     });
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QSignalSpy closed(Form1, &TForm1::closed);
+    QSignalSpy closed(Form1, &MainWindow::closed);
     Form1->FormActivate();                                   // the window has just become active...
     QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);  // ...by this click on Exit
     QVERIFY(waitFor([] { return SplashShown; }));

@@ -21,7 +21,7 @@ struct ModalRun {
 
 // Shows `form` modally. `during` runs `atMs` after it appears; if the window is still open
 // after `limitMs`, the run is recorded as not closed and the showing ended from here.
-ModalRun runModal(TForm3& form, int limitMs, const std::function<void()>& during = {},
+ModalRun runModal(SplashWindow& form, int limitMs, const std::function<void()>& during = {},
                   int atMs = 50) {
   ModalRun run;
   QTimer limit, act;
@@ -47,7 +47,7 @@ ModalRun runModal(TForm3& form, int limitMs, const std::function<void()>& during
   return run;
 }
 
-void clickClose(TForm3& form) {
+void clickClose(SplashWindow& form) {
   QTest::mouseClick(form.SpeedButton1, Qt::LeftButton, {}, QPoint(11, 11));
 }
 
@@ -58,7 +58,7 @@ class SplashWindowTest : public QObject {
 
  private slots:
   void layoutAndPicture() {
-    TForm3 form;
+    SplashWindow form;
     QCOMPARE(form.objectName(), QString("Form3"));
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form.size(), QSize(635, 403));
@@ -99,13 +99,13 @@ class SplashWindowTest : public QObject {
   }
 
   void timerRunsFromCreation() {
-    TForm3 form;  // never shown
+    SplashWindow form;  // never shown
     QVERIFY(form.Timer2->enabled());
     QCOMPARE(form.Timer2->interval(), 5000);
   }
 
   void shownCentredOnTheDesktop() {
-    TForm3 form;
+    SplashWindow form;
     const ModalRun run = runModal(form, 3000, [&] { clickClose(form); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
@@ -120,7 +120,7 @@ class SplashWindowTest : public QObject {
   // The timer closes the first showing by itself, then never runs again: the next showing
   // stays until its button is pressed.
   void timerClosesOnlyTheFirstShowing() {
-    TForm3 form;
+    SplashWindow form;
     form.Timer2->setInterval(300);  // a short stand-in for the 5 s, restarting it
     const ModalRun first = runModal(form, 5000);
     QVERIFY(first.visibleDuring);
@@ -135,7 +135,7 @@ class SplashWindowTest : public QObject {
   }
 
   void timerHandlerClosesTheShowing() {
-    TForm3 form;
+    SplashWindow form;
     const ModalRun run = runModal(form, 3000, [&] { form.Timer2->onTimer(); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
@@ -144,7 +144,7 @@ class SplashWindowTest : public QObject {
 
   // Closed with its button before the timer runs out, the timer is stopped for good.
   void closeButtonStopsTheTimerForGood() {
-    TForm3 form;
+    SplashWindow form;
     const ModalRun first = runModal(form, 3000, [&] { clickClose(form); });
     QVERIFY(first.visibleDuring);
     QVERIFY(first.closedByItself);
@@ -170,7 +170,7 @@ class SplashWindowTest : public QObject {
   }
   void keysDoNotCloseIt() {
     QFETCH(int, key);
-    TForm3 form;
+    SplashWindow form;
     form.Timer2->setEnabled(false);
     bool openAfterKey = false;
     const ModalRun run = runModal(form, 3000, [&] {
