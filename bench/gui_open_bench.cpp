@@ -63,12 +63,12 @@ std::string& benchFile() {
   return path;
 }
 
-// The main window's LoadDefFile into StringGrid1, then the paints it leaves pending.
+// The main window's loadFile into its table, then the paints it leaves pending.
 void BM_OpenInMainWindow(benchmark::State& state) {
   for (auto _ : state) {
-    Form1->LoadDefFile(benchFile(), Form1->StringGrid1);
+    Form1->loadFile(benchFile(), Form1->table);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(Form1->StringGrid1->rowCount());
+    benchmark::DoNotOptimize(Form1->table->rowCount());
   }
   if (StringCount != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
@@ -82,7 +82,7 @@ void BM_OpenCommand(benchmark::State& state) {
     return true;
   };
   for (auto _ : state) {
-    Form1->SpeedButton4->click();
+    Form1->openButton->click();
     QCoreApplication::processEvents();
   }
   platform::FileDialog::executeHook = nullptr;
@@ -112,7 +112,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), *Form1->StringGrid1, progress, &count);
+    deffile::loadDefFile(benchFile(), *Form1->table, progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::string result = "loaded";
     const auto start = std::chrono::steady_clock::now();
     try {
-      Form1->LoadDefFile(argv[i], Form1->StringGrid1);
+      Form1->loadFile(argv[i], Form1->table);
       QCoreApplication::processEvents();
     } catch (const std::exception& e) {
       result = e.what();

@@ -19,16 +19,16 @@ class ImportWindow : public QDialog {
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.
-  int ShowModal();
+  int showModal();
 
-  platform::StringGrid* sgImport;
-  platform::Panel* Panel1;
-  platform::SpeedButton* btnImport;
-  platform::SpeedButton* btnCancel;
+  platform::StringGrid* table;
+  platform::Panel* buttonPanel;
+  platform::SpeedButton* importButton;
+  platform::SpeedButton* cancelButton;
 
-  void btnImportClick();
-  void btnCancelClick();
-  void FormResize();
+  void copySelectedRows();
+  void cancel();
+  void placeButtons();
 
   // The window's outer width and height, its frame included.
   int outerWidth() const;

@@ -88,16 +88,18 @@ class ToolBar : public QWidget {
 
 }  // namespace
 
-// The progress display of the loader and the writer: Panel3 with its gauge and status panel 0;
-// a repaint redraws only the control asked for.
+// The progress display of the loader and the writer: progressPanel with its gauge and status panel
+// 0; a repaint redraws only the control asked for.
 class MainWindow::Progress : public deffile::ProgressDisplay {
  public:
   explicit Progress(MainWindow& form) : form_(form) {}
-  void setPanelVisible(bool visible) override { form_.Panel3->setVisible(visible); }
-  void setGauge(int percent) override { form_.bar->setProgress(percent); }
-  void setStatus(std::string_view text) override { form_.sb->setPanelText(0, std::string(text)); }
-  void repaintStatus() override { form_.sb->repaint(); }
-  void repaintGauge() override { form_.bar->repaint(); }
+  void setPanelVisible(bool visible) override { form_.progressPanel->setVisible(visible); }
+  void setGauge(int percent) override { form_.gauge->setProgress(percent); }
+  void setStatus(std::string_view text) override {
+    form_.statusBar->setPanelText(0, std::string(text));
+  }
+  void repaintStatus() override { form_.statusBar->repaint(); }
+  void repaintGauge() override { form_.gauge->repaint(); }
 
  private:
   MainWindow& form_;
@@ -112,149 +114,146 @@ MainWindow::MainWindow(QWidget* parent)
   resize(kStartWidth, kStartHeight);
 
   // --- Top: tool bar and the file's name ---
-  Panel1 = new platform::Panel(this);
-  Panel1->setObjectName("Panel1");
-  ToolBar1 = new ToolBar(Panel1);
-  ToolBar1->setObjectName("ToolBar1");
-  SpeedButton4 =
-      toolButton(ToolBar1, "SpeedButton4", ":/assets/open.png", "Open def file...", true);
-  SpeedButton2 = toolButton(ToolBar1, "SpeedButton2", ":/assets/save.png",
+  topPanel = new platform::Panel(this);
+  topPanel->setObjectName("Panel1");
+  toolBar = new ToolBar(topPanel);
+  toolBar->setObjectName("ToolBar1");
+  openButton = toolButton(toolBar, "SpeedButton4", ":/assets/open.png", "Open def file...", true);
+  saveAsButton = toolButton(toolBar, "SpeedButton2", ":/assets/save.png",
                             "\"Save as\" current def file ", false);
-  Bevel4 = spacer(ToolBar1, "Bevel4", 21);
-  SpeedButton8 =
-      toolButton(ToolBar1, "SpeedButton8", ":/assets/import.png", "Import strings...", false);
-  Bevel3 = spacer(ToolBar1, "Bevel3", 45);
-  SpeedButton6 =
-      toolButton(ToolBar1, "SpeedButton6", ":/assets/search.png", "Search in list", false);
-  SpeedButton7 =
-      toolButton(ToolBar1, "SpeedButton7", ":/assets/undo.png", "Undo last modification", false);
-  Bevel2 = spacer(ToolBar1, "Bevel2", 45);
-  SpeedButton5 =
-      toolButton(ToolBar1, "SpeedButton5", ":/assets/about.png", "About the program", true);
-  SpeedButton5->setPictureLeft(9);
-  Bevel1 = spacer(ToolBar1, "Bevel1", 45);
-  SpeedButton1 = toolButton(ToolBar1, "SpeedButton1", ":/assets/exit.png", "Exit program", true);
+  spacerAfterSave = spacer(toolBar, "Bevel4", 21);
+  importButton =
+      toolButton(toolBar, "SpeedButton8", ":/assets/import.png", "Import strings...", false);
+  spacerAfterImport = spacer(toolBar, "Bevel3", 45);
+  searchButton =
+      toolButton(toolBar, "SpeedButton6", ":/assets/search.png", "Search in list", false);
+  undoButton =
+      toolButton(toolBar, "SpeedButton7", ":/assets/undo.png", "Undo last modification", false);
+  spacerAfterUndo = spacer(toolBar, "Bevel2", 45);
+  aboutButton =
+      toolButton(toolBar, "SpeedButton5", ":/assets/about.png", "About the program", true);
+  aboutButton->setPictureLeft(9);
+  spacerBeforeExit = spacer(toolBar, "Bevel1", 45);
+  exitButton = toolButton(toolBar, "SpeedButton1", ":/assets/exit.png", "Exit program", true);
 
-  Label1 = new platform::Label(Panel1);
-  Label1->setObjectName("Label1");
-  Label1->setCaption("Click \"open\" to load a new def file...");
-  Label1->move(10, 51);
+  fileNameLabel = new platform::Label(topPanel);
+  fileNameLabel->setObjectName("Label1");
+  fileNameLabel->setCaption("Click \"open\" to load a new def file...");
+  fileNameLabel->move(10, 51);
 
   // --- Middle: the table, the progress panel and the logo ---
-  Panel2 = new platform::Panel(this);
-  Panel2->setObjectName("Panel2");
-  StringGrid1 = new platform::StringGrid(Panel2);
-  StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->setToolTip("String table of def file");
-  StringGrid1->setRowCount(2);
-  StringGrid1->setFixedCols(3);
-  StringGrid1->setDefaultRowHeight(17);
+  tablePanel = new platform::Panel(this);
+  tablePanel->setObjectName("Panel2");
+  table = new platform::StringGrid(tablePanel);
+  table->setObjectName("StringGrid1");
+  table->setToolTip("String table of def file");
+  table->setRowCount(2);
+  table->setFixedCols(3);
+  table->setDefaultRowHeight(17);
   const int widths[] = {55, 64, 64, 201};
-  for (int c = 0; c < 4; ++c) StringGrid1->setColWidth(c, widths[c]);
-  StringGrid1->setRangeSelect(true);
-  StringGrid1->setEditingEnabled(true);
-  StringGrid1->setColSizing(true);
-  StringGrid1->setEnabled(false);
+  for (int c = 0; c < 4; ++c) table->setColWidth(c, widths[c]);
+  table->setRangeSelect(true);
+  table->setEditingEnabled(true);
+  table->setColSizing(true);
+  table->setEnabled(false);
 
-  Panel3 = new platform::Panel(Panel2);
-  Panel3->setObjectName("Panel3");
-  Panel3->setGeometry(30, 65, 339, 26);
-  bar = new platform::Gauge(Panel3);
-  bar->setObjectName("bar");
-  bar->setProgress(0);
-  Panel3->hide();
+  progressPanel = new platform::Panel(tablePanel);
+  progressPanel->setObjectName("Panel3");
+  progressPanel->setGeometry(30, 65, 339, 26);
+  gauge = new platform::Gauge(progressPanel);
+  gauge->setObjectName("bar");
+  gauge->setProgress(0);
+  progressPanel->hide();
 
-  Panel6 = new platform::Panel(Panel2, platform::Panel::BevelStyle::Lowered);
-  Panel6->setObjectName("Panel6");
-  Panel6->setGeometry(2, 41, 218, 78);
-  Image1 = new platform::Image(Panel6);
-  Image1->setObjectName("Image1");
-  Image1->setAutoSize(true);
-  Image1->move(1, 1);
-  Image1->loadFromFile(":/assets/logo.gif");
+  logoPanel = new platform::Panel(tablePanel, platform::Panel::BevelStyle::Lowered);
+  logoPanel->setObjectName("Panel6");
+  logoPanel->setGeometry(2, 41, 218, 78);
+  logo = new platform::Image(logoPanel);
+  logo->setObjectName("Image1");
+  logo->setAutoSize(true);
+  logo->move(1, 1);
+  logo->loadFromFile(":/assets/logo.gif");
 
   // --- Bottom: the edit box and Validate ---
-  Panel4 = new platform::Panel(this);
-  Panel4->setObjectName("Panel4");
-  Memo1 = new platform::Memo(Panel4);
-  Memo1->setObjectName("Memo1");
-  Memo1->setHint("Edit the string here");
-  Memo1->setEnabled(false);
-  Panel5 = new platform::Panel(Panel4, platform::Panel::BevelStyle::Lowered);
-  Panel5->setObjectName("Panel5");
-  SpeedButton3 = new platform::SpeedButton(Panel5);
-  SpeedButton3->setObjectName("SpeedButton3");
-  SpeedButton3->setPicture(":/assets/validate.png");
-  SpeedButton3->setHint("Validate modification");
-  SpeedButton3->setGeometry(6, 10, 45, 45);
-  SpeedButton3->setEnabled(false);
+  editPanel = new platform::Panel(this);
+  editPanel->setObjectName("Panel4");
+  textEdit = new platform::Memo(editPanel);
+  textEdit->setObjectName("Memo1");
+  textEdit->setHint("Edit the string here");
+  textEdit->setEnabled(false);
+  validatePanel = new platform::Panel(editPanel, platform::Panel::BevelStyle::Lowered);
+  validatePanel->setObjectName("Panel5");
+  validateButton = new platform::SpeedButton(validatePanel);
+  validateButton->setObjectName("SpeedButton3");
+  validateButton->setPicture(":/assets/validate.png");
+  validateButton->setHint("Validate modification");
+  validateButton->setGeometry(6, 10, 45, 45);
+  validateButton->setEnabled(false);
 
-  sb = new platform::StatusBar(this);
-  sb->setObjectName("sb");
-  sb->setFont(formFont(12));
-  sb->setHint("Info panel");
-  sb->addPanel(150, Qt::AlignLeft, "Click \"Open\" ...");
-  sb->addPanel(50, Qt::AlignHCenter, "Karvo Editor. v2.0");
-  sb->addPanel(80, Qt::AlignHCenter);
+  statusBar = new platform::StatusBar(this);
+  statusBar->setObjectName("sb");
+  statusBar->setFont(formFont(12));
+  statusBar->setHint("Info panel");
+  statusBar->addPanel(150, Qt::AlignLeft, "Click \"Open\" ...");
+  statusBar->addPanel(50, Qt::AlignHCenter, "Karvo Editor. v2.0");
+  statusBar->addPanel(80, Qt::AlignHCenter);
 
   // --- Dialogs, menu, clock ---
-  OpenDialog1 = new platform::OpenDialog(this);
-  OpenDialog1->setObjectName("OpenDialog1");
-  OpenDialog1->setTitle("Open Karvo def file");
-  OpenDialog1->setDefaultExt("def");
-  OpenDialog1->setFilter(kFilter);
-  OpenDialog1->setInitialDir(".");
-  OpenDialog1->setFileMustExist(false);
+  openDialog = new platform::OpenDialog(this);
+  openDialog->setObjectName("OpenDialog1");
+  openDialog->setTitle("Open Karvo def file");
+  openDialog->setDefaultExt("def");
+  openDialog->setFilter(kFilter);
+  openDialog->setInitialDir(".");
+  openDialog->setFileMustExist(false);
 
-  SaveDialog1 = new platform::SaveDialog(this);
-  SaveDialog1->setObjectName("SaveDialog1");
-  SaveDialog1->setTitle("Saving def file...");
-  SaveDialog1->setDefaultExt("def");
-  SaveDialog1->setFilter(kFilter);
-  SaveDialog1->setInitialDir(".");
-  SaveDialog1->setOverwritePrompt(true);
+  saveDialog = new platform::SaveDialog(this);
+  saveDialog->setObjectName("SaveDialog1");
+  saveDialog->setTitle("Saving def file...");
+  saveDialog->setDefaultExt("def");
+  saveDialog->setFilter(kFilter);
+  saveDialog->setInitialDir(".");
+  saveDialog->setOverwritePrompt(true);
 
-  PopupMenu1 = new platform::PopupMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  ShowStringNo1 = PopupMenu1->addItem("ShowStringNo1", "Show StringNo", true);
-  ShowStringID1 = PopupMenu1->addItem("ShowStringID1", "Show StringID", true);
-  ShowStringPos1 = PopupMenu1->addItem("ShowStringPos1", "Show StringPos", true);
-  StringGrid1->setPopupMenu(PopupMenu1);
+  columnMenu = new platform::PopupMenu(this);
+  columnMenu->setObjectName("PopupMenu1");
+  numberColumnItem = columnMenu->addItem("ShowStringNo1", "Show StringNo", true);
+  idColumnItem = columnMenu->addItem("ShowStringID1", "Show StringID", true);
+  positionColumnItem = columnMenu->addItem("ShowStringPos1", "Show StringPos", true);
+  table->setPopupMenu(columnMenu);
 
-  Timer1 = new platform::Timer(this, 1000, true);
-  Timer1->setObjectName("Timer1");
+  clockTimer = new platform::Timer(this, 1000, true);
+  clockTimer->setObjectName("Timer1");
 
   // --- Events ---
-  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
-  SpeedButton2->onClick = [this] { SpeedButton2Click(); };
-  SpeedButton3->onClick = [this] { SpeedButton3Click(); };
-  SpeedButton4->onClick = [this] { SpeedButton4Click(); };
-  SpeedButton5->onClick = [this] { SpeedButton5Click(); };
-  SpeedButton6->onClick = [this] { SpeedButton6Click(); };
-  SpeedButton7->onClick = [this] { SpeedButton7Click(); };
-  SpeedButton8->onClick = [this] { SpeedButton8Click(); };
-  ShowStringNo1->onClick = [this] { ShowStringNo1Click(); };
-  ShowStringID1->onClick = [this] { ShowStringID1Click(); };
-  ShowStringPos1->onClick = [this] { ShowStringPos1Click(); };
-  Timer1->onTimer = [this] { Timer1Timer(); };
+  exitButton->onClick = [this] { exitProgram(); };
+  saveAsButton->onClick = [this] { saveAs(); };
+  validateButton->onClick = [this] { validateText(); };
+  openButton->onClick = [this] { openFile(); };
+  aboutButton->onClick = [this] { showAbout(); };
+  searchButton->onClick = [this] { showSearch(); };
+  undoButton->onClick = [this] { undoEdit(); };
+  importButton->onClick = [this] { importStrings(); };
+  numberColumnItem->onClick = [this] { toggleNumberColumn(); };
+  idColumnItem->onClick = [this] { toggleIdColumn(); };
+  positionColumnItem->onClick = [this] { togglePositionColumn(); };
+  clockTimer->onTimer = [this] { updateClock(); };
   // The grid guards what the user starts; a row change made by a command raises its errors
   // to that command.
-  StringGrid1->onClick = [this] { StringGrid1Click(); };
-  StringGrid1->onGetEditText = [this] { StringGrid1GetEditText(); };
-  Memo1->onChange = [this] { Memo1Change(); };
-  Memo1->onKeyDown = [this](int key) { Memo1KeyDown(key); };
+  table->onClick = [this] { showCurrentText(); };
+  table->onGetEditText = [this] { cellEditStarting(); };
+  textEdit->onChange = [this] { warnOnEndMarker(); };
+  textEdit->onKeyDown = [this](int key) { textKeyDown(key); };
 
   // Key preview: every key meant for this window passes here first.
   qApp->installEventFilter(this);
 
   layoutControls();
   platform::centreOnScreen(this);
-  platform::guarded([this] { FormCreate(); });
 }
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
-  platform::guarded([this] { FormDestroy(); });
 }
 
 deffile::ProgressDisplay& MainWindow::progressDisplay() {
@@ -265,9 +264,9 @@ deffile::ProgressDisplay& MainWindow::progressDisplay() {
 
 void MainWindow::layoutToolBar() {
   int x = 0;
-  QWidget* order[] = {SpeedButton4, SpeedButton2, Bevel4,       SpeedButton8,
-                      Bevel3,       SpeedButton6, SpeedButton7, Bevel2,
-                      SpeedButton5, Bevel1,       SpeedButton1};
+  QWidget* order[] = {openButton,        saveAsButton,     spacerAfterSave, importButton,
+                      spacerAfterImport, searchButton,     undoButton,      spacerAfterUndo,
+                      aboutButton,       spacerBeforeExit, exitButton};
   for (QWidget* w : order) {
     w->move(x, 1);
     x += w->width();
@@ -277,42 +276,43 @@ void MainWindow::layoutToolBar() {
 void MainWindow::layoutControls() {
   const int w = width();
   const int h = height();
-  Panel1->setGeometry(0, 0, w, kPanel1Height);
-  ToolBar1->setGeometry(1, 1, std::max(0, w - 2), kToolBarHeight);
+  topPanel->setGeometry(0, 0, w, kPanel1Height);
+  toolBar->setGeometry(1, 1, std::max(0, w - 2), kToolBarHeight);
   layoutToolBar();
-  sb->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+  statusBar->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
   const int panel4Top = h - kStatusBarHeight - kPanel4Height;
-  Panel4->setGeometry(0, panel4Top, w, kPanel4Height);
-  Panel5->setGeometry(std::max(0, w - 1 - kPanel5Width), 1, kPanel5Width, kPanel4Height - 2);
-  Memo1->setGeometry(1, 1, std::max(0, w - 2 - kPanel5Width), kPanel4Height - 2);
-  Panel2->setGeometry(0, kPanel1Height, w, std::max(0, panel4Top - kPanel1Height));
-  StringGrid1->setGeometry(1, 1, std::max(0, w - 2), std::max(0, Panel2->height() - 2));
-  bar->setGeometry(1, 1, std::max(0, Panel3->width() - 2), std::max(0, Panel3->height() - 2));
-  Panel3->raise();
-  Panel6->raise();
+  editPanel->setGeometry(0, panel4Top, w, kPanel4Height);
+  validatePanel->setGeometry(std::max(0, w - 1 - kPanel5Width), 1, kPanel5Width, kPanel4Height - 2);
+  textEdit->setGeometry(1, 1, std::max(0, w - 2 - kPanel5Width), kPanel4Height - 2);
+  tablePanel->setGeometry(0, kPanel1Height, w, std::max(0, panel4Top - kPanel1Height));
+  table->setGeometry(1, 1, std::max(0, w - 2), std::max(0, tablePanel->height() - 2));
+  gauge->setGeometry(1, 1, std::max(0, progressPanel->width() - 2),
+                     std::max(0, progressPanel->height() - 2));
+  progressPanel->raise();
+  logoPanel->raise();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutControls();
-  platform::guarded([this] { FormResize(); });
+  platform::guarded([this] { adjustToWidth(); });
 }
 
-void MainWindow::FormResize() {
+void MainWindow::adjustToWidth() {
   const int w = frameGeometry().width();
-  Bevel1->resize(std::max(0, w - 450), Bevel1->height());
+  spacerBeforeExit->resize(std::max(0, w - 450), spacerBeforeExit->height());
   layoutToolBar();
-  sb->setPanelWidth(1, w - sb->panelWidth(0) - sb->panelWidth(2) - 10);
-  StringGrid1->setColWidth(
-      3, w - StringGrid1->colWidth(0) - StringGrid1->colWidth(1) - StringGrid1->colWidth(2) - 40);
-  Panel3->resize(w - 60, Panel3->height());
-  bar->setGeometry(1, 1, std::max(0, Panel3->width() - 2), std::max(0, Panel3->height() - 2));
+  statusBar->setPanelWidth(1, w - statusBar->panelWidth(0) - statusBar->panelWidth(2) - 10);
+  table->setColWidth(3, w - table->colWidth(0) - table->colWidth(1) - table->colWidth(2) - 40);
+  progressPanel->resize(w - 60, progressPanel->height());
+  gauge->setGeometry(1, 1, std::max(0, progressPanel->width() - 2),
+                     std::max(0, progressPanel->height() - 2));
 }
 
 // --- Window events ---------------------------------------------------------------------------
 
 bool MainWindow::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) platform::guarded([this] { FormActivate(); });
+  if (event->type() == QEvent::WindowActivate) platform::guarded([this] { showSplashOnce(); });
   return QWidget::event(event);
 }
 
@@ -336,7 +336,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (splashPending_) return true;
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    platform::guarded([this] { FormKeyPress(platform::kVkEscape); });
+    platform::guarded([this] { closeOnEscape(platform::kVkEscape); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -374,165 +374,164 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
-void MainWindow::FormActivate() {
+void MainWindow::showSplashOnce() {
   // The splash is shown once the activation has been delivered, not inside it.
   if (SplashShown || splashPending_) return;
   splashPending_ = true;
   QTimer::singleShot(0, this, [this] {
     platform::guarded([] {
-      if (!SplashShown && Form3) Form3->ShowModal();
+      if (!SplashShown && Form3) Form3->showModal();
       SplashShown = true;
     });
     splashPending_ = false;  // activations while the splash showed are over
   });
 }
 
-void MainWindow::FormKeyPress(int key) {
+void MainWindow::closeOnEscape(int key) {
   if (key == platform::kVkEscape) close();
 }
 
-void MainWindow::SpeedButton1Click() {
+void MainWindow::exitProgram() {
   close();
 }
 
-void MainWindow::Timer1Timer() {
+void MainWindow::updateClock() {
   // The locale's script, not the code page's: AM/PM texts and digits may lie outside it.
-  sb->setPanelDisplayText(2, ClockText(QTime::currentTime()));
+  statusBar->setPanelDisplayText(2, clockText(QTime::currentTime()));
 }
 
 // --- Column menu -----------------------------------------------------------------------------
 
 void MainWindow::toggleColumn(platform::MenuItem* item, int col, int width) {
   item->setChecked(!item->checked());
-  StringGrid1->setColWidth(col, item->checked() ? width : 0);
+  table->setColWidth(col, item->checked() ? width : 0);
 }
 
-void MainWindow::ShowStringNo1Click() {
-  toggleColumn(ShowStringNo1, 0, 50);
+void MainWindow::toggleNumberColumn() {
+  toggleColumn(numberColumnItem, 0, 50);
 }
-void MainWindow::ShowStringID1Click() {
-  toggleColumn(ShowStringID1, 1, 64);
+void MainWindow::toggleIdColumn() {
+  toggleColumn(idColumnItem, 1, 64);
 }
-void MainWindow::ShowStringPos1Click() {
-  toggleColumn(ShowStringPos1, 2, 64);
+void MainWindow::togglePositionColumn() {
+  toggleColumn(positionColumnItem, 2, 64);
 }
 
 // --- Files -----------------------------------------------------------------------------------
 
-void MainWindow::LoadDefFile(const std::string& fileName, platform::StringGrid* grid) {
-  deffile::loadDefFile(fileName, *grid, *progress_, grid == StringGrid1 ? &StringCount : nullptr);
+void MainWindow::loadFile(const std::string& fileName, platform::StringGrid* grid) {
+  deffile::loadDefFile(fileName, *grid, *progress_, grid == table ? &StringCount : nullptr);
 }
 
-void MainWindow::SaveToFile(const std::string& fileName) {
-  deffile::saveToFile(fileName, *StringGrid1, StringCount, *progress_);
+void MainWindow::saveFile(const std::string& fileName) {
+  deffile::saveToFile(fileName, *table, StringCount, *progress_);
 }
 
-std::string ExtractFileExt(const std::string& path) {
+std::string fileExtension(const std::string& path) {
   const auto dot = path.find_last_of(".\\/:");
   if (dot == std::string::npos || path[dot] != '.') return {};
   return path.substr(dot);
 }
 
-void MainWindow::SpeedButton4Click() {
-  if (!OpenDialog1->Execute()) return;
-  const std::string path = OpenDialog1->FileName();
-  if (ExtractFileExt(path) != ".def") {
+void MainWindow::openFile() {
+  if (!openDialog->Execute()) return;
+  const std::string path = openDialog->FileName();
+  if (fileExtension(path) != ".def") {
     platform::showErrorBox("This is not a def file!");
     return;
   }
-  Panel6->hide();
-  const QString previousCaption = Label1->text();
-  Label1->setText(platform::pathToQString(path));
-  Label1->adjustSize();
+  logoPanel->hide();
+  const QString previousCaption = fileNameLabel->text();
+  fileNameLabel->setText(platform::pathToQString(path));
+  fileNameLabel->adjustSize();
   try {
-    LoadDefFile(path, StringGrid1);
+    loadFile(path, table);
   } catch (...) {
     // The table is as it was: so is the name above it.
-    Label1->setText(previousCaption);
-    Label1->adjustSize();
+    fileNameLabel->setText(previousCaption);
+    fileNameLabel->adjustSize();
     throw;
   }
-  StringGrid1->setEnabled(true);
-  Memo1->setEnabled(true);
-  SpeedButton2->setEnabled(true);
-  SpeedButton6->setEnabled(true);
-  SpeedButton3->setEnabled(true);
-  SpeedButton8->setEnabled(true);
+  table->setEnabled(true);
+  textEdit->setEnabled(true);
+  saveAsButton->setEnabled(true);
+  searchButton->setEnabled(true);
+  validateButton->setEnabled(true);
+  importButton->setEnabled(true);
   // A snapshot of the table that was open before means nothing in this one.
   UndoRow = 0;
   UndoText.clear();
-  SpeedButton7->setEnabled(false);
+  undoButton->setEnabled(false);
 }
 
-void MainWindow::SpeedButton2Click() {
-  if (!SaveDialog1->Execute()) return;
-  SaveToFile(SaveDialog1->FileName());
+void MainWindow::saveAs() {
+  if (!saveDialog->Execute()) return;
+  saveFile(saveDialog->FileName());
 }
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void MainWindow::SpeedButton5Click() {
-  if (Form3) Form3->ShowModal();
+void MainWindow::showAbout() {
+  if (Form3) Form3->showModal();
 }
 
-void MainWindow::SpeedButton6Click() {
-  if (frmSearch) frmSearch->ShowOrBringToFront();
+void MainWindow::showSearch() {
+  if (frmSearch) frmSearch->showOrBringToFront();
 }
 
-void MainWindow::SpeedButton8Click() {
-  if (!OpenDialog1->Execute()) return;
-  LoadDefFile(OpenDialog1->FileName(), frmImport->sgImport);
-  frmImport->ShowModal();
+void MainWindow::importStrings() {
+  if (!openDialog->Execute()) return;
+  loadFile(openDialog->FileName(), frmImport->table);
+  frmImport->showModal();
 }
 
 // --- Editing and undo ------------------------------------------------------------------------
 
-void MainWindow::StringGrid1Click() {
-  Memo1->clear();
-  Memo1->setLine(0, StringGrid1->cell(3, StringGrid1->row()));
+void MainWindow::showCurrentText() {
+  textEdit->clear();
+  textEdit->setLine(0, table->cell(3, table->row()));
 }
 
-void MainWindow::Memo1Change() {
-  if (StringGrid1->cell(3, StringGrid1->row()) == kEndMarker)
-    platform::showPlainBox(kEndMarkerWarning);
+void MainWindow::warnOnEndMarker() {
+  if (table->cell(3, table->row()) == kEndMarker) platform::showPlainBox(kEndMarkerWarning);
 }
 
-void MainWindow::Memo1KeyDown(int) {
-  CreateUndo();
+void MainWindow::textKeyDown(int) {
+  takeUndoSnapshot();
 }
 
-void MainWindow::StringGrid1GetEditText() {
-  CreateUndo();
+void MainWindow::cellEditStarting() {
+  takeUndoSnapshot();
 }
 
-void MainWindow::CreateUndo() {
-  const int row = StringGrid1->row();
+void MainWindow::takeUndoSnapshot() {
+  const int row = table->row();
   if (row != UndoRow) {
     UndoRow = row;
-    UndoText = StringGrid1->cell(3, row);
+    UndoText = table->cell(3, row);
   }
-  SpeedButton7->setEnabled(true);
+  undoButton->setEnabled(true);
 }
 
-void MainWindow::SpeedButton3Click() {
-  const int row = StringGrid1->row();
-  if (StringGrid1->cell(3, row) == kEndMarker) {
+void MainWindow::validateText() {
+  const int row = table->row();
+  if (table->cell(3, row) == kEndMarker) {
     platform::showPlainBox(kEndMarkerWarning);
     return;
   }
-  StringGrid1->setCell(3, row, Memo1->text());
+  table->setCell(3, row, textEdit->text());
 }
 
-void MainWindow::SpeedButton7Click() {
-  StringGrid1->setRow(UndoRow);
-  StringGrid1->setCell(3, UndoRow, UndoText);
-  SpeedButton7->setEnabled(false);
-  Memo1->setText(StringGrid1->cell(3, UndoRow));
+void MainWindow::undoEdit() {
+  table->setRow(UndoRow);
+  table->setCell(3, UndoRow, UndoText);
+  undoButton->setEnabled(false);
+  textEdit->setText(table->cell(3, UndoRow));
 }
 
 // --- Clock -----------------------------------------------------------------------------------
 
-QString ClockText(const QTime& time, const QLocale& locale) {
+QString clockText(const QTime& time, const QLocale& locale) {
   // The locale's short time format, with the seconds put after the minutes behind the same
   // separator as stands between the hours and the minutes (quoted literal text included).
   QString fmt = locale.timeFormat(QLocale::ShortFormat);

@@ -48,7 +48,7 @@ QFont windowFont() {
 
 }  // namespace
 
-bool SearchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
+bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive) {
   if (field != 3) return c == s;
   if (wholeExpression) return equalBytes(c, s, caseSensitive);
@@ -61,37 +61,37 @@ SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setFont(windowFont());
   setFixedSize(336, 231);
 
-  RadioGroup1 = new platform::RadioGroup(this);
-  RadioGroup1->setObjectName("RadioGroup1");
-  RadioGroup1->setGeometry(15, 10, 301, 101);
-  RadioGroup1->setCaption("Search table for :");
-  RadioGroup1->setItems({"StringNo", "StringID", "StringPos", "String Value"});
-  RadioGroup1->setItemIndex(3);
+  columnChoice = new platform::RadioGroup(this);
+  columnChoice->setObjectName("RadioGroup1");
+  columnChoice->setGeometry(15, 10, 301, 101);
+  columnChoice->setCaption("Search table for :");
+  columnChoice->setItems({"StringNo", "StringID", "StringPos", "String Value"});
+  columnChoice->setItemIndex(3);
 
-  Edit1 = new platform::Edit(this);
-  Edit1->setObjectName("Edit1");
-  Edit1->setGeometry(125, 83, 171, 23);
+  searchEdit = new platform::Edit(this);
+  searchEdit->setObjectName("Edit1");
+  searchEdit->setGeometry(125, 83, 171, 23);
 
-  RadioGroup2 = new platform::RadioGroup(this);
-  RadioGroup2->setObjectName("RadioGroup2");
-  RadioGroup2->setGeometry(15, 115, 129, 58);
-  RadioGroup2->setCaption("Search from");
-  RadioGroup2->setItems({"first line", "cursor"});
-  RadioGroup2->setItemIndex(0);
+  startChoice = new platform::RadioGroup(this);
+  startChoice->setObjectName("RadioGroup2");
+  startChoice->setGeometry(15, 115, 129, 58);
+  startChoice->setCaption("Search from");
+  startChoice->setItems({"first line", "cursor"});
+  startChoice->setItemIndex(0);
 
-  Bevel1 = new platform::Bevel(this, platform::Bevel::Shape::Frame);
-  Bevel1->setObjectName("Bevel1");
-  Bevel1->setGeometry(142, 121, 174, 52);
+  optionsFrame = new platform::Bevel(this, platform::Bevel::Shape::Frame);
+  optionsFrame->setObjectName("Bevel1");
+  optionsFrame->setGeometry(142, 121, 174, 52);
 
-  CheckBox1 = new platform::CheckBox(this);
-  CheckBox1->setObjectName("CheckBox1");
-  CheckBox1->setGeometry(164, 132, 131, 17);
-  CheckBox1->setCaption("Whole expression");
+  wholeExpressionBox = new platform::CheckBox(this);
+  wholeExpressionBox->setObjectName("CheckBox1");
+  wholeExpressionBox->setGeometry(164, 132, 131, 17);
+  wholeExpressionBox->setCaption("Whole expression");
 
-  CheckBox2 = new platform::CheckBox(this);
-  CheckBox2->setObjectName("CheckBox2");
-  CheckBox2->setGeometry(164, 150, 97, 17);
-  CheckBox2->setCaption("Case sensitive");
+  caseSensitiveBox = new platform::CheckBox(this);
+  caseSensitiveBox->setObjectName("CheckBox2");
+  caseSensitiveBox->setGeometry(164, 150, 97, 17);
+  caseSensitiveBox->setCaption("Case sensitive");
 
   struct ButtonDef {
     platform::SpeedButton*& button;
@@ -101,9 +101,13 @@ SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
     const char* picture;
   };
   const ButtonDef buttons[] = {
-      {SpeedButton4, "SpeedButton4", {15, 183, 95, 40}, "Search!", ":/assets/search_go.png"},
-      {SpeedButton1, "SpeedButton1", {115, 183, 116, 40}, "New Search", ":/assets/search_new.png"},
-      {SpeedButton2, "SpeedButton2", {238, 183, 78, 40}, "Exit", ":/assets/search_exit.png"},
+      {searchButton, "SpeedButton4", {15, 183, 95, 40}, "Search!", ":/assets/search_go.png"},
+      {newSearchButton,
+       "SpeedButton1",
+       {115, 183, 116, 40},
+       "New Search",
+       ":/assets/search_new.png"},
+      {exitButton, "SpeedButton2", {238, 183, 78, 40}, "Exit", ":/assets/search_exit.png"},
   };
   for (const ButtonDef& def : buttons) {
     def.button = new platform::SpeedButton(this);
@@ -114,26 +118,26 @@ SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   }
 
   // The check boxes sit above the bevel's frame.
-  Bevel1->lower();
+  optionsFrame->lower();
 
-  // The focus order is the order of creation: RadioGroup1 (its selected item), Edit1,
-  // RadioGroup2, CheckBox1, CheckBox2; the bevel and the buttons take no focus.
+  // The focus order is the order of creation: columnChoice (its selected item), searchEdit,
+  // startChoice, wholeExpressionBox, caseSensitiveBox; the bevel and the buttons take no focus.
 
-  RadioGroup1->onClick = [this] { RadioGroup1Click(); };
-  SpeedButton4->onClick = [this] { SpeedButton4Click(); };
-  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
-  SpeedButton2->onClick = [this] { SpeedButton2Click(); };
+  columnChoice->onClick = [this] { followColumnChoice(); };
+  searchButton->onClick = [this] { searchNext(); };
+  newSearchButton->onClick = [this] { startNewSearch(); };
+  exitButton->onClick = [this] { closeSearch(); };
 
   // Key preview: the window sees every key pressed in any of its controls first.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   // The check boxes start as the selected item wants them, without moving the edit box.
-  CheckBox1->setEnabled(RadioGroup1->itemIndex() == 3);
-  CheckBox2->setEnabled(RadioGroup1->itemIndex() == 3);
+  wholeExpressionBox->setEnabled(columnChoice->itemIndex() == 3);
+  caseSensitiveBox->setEnabled(columnChoice->itemIndex() == 3);
 }
 
-void SearchWindow::ShowOrBringToFront() {
+void SearchWindow::showOrBringToFront() {
   if (!shownBefore_) {
     shownBefore_ = true;
     create();  // the frame, where the platform knows it before showing, counts in the centring
@@ -155,7 +159,7 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const int vk = platform::virtualKey(key->key());
-    platform::guarded([&] { FormKeyDown(vk); });
+    platform::guarded([&] { searchOnF3(vk); });
     // F3 is the window's own key: the control under it never sees it, so a key that
     // travels on to the parent control doesn't search twice.
     if (vk == platform::kVkF3) return true;
@@ -163,57 +167,57 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SearchWindow::RadioGroup1Click() {
-  const int index = RadioGroup1->itemIndex();
-  Edit1->move(Edit1->x(), index * 20 + 25);
-  CheckBox1->setEnabled(index == 3);
-  CheckBox2->setEnabled(index == 3);
+void SearchWindow::followColumnChoice() {
+  const int index = columnChoice->itemIndex();
+  searchEdit->move(searchEdit->x(), index * 20 + 25);
+  wholeExpressionBox->setEnabled(index == 3);
+  caseSensitiveBox->setEnabled(index == 3);
 }
 
-void SearchWindow::FormKeyDown(int key) {
-  if (key == platform::kVkF3) SpeedButton4Click();
+void SearchWindow::searchOnF3(int key) {
+  if (key == platform::kVkF3) searchNext();
 }
 
-void SearchWindow::SpeedButton2Click() {
+void SearchWindow::closeSearch() {
   close();
 }
 
-void SearchWindow::SpeedButton1Click() {
+void SearchWindow::startNewSearch() {
   SearchRow = 0;
   NewSearch = true;
-  SpeedButton4Click();
+  searchNext();
 }
 
-void SearchWindow::SpeedButton4Click() {
-  const int field = RadioGroup1->itemIndex();
+void SearchWindow::searchNext() {
+  const int field = columnChoice->itemIndex();
   // A text the code page can't hold is left as typed (it finds nothing below).
-  if (field == 0 && Edit1->fitsCodePage()) {
-    std::string padded = Edit1->text();
+  if (field == 0 && searchEdit->fitsCodePage()) {
+    std::string padded = searchEdit->text();
     if (padded.size() < 4) {
       padded.insert(0, 4 - padded.size(), '0');
-      Edit1->setText(padded);
+      searchEdit->setText(padded);
     }
   }
 
-  platform::StringGrid* grid = Form1->StringGrid1;
+  platform::StringGrid* grid = Form1->table;
   if (SearchRow >= StringCount) SearchRow = 0;
-  const bool fromCursor = RadioGroup2->itemIndex() == 1;
+  const bool fromCursor = startChoice->itemIndex() == 1;
   if (!fromCursor && NewSearch) SearchRow = 0;
   if (fromCursor) SearchRow = grid->row();
   NewSearch = false;
 
-  const std::string s = Edit1->text();
-  const bool whole = CheckBox1->isChecked();
-  const bool caseSensitive = CheckBox2->isChecked();
+  const std::string s = searchEdit->text();
+  const bool whole = wholeExpressionBox->isChecked();
+  const bool caseSensitive = caseSensitiveBox->isChecked();
   const deffile::TableData& table = grid->data();
   std::int32_t r = SearchRow + 1;
   bool found = false;
   // A character the code page lacks is in no cell: its "?" stand-in must not match one.
-  if (!Edit1->fitsCodePage()) r = std::max(r, StringCount + 1);
+  if (!searchEdit->fitsCodePage()) r = std::max(r, StringCount + 1);
   for (; r <= StringCount; ++r) {
     const bool match = field == 3
-                           ? SearchMatches(table.text(r), s, field, whole, caseSensitive)
-                           : SearchMatches(table.cell(field, r), s, field, whole, caseSensitive);
+                           ? searchMatches(table.text(r), s, field, whole, caseSensitive)
+                           : searchMatches(table.cell(field, r), s, field, whole, caseSensitive);
     if (match) {
       found = true;
       break;

@@ -46,35 +46,30 @@ SplashWindow::SplashWindow(QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Image1 = new platform::Image(this);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(rect());
-  Image1->setCenter(true);
-  Image1->loadFromFile(":/assets/splash.jpg");  // held compressed until first drawn
+  picture = new platform::Image(this);
+  picture->setObjectName("Image1");
+  picture->setGeometry(rect());
+  picture->setCenter(true);
+  picture->loadFromFile(":/assets/splash.jpg");  // held compressed until first drawn
 
-  SpeedButton1 = new CloseButton(this);
-  SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setGeometry(605, 5, 23, 22);
-  SpeedButton1->raise();
-  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
+  closeButton = new CloseButton(this);
+  closeButton->setObjectName("SpeedButton1");
+  closeButton->setGeometry(605, 5, 23, 22);
+  closeButton->raise();
+  closeButton->onClick = [this] { dismiss(); };
 
-  Timer2 = new platform::Timer(this, 5000, true);
-  Timer2->setObjectName("Timer2");
-  Timer2->onTimer = [this] { Timer2Timer(); };
+  closeTimer = new platform::Timer(this, 5000, true);
+  closeTimer->setObjectName("Timer2");
+  closeTimer->onTimer = [this] { dismiss(); };
 }
 
-int SplashWindow::ShowModal() {
+int SplashWindow::showModal() {
   platform::centreOnScreen(this);
   return platform::execModal(*this);
 }
 
-void SplashWindow::SpeedButton1Click() {
-  Timer2->setEnabled(false);
-  close();
-}
-
-void SplashWindow::Timer2Timer() {
-  Timer2->setEnabled(false);
+void SplashWindow::dismiss() {
+  closeTimer->setEnabled(false);
   close();
 }
 

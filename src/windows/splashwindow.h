@@ -17,14 +17,14 @@ class SplashWindow : public QDialog {
   explicit SplashWindow(QWidget* parent = nullptr);
 
   // Shows the window modally, centred on the desktop; returns when it closes.
-  int ShowModal();
+  int showModal();
 
-  platform::Image* Image1;
-  platform::SpeedButton* SpeedButton1;  // the close button, top right
-  platform::Timer* Timer2;              // closes the splash; runs from creation
+  platform::Image* picture;
+  platform::SpeedButton* closeButton;  // top right
+  platform::Timer* closeTimer;         // closes the splash; runs from creation
 
-  void SpeedButton1Click();
-  void Timer2Timer();
+  // Stops the timer and closes the window.
+  void dismiss();
 
  protected:
   // The window handles no keys: Escape and Enter do nothing here.

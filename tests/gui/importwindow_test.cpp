@@ -52,7 +52,7 @@ class ImportWindowTest : public QObject {
   QTemporaryDir dir_;
   std::map<QString, QString> files_;
 
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
+  platform::StringGrid* grid() { return Form1->table; }
 
   // A file of `count` entries with the main ("m") or import ("i") texts, made once; with
   // `endMarker`, the last text is the end marker.
@@ -77,11 +77,11 @@ class ImportWindowTest : public QObject {
       return true;
     };
     guitest::BoxRecorder boxes;
-    platform::guarded([] { Form1->SpeedButton4Click(); });
+    platform::guarded([] { Form1->openFile(); });
     platform::FileDialog::executeHook = nullptr;
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(StringCount, count);
-    QVERIFY(Form1->Memo1->isEnabled());
+    QVERIFY(Form1->textEdit->isEnabled());
   }
 
   // Runs the Import command with `path` picked in the open dialog. `inWindow` runs while the
@@ -103,7 +103,7 @@ class ImportWindowTest : public QObject {
       if (frmImport->isVisible()) frmImport->reject();
     });
     poll.start();
-    platform::guarded([] { Form1->SpeedButton8Click(); });  // as the button runs it
+    platform::guarded([] { Form1->importStrings(); });  // as the button runs it
     platform::FileDialog::executeHook = nullptr;
     return shown;
   }
@@ -111,12 +111,12 @@ class ImportWindowTest : public QObject {
   // Selects rows top..bottom of the import table and presses Import.
   bool importRows(const QString& path, int top, int bottom) {
     return importCommand(path, [&] {
-      frmImport->sgImport->setSelection(top, bottom);
-      frmImport->btnImport->click();
+      frmImport->table->setSelection(top, bottom);
+      frmImport->importButton->click();
     });
   }
 
-  std::string status() { return Form1->sb->panelText(0); }
+  std::string status() { return Form1->statusBar->panelText(0); }
 
  private slots:
   void initTestCase() {
@@ -131,7 +131,7 @@ class ImportWindowTest : public QObject {
   // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
   // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
   void emptyFileOnFirstImport() {
-    platform::StringGrid* sg = frmImport->sgImport;
+    platform::StringGrid* sg = frmImport->table;
     QCOMPARE(sg->objectName(), QString("sgImport"));
     QCOMPARE(sg->rowCount(), 5);
     QCOMPARE(sg->fixedCols(), 0);
@@ -155,9 +155,9 @@ class ImportWindowTest : public QObject {
       QCOMPARE(sg->selectionBottom(), 1);
       frame = frmImport->frameGeometry();
       area = frmImport->screen()->availableGeometry();
-      importLeft = frmImport->btnImport->x();
-      cancelLeft = frmImport->btnCancel->x();
-      frmImport->btnImport->click();
+      importLeft = frmImport->importButton->x();
+      cancelLeft = frmImport->cancelButton->x();
+      frmImport->importButton->click();
     });
     QVERIFY(shown);
     QCOMPARE(frame.size(), QSize(586, 381));
@@ -180,18 +180,18 @@ class ImportWindowTest : public QObject {
     QCOMPARE(frmImport->font().family(), QString("Times New Roman"));
     QCOMPARE(frmImport->font().pixelSize(), 13);
     QVERIFY(frmImport->font().bold());
-    QCOMPARE(frmImport->Panel1->objectName(), QString("Panel1"));
-    QCOMPARE(frmImport->Panel1->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(frmImport->buttonPanel->objectName(), QString("Panel1"));
+    QCOMPARE(frmImport->buttonPanel->bevel(), platform::Panel::BevelStyle::Lowered);
     struct Button {
       platform::SpeedButton* button;
       const char* name;
       const char* caption;
     };
-    for (const Button& b : {Button{frmImport->btnImport, "btnImport", "Import"},
-                            Button{frmImport->btnCancel, "btnCancel", "Cancel"}}) {
+    for (const Button& b : {Button{frmImport->importButton, "btnImport", "Import"},
+                            Button{frmImport->cancelButton, "btnCancel", "Cancel"}}) {
       QCOMPARE(b.button->objectName(), QString(b.name));
       QCOMPARE(b.button->caption(), std::string(b.caption));
-      QCOMPARE(b.button->parentWidget(), frmImport->Panel1);
+      QCOMPARE(b.button->parentWidget(), frmImport->buttonPanel);
       QCOMPARE(b.button->size(), QSize(100, 40));
       QCOMPARE(b.button->y(), 1);
       QVERIFY(b.button->hasPicture());
@@ -217,21 +217,21 @@ class ImportWindowTest : public QObject {
       for (const Width& w : widths) {
         frmImport->resize(w.outer - dw, 381 - dh);
         QCOMPARE(frmImport->outerWidth(), qMax(w.outer, 400));
-        QCOMPARE(frmImport->btnImport->x(), w.importLeft);
-        QCOMPARE(frmImport->btnCancel->x(), w.cancelLeft);
+        QCOMPARE(frmImport->importButton->x(), w.importLeft);
+        QCOMPARE(frmImport->cancelButton->x(), w.cancelLeft);
       }
       frmImport->resize(500, 100);
       QCOMPARE(frmImport->outerHeight(), 200);
-      const QRect panel = frmImport->Panel1->geometry();
+      const QRect panel = frmImport->buttonPanel->geometry();
       QCOMPARE(panel, QRect(0, frmImport->height() - 43, frmImport->width(), 43));
-      QCOMPARE(frmImport->sgImport->geometry(),
+      QCOMPARE(frmImport->table->geometry(),
                QRect(0, 0, frmImport->width(), frmImport->height() - 43));
 
-      QTest::keyClick(frmImport->sgImport, Qt::Key_Escape);
+      QTest::keyClick(frmImport->table, Qt::Key_Escape);
       QTest::keyClick(frmImport, Qt::Key_Escape);
       QVERIFY(frmImport->isVisible());
 
-      frmImport->sgImport->setSelection(1, 3);
+      frmImport->table->setSelection(1, 3);
       frmImport->move(30, 40);
       frmImport->resize(480 - dw, 260 - dh);
       closedAt = frmImport->geometry();
@@ -244,8 +244,8 @@ class ImportWindowTest : public QObject {
     int importLeft = -1;
     QVERIFY(importCommand(path, [&] {
       shownAt = frmImport->geometry();
-      importLeft = frmImport->btnImport->x();
-      frmImport->btnCancel->click();
+      importLeft = frmImport->importButton->x();
+      frmImport->cancelButton->click();
     }));
     QCOMPARE(shownAt, closedAt);
     QCOMPARE(importLeft, 480 / 3 - 100);
@@ -280,7 +280,7 @@ class ImportWindowTest : public QObject {
     QFETCH(QStringList, captions);
 
     loadMain(mainCount);
-    Form1->sb->setPanelText(0, "before");
+    Form1->statusBar->setPanelText(0, "before");
     QStringList seen;
     auto conn = connect(frmImport, &QWidget::windowTitleChanged,
                         [&](const QString& title) { seen << title; });
@@ -305,8 +305,8 @@ class ImportWindowTest : public QObject {
     std::string before;
     QVERIFY(importCommand(defFile(10, "i"), [&] {
       before = status();  // as the import file's load left it
-      frmImport->sgImport->setSelection(1, 10);
-      frmImport->btnCancel->click();
+      frmImport->table->setSelection(1, 10);
+      frmImport->cancelButton->click();
     }));
     QCOMPARE(status(), before);
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
@@ -350,12 +350,12 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(current);
-    QCOMPARE(Form1->Memo1->text(), mainText(current));
-    Form1->Memo1->setText("typed");
+    QCOMPARE(Form1->textEdit->text(), mainText(current));
+    Form1->textEdit->setText("typed");
     QVERIFY(importRows(defFile(10, "i"), 5, 7));
-    QCOMPARE(Form1->Memo1->text(), refreshed ? importText(current) : std::string("typed"));
+    QCOMPARE(Form1->textEdit->text(), refreshed ? importText(current) : std::string("typed"));
     if (refreshed) {
-      Form1->SpeedButton3Click();  // Validate
+      Form1->validateText();  // Validate
       QCOMPARE(grid()->cell(3, current), importText(current));
     }
   }
@@ -379,13 +379,13 @@ class ImportWindowTest : public QObject {
       loadMain(10, endMarker);
       grid()->setRow(2);
       grid()->setRow(current);
-      Form1->Memo1->setText("typed");
+      Form1->textEdit->setText("typed");
     }
     const std::string before = grid()->cell(3, current);
     guitest::BoxRecorder boxes;
     QVERIFY(importRows(defFile(10, importPrefix.toStdString(), endMarker), 5, 10));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(Form1->Memo1->text(), std::string("typed"));
+    QCOMPARE(Form1->textEdit->text(), std::string("typed"));
     QCOMPARE(grid()->cell(3, current), before);
     QCOMPARE(grid()->cell(3, 5), importPrefix.toStdString() + "5");
   }
@@ -395,19 +395,19 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(4);
-    Form1->Memo1->setFocus();
-    QTest::keyClick(Form1->Memo1, Qt::Key_X);  // the first key takes the snapshot
+    Form1->textEdit->setFocus();
+    QTest::keyClick(Form1->textEdit, Qt::Key_X);  // the first key takes the snapshot
     QCOMPARE(UndoRow, 4);
     QCOMPARE(UndoText, mainText(4));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
 
     QVERIFY(importRows(defFile(10, "i"), 3, 5));
     QCOMPARE(grid()->cell(3, 4), importText(4));
     QCOMPARE(UndoRow, 4);
     QCOMPARE(UndoText, mainText(4));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
 
-    Form1->SpeedButton7Click();  // Undo
+    Form1->undoEdit();  // Undo
     QCOMPARE(grid()->cell(3, 4), mainText(4));
     QCOMPARE(grid()->cell(3, 3), importText(3));
     QCOMPARE(grid()->cell(3, 5), importText(5));

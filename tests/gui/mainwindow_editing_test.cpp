@@ -24,8 +24,8 @@ class MainWindowEditingTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
-  platform::Memo* memo() { return Form1->Memo1; }
+  platform::StringGrid* grid() { return Form1->table; }
+  platform::Memo* memo() { return Form1->textEdit; }
 
   // A click on a cell of the table, as the user makes it.
   void clickCell(int col, int row) {
@@ -65,7 +65,7 @@ class MainWindowEditingTest : public QObject {
       name = path;
       return true;
     };
-    Form1->SpeedButton4->click();
+    Form1->openButton->click();
     platform::FileDialog::executeHook = nullptr;
     QCOMPARE(StringCount, 5);
     QCOMPARE(grid()->row(), 1);
@@ -101,7 +101,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(memo(), Qt::Key_Return);
     typeInMemo("b");
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));  // nothing until Validate
-    QTest::mouseClick(Form1->SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(Form1->validateButton, Qt::LeftButton);
     QCOMPARE(grid()->cell(3, 2), std::string("a\x0D\x0A"
                                              "b"));
   }
@@ -111,18 +111,18 @@ class MainWindowEditingTest : public QObject {
     typeInMemo("X");
     QCOMPARE(UndoRow, 2);
     QCOMPARE(UndoText, std::string("t2"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
     clickCell(3, 4);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t4"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
 
     grid()->setCell(3, 2, "changed meanwhile");
-    QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    QTest::mouseClick(Form1->undoButton, Qt::LeftButton);
     QCOMPARE(grid()->row(), 2);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t2"));
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!Form1->undoButton->isEnabled());
   }
 
   void typingThenClickingTheSameTextCellDiscardsTheTyping() {
@@ -138,7 +138,7 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 1);
     selectAllInMemo();
     typeInMemo("memo text");
-    Form1->SpeedButton3->click();
+    Form1->validateButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("memo text"));
     // Now in place: the edit begins (no new snapshot, same row) and writes the cell as it goes.
     grid()->setCol(3);
@@ -151,30 +151,30 @@ class MainWindowEditingTest : public QObject {
     QCOMPARE(UndoRow, 1);
     QCOMPARE(UndoText, std::string("t1"));
 
-    Form1->SpeedButton7->click();
+    Form1->undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
     QCOMPARE(memo()->text(), std::string("t1"));
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!Form1->undoButton->isEnabled());
 
     // Undo consumes nothing: any key re-enables it, and it restores the same text again.
     memo()->setFocus();
     QTest::keyClick(memo(), Qt::Key_Right);
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
     QCOMPARE(UndoText, std::string("t1"));
     grid()->setCell(3, 1, "again");
-    Form1->SpeedButton7->click();
+    Form1->undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
   }
 
   void anInPlaceEditTakesTheSnapshot() {
     clickCell(3, 3);
     QCOMPARE(UndoRow, 0);
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!Form1->undoButton->isEnabled());
     grid()->setCol(3);
     grid()->showEditor();
     QCOMPARE(UndoRow, 3);
     QCOMPARE(UndoText, std::string("t3"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(Form1->undoButton->isEnabled());
   }
 
   // A text longer than a line edit's default limit of 32,767 passes whole through both ways
@@ -193,7 +193,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(grid()->cell(3, 2).size(), std::size_t(47999));
     QCOMPARE(grid()->cell(3, 2), text.substr(0, 47999));
-    Form1->SpeedButton3->click();  // Validate writes back the edit box's whole text
+    Form1->validateButton->click();  // Validate writes back the edit box's whole text
     QCOMPARE(grid()->cell(3, 2), text);
   }
 
@@ -202,7 +202,7 @@ class MainWindowEditingTest : public QObject {
     memo()->insertPlainText("pasted");  // as a paste with the mouse does
     QCOMPARE(memo()->text(), std::string("pastedt2"));
     QCOMPARE(UndoRow, 0);
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!Form1->undoButton->isEnabled());
   }
 
   void endMarkerWarnings() {
@@ -224,7 +224,7 @@ class MainWindowEditingTest : public QObject {
 
     // Validate refuses the end marker and changes nothing.
     boxes.boxes.clear();
-    Form1->SpeedButton3->click();
+    Form1->validateButton->click();
     QCOMPARE(warnings(boxes), 1);
     QCOMPARE(grid()->cell(3, 5), std::string("EndOfFile!"));
 
@@ -237,7 +237,7 @@ class MainWindowEditingTest : public QObject {
     // An Undo that moves back to the end-marker row fills the box from it: warned as well.
     clickCell(3, 2);
     boxes.boxes.clear();
-    Form1->SpeedButton7->click();
+    Form1->undoButton->click();
     QCOMPARE(grid()->row(), 5);
     QCOMPARE(memo()->text(), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 2);
@@ -262,7 +262,7 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 4);
     selectAllInMemo();
     typeInMemo("EndOfFile!");  // the text itself isn't guarded, only the row
-    Form1->SpeedButton3->click();
+    Form1->validateButton->click();
     QCOMPARE(grid()->cell(3, 4), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 0);
   }

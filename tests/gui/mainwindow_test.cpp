@@ -39,7 +39,7 @@ class MainWindowTest : public QObject {
       name = path;
       return true;
     };
-    Form1->SpeedButton4->click();
+    Form1->openButton->click();
     platform::FileDialog::executeHook = nullptr;
     QCOMPARE(StringCount, 3);
   }
@@ -77,50 +77,50 @@ class MainWindowTest : public QObject {
     QCOMPARE(Form1->font().family(), QString("Times New Roman"));
     QCOMPARE(Form1->font().pixelSize(), 13);
     QVERIFY(Form1->font().bold());
-    QCOMPARE(Form1->sb->font().pixelSize(), 12);
-    QVERIFY(Form1->sb->font().bold());
+    QCOMPARE(Form1->statusBar->font().pixelSize(), 12);
+    QVERIFY(Form1->statusBar->font().bold());
 
     // Enabled at start: Open, About, Exit; everything else waits for a file.
     struct Expect {
       QWidget* w;
       bool enabled;
     };
-    const Expect expected[] = {{Form1->SpeedButton4, true},  {Form1->SpeedButton5, true},
-                               {Form1->SpeedButton1, true},  {Form1->SpeedButton2, false},
-                               {Form1->SpeedButton8, false}, {Form1->SpeedButton6, false},
-                               {Form1->SpeedButton7, false}, {Form1->SpeedButton3, false},
-                               {Form1->StringGrid1, false},  {Form1->Memo1, false}};
+    const Expect expected[] = {{Form1->openButton, true},    {Form1->aboutButton, true},
+                               {Form1->exitButton, true},    {Form1->saveAsButton, false},
+                               {Form1->importButton, false}, {Form1->searchButton, false},
+                               {Form1->undoButton, false},   {Form1->validateButton, false},
+                               {Form1->table, false},        {Form1->textEdit, false}};
     for (const auto& e : expected)
       QVERIFY2(e.w->isEnabled() == e.enabled, qPrintable(e.w->objectName()));
 
     // Hints.
-    QCOMPARE(Form1->SpeedButton4->toolTip(), QString("Open def file..."));
-    QCOMPARE(Form1->SpeedButton2->toolTip(), QString("\"Save as\" current def file "));
-    QCOMPARE(Form1->SpeedButton8->toolTip(), QString("Import strings..."));
-    QCOMPARE(Form1->SpeedButton6->toolTip(), QString("Search in list"));
-    QCOMPARE(Form1->SpeedButton7->toolTip(), QString("Undo last modification"));
-    QCOMPARE(Form1->SpeedButton5->toolTip(), QString("About the program"));
-    QCOMPARE(Form1->SpeedButton1->toolTip(), QString("Exit program"));
-    QCOMPARE(Form1->SpeedButton3->toolTip(), QString("Validate modification"));
-    QCOMPARE(Form1->StringGrid1->toolTip(), QString("String table of def file"));
-    QCOMPARE(Form1->Memo1->toolTip(), QString("Edit the string here"));
-    QCOMPARE(Form1->sb->toolTip(), QString("Info panel"));
+    QCOMPARE(Form1->openButton->toolTip(), QString("Open def file..."));
+    QCOMPARE(Form1->saveAsButton->toolTip(), QString("\"Save as\" current def file "));
+    QCOMPARE(Form1->importButton->toolTip(), QString("Import strings..."));
+    QCOMPARE(Form1->searchButton->toolTip(), QString("Search in list"));
+    QCOMPARE(Form1->undoButton->toolTip(), QString("Undo last modification"));
+    QCOMPARE(Form1->aboutButton->toolTip(), QString("About the program"));
+    QCOMPARE(Form1->exitButton->toolTip(), QString("Exit program"));
+    QCOMPARE(Form1->validateButton->toolTip(), QString("Validate modification"));
+    QCOMPARE(Form1->table->toolTip(), QString("String table of def file"));
+    QCOMPARE(Form1->textEdit->toolTip(), QString("Edit the string here"));
+    QCOMPARE(Form1->statusBar->toolTip(), QString("Info panel"));
 
     // Texts.
-    QCOMPARE(Form1->Label1->text(), QString("Click \"open\" to load a new def file..."));
-    QCOMPARE(Form1->Label1->pos(), QPoint(10, 51));
-    QCOMPARE(Form1->sb->panelCount(), 3);
-    QCOMPARE(Form1->sb->panelText(0), std::string("Click \"Open\" ..."));
-    QCOMPARE(Form1->sb->panelText(1), std::string("Karvo Editor. v2.0"));
-    QCOMPARE(Form1->sb->panelText(2), std::string());  // the clock's first second
-    QCOMPARE(Form1->sb->panelWidth(0), 150);
-    QCOMPARE(Form1->sb->panelWidth(2), 80);
-    QCOMPARE(Form1->sb->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    QCOMPARE(Form1->sb->panelAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QCOMPARE(Form1->sb->panelAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(Form1->fileNameLabel->text(), QString("Click \"open\" to load a new def file..."));
+    QCOMPARE(Form1->fileNameLabel->pos(), QPoint(10, 51));
+    QCOMPARE(Form1->statusBar->panelCount(), 3);
+    QCOMPARE(Form1->statusBar->panelText(0), std::string("Click \"Open\" ..."));
+    QCOMPARE(Form1->statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
+    QCOMPARE(Form1->statusBar->panelText(2), std::string());  // the clock's first second
+    QCOMPARE(Form1->statusBar->panelWidth(0), 150);
+    QCOMPARE(Form1->statusBar->panelWidth(2), 80);
+    QCOMPARE(Form1->statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(Form1->statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(Form1->statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 
     // The table: two blank rows, three fixed columns.
-    auto* grid = Form1->StringGrid1;
+    auto* grid = Form1->table;
     QCOMPARE(grid->rowCount(), 2);
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 4; ++c) QCOMPARE(grid->cell(c, r), std::string());
@@ -137,51 +137,51 @@ class MainWindowTest : public QObject {
     QCOMPARE(UndoRow, 0);
 
     // Progress panel hidden, logo shown.
-    QVERIFY(!Form1->Panel3->isVisible());
-    QCOMPARE(Form1->Panel3->pos(), QPoint(30, 65));
-    QCOMPARE(Form1->Panel3->height(), 26);
-    QCOMPARE(Form1->bar->progress(), 0);
-    QVERIFY(Form1->Panel6->isVisible());
-    QCOMPARE(Form1->Panel6->geometry(), QRect(2, 41, 218, 78));
-    QCOMPARE(Form1->Panel6->bevel(), platform::Panel::BevelStyle::Lowered);
-    QCOMPARE(Form1->Panel5->bevel(), platform::Panel::BevelStyle::Lowered);
-    QVERIFY(Form1->Image1->hasPicture());
-    QCOMPARE(Form1->Image1->size(), QSize(217, 78));
-    QCOMPARE(Form1->SpeedButton3->geometry(), QRect(6, 10, 45, 45));
-    QCOMPARE(Form1->Panel5->width(), 57);
-    QCOMPARE(Form1->Panel4->height(), 70);
-    QCOMPARE(Form1->Panel1->height(), 71);
-    QCOMPARE(Form1->ToolBar1->height(), 45);
+    QVERIFY(!Form1->progressPanel->isVisible());
+    QCOMPARE(Form1->progressPanel->pos(), QPoint(30, 65));
+    QCOMPARE(Form1->progressPanel->height(), 26);
+    QCOMPARE(Form1->gauge->progress(), 0);
+    QVERIFY(Form1->logoPanel->isVisible());
+    QCOMPARE(Form1->logoPanel->geometry(), QRect(2, 41, 218, 78));
+    QCOMPARE(Form1->logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(Form1->validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QVERIFY(Form1->logo->hasPicture());
+    QCOMPARE(Form1->logo->size(), QSize(217, 78));
+    QCOMPARE(Form1->validateButton->geometry(), QRect(6, 10, 45, 45));
+    QCOMPARE(Form1->validatePanel->width(), 57);
+    QCOMPARE(Form1->editPanel->height(), 70);
+    QCOMPARE(Form1->topPanel->height(), 71);
+    QCOMPARE(Form1->toolBar->height(), 45);
 
     // Column menu, dialogs, clock.
-    QCOMPARE(Form1->PopupMenu1->items().size(), std::size_t(3));
-    QCOMPARE(Form1->ShowStringNo1->caption(), std::string("Show StringNo"));
-    QCOMPARE(Form1->ShowStringID1->caption(), std::string("Show StringID"));
-    QCOMPARE(Form1->ShowStringPos1->caption(), std::string("Show StringPos"));
-    for (auto* item : Form1->PopupMenu1->items())
+    QCOMPARE(Form1->columnMenu->items().size(), std::size_t(3));
+    QCOMPARE(Form1->numberColumnItem->caption(), std::string("Show StringNo"));
+    QCOMPARE(Form1->idColumnItem->caption(), std::string("Show StringID"));
+    QCOMPARE(Form1->positionColumnItem->caption(), std::string("Show StringPos"));
+    for (auto* item : Form1->columnMenu->items())
       QVERIFY(item->checked() && item->action()->isChecked());
-    QCOMPARE(Form1->OpenDialog1->title(), std::string("Open Karvo def file"));
-    QCOMPARE(Form1->SaveDialog1->title(), std::string("Saving def file..."));
-    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(Form1->OpenDialog1),
-                                    static_cast<platform::FileDialog*>(Form1->SaveDialog1)}) {
+    QCOMPARE(Form1->openDialog->title(), std::string("Open Karvo def file"));
+    QCOMPARE(Form1->saveDialog->title(), std::string("Saving def file..."));
+    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(Form1->openDialog),
+                                    static_cast<platform::FileDialog*>(Form1->saveDialog)}) {
       QCOMPARE(d->defaultExt(), std::string("def"));
       QCOMPARE(d->initialDir(), std::string("."));
       QCOMPARE(d->filter(), std::string("Karvo .def files (*.def)|*.def|All files (*.*)|*.*"));
       QCOMPARE(d->qtFilters(), QStringList({"Karvo .def files (*.def)", "All files (*)"}));
     }
-    QVERIFY(!Form1->OpenDialog1->fileMustExist());
-    QVERIFY(Form1->SaveDialog1->overwritePrompt());
-    QCOMPARE(Form1->Timer1->interval(), 1000);
-    QVERIFY(Form1->Timer1->enabled());
+    QVERIFY(!Form1->openDialog->fileMustExist());
+    QVERIFY(Form1->saveDialog->overwritePrompt());
+    QCOMPARE(Form1->clockTimer->interval(), 1000);
+    QVERIFY(Form1->clockTimer->enabled());
   }
 
   void everyButtonShowsItsPicture() {
     platform::SpeedButton* buttons[] = {
-        Form1->SpeedButton1, Form1->SpeedButton2, Form1->SpeedButton3, Form1->SpeedButton4,
-        Form1->SpeedButton5, Form1->SpeedButton6, Form1->SpeedButton7, Form1->SpeedButton8};
+        Form1->exitButton,  Form1->saveAsButton, Form1->validateButton, Form1->openButton,
+        Form1->aboutButton, Form1->searchButton, Form1->undoButton,     Form1->importButton};
     for (auto* b : buttons) QVERIFY2(b->hasPicture(), qPrintable(b->objectName()));
-    QCOMPARE(Form1->SpeedButton5->pictureLeft(), 9);
-    QCOMPARE(Form1->SpeedButton4->pictureLeft(), -1);
+    QCOMPARE(Form1->aboutButton->pictureLeft(), 9);
+    QCOMPARE(Form1->openButton->pictureLeft(), -1);
   }
 
   void toolBarButtonsSitSideBySide() {
@@ -191,17 +191,13 @@ class MainWindowTest : public QObject {
       QWidget* w;
       int x, width;
     };
-    const Place places[] = {{Form1->SpeedButton4, 0, 45},
-                            {Form1->SpeedButton2, 45, 45},
-                            {Form1->Bevel4, 90, 21},
-                            {Form1->SpeedButton8, 111, 45},
-                            {Form1->Bevel3, 156, 45},
-                            {Form1->SpeedButton6, 201, 45},
-                            {Form1->SpeedButton7, 246, 45},
-                            {Form1->Bevel2, 291, 45},
-                            {Form1->SpeedButton5, 336, 45},
-                            {Form1->Bevel1, 381, 572 - 450},
-                            {Form1->SpeedButton1, 381 + 122, 45}};
+    const Place places[] = {
+        {Form1->openButton, 0, 45},          {Form1->saveAsButton, 45, 45},
+        {Form1->spacerAfterSave, 90, 21},    {Form1->importButton, 111, 45},
+        {Form1->spacerAfterImport, 156, 45}, {Form1->searchButton, 201, 45},
+        {Form1->undoButton, 246, 45},        {Form1->spacerAfterUndo, 291, 45},
+        {Form1->aboutButton, 336, 45},       {Form1->spacerBeforeExit, 381, 572 - 450},
+        {Form1->exitButton, 381 + 122, 45}};
     for (const auto& p : places) {
       QVERIFY2(p.w->x() == p.x, qPrintable(p.w->objectName()));
       QVERIFY2(p.w->width() == p.width, qPrintable(p.w->objectName()));
@@ -229,18 +225,19 @@ class MainWindowTest : public QObject {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     resizeOuter(width, 400);
-    QTRY_COMPARE(Form1->Bevel1->width(), bevel1);
-    QCOMPARE(Form1->sb->panelWidth(1), panel1);
-    QCOMPARE(Form1->StringGrid1->colWidth(3), col3);
-    QCOMPARE(Form1->Panel3->width(), panel3);
+    QTRY_COMPARE(Form1->spacerBeforeExit->width(), bevel1);
+    QCOMPARE(Form1->statusBar->panelWidth(1), panel1);
+    QCOMPARE(Form1->table->colWidth(3), col3);
+    QCOMPARE(Form1->progressPanel->width(), panel3);
     // The Exit button follows the spacer.
-    QCOMPARE(Form1->SpeedButton1->x(), 381 + Form1->Bevel1->width());
+    QCOMPARE(Form1->exitButton->x(), 381 + Form1->spacerBeforeExit->width());
     // The bottom panels keep their heights, the table takes the rest.
-    QCOMPARE(Form1->sb->y() + Form1->sb->height(), Form1->height());
-    QCOMPARE(Form1->Panel4->y() + Form1->Panel4->height(), Form1->sb->y());
-    QCOMPARE(Form1->Panel2->y(), 71);
-    QCOMPARE(Form1->Panel2->y() + Form1->Panel2->height(), Form1->Panel4->y());
-    QCOMPARE(Form1->Memo1->width() + Form1->Panel5->width(), Form1->Panel4->width() - 2);
+    QCOMPARE(Form1->statusBar->y() + Form1->statusBar->height(), Form1->height());
+    QCOMPARE(Form1->editPanel->y() + Form1->editPanel->height(), Form1->statusBar->y());
+    QCOMPARE(Form1->tablePanel->y(), 71);
+    QCOMPARE(Form1->tablePanel->y() + Form1->tablePanel->height(), Form1->editPanel->y());
+    QCOMPARE(Form1->textEdit->width() + Form1->validatePanel->width(),
+             Form1->editPanel->width() - 2);
   }
 
   void columnMenu_data() {
@@ -255,10 +252,10 @@ class MainWindowTest : public QObject {
     QFETCH(int, shownWidth);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    platform::MenuItem* items[] = {Form1->ShowStringNo1, Form1->ShowStringID1,
-                                   Form1->ShowStringPos1};
+    platform::MenuItem* items[] = {Form1->numberColumnItem, Form1->idColumnItem,
+                                   Form1->positionColumnItem};
     platform::MenuItem* item = items[col];
-    auto* grid = Form1->StringGrid1;
+    auto* grid = Form1->table;
     const int col3 = grid->colWidth(3);
 
     item->action()->trigger();  // as chosen from the menu
@@ -293,23 +290,23 @@ class MainWindowTest : public QObject {
     openSmallFile();
     QWidget* target = nullptr;
     if (where == "memo") {
-      target = Form1->Memo1;
+      target = Form1->textEdit;
     } else if (where == "grid") {
-      target = Form1->StringGrid1;
+      target = Form1->table;
     } else {
-      Form1->StringGrid1->setCol(3);
-      Form1->StringGrid1->showEditor();
-      target = Form1->StringGrid1->inplaceEditor();
+      Form1->table->setCol(3);
+      Form1->table->showEditor();
+      target = Form1->table->inplaceEditor();
       QVERIFY(target);
     }
     Form1->activateWindow();
     target->setFocus();
     QSignalSpy closed(Form1, &MainWindow::closed);
-    const std::string before = Form1->StringGrid1->cell(3, 1);
+    const std::string before = Form1->table->cell(3, 1);
     QTest::keyClick(target, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!Form1->isVisible());
-    QCOMPARE(Form1->StringGrid1->cell(3, 1), before);  // nothing saved or changed
+    QCOMPARE(Form1->table->cell(3, 1), before);  // nothing saved or changed
   }
 
   void otherKeysDoNotClose() {
@@ -317,19 +314,19 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     openSmallFile();
     QSignalSpy closed(Form1, &MainWindow::closed);
-    Form1->Memo1->setFocus();
-    QTest::keyClicks(Form1->Memo1, "ab");
-    QTest::keyClick(Form1->Memo1, Qt::Key_Return);
+    Form1->textEdit->setFocus();
+    QTest::keyClicks(Form1->textEdit, "ab");
+    QTest::keyClick(Form1->textEdit, Qt::Key_Return);
     QCOMPARE(closed.count(), 0);
     QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->Memo1->text(), std::string("ab\r\n"));
+    QCOMPARE(Form1->textEdit->text(), std::string("ab\r\n"));
   }
 
   void exitButtonCloses() {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QSignalSpy closed(Form1, &MainWindow::closed);
-    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!Form1->isVisible());
   }
@@ -361,7 +358,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, locale);
     QFETCH(QTime, time);
     QFETCH(QString, text);
-    QCOMPARE(ClockText(time, QLocale(locale)), text);
+    QCOMPARE(::clockText(time, QLocale(locale)), text);
   }
 
   // The clock shows the locale's own text, also where it lies outside the code page (the
@@ -383,14 +380,15 @@ class MainWindowTest : public QObject {
     const QLocale saved;
     QLocale::setDefault(QLocale(locale));
     Form1->show();
-    QCOMPARE(Form1->sb->panelDisplayText(2), QString());
-    const bool ticked = waitFor([] { return !Form1->sb->panelDisplayText(2).isEmpty(); }, 3000);
-    const QString shown = Form1->sb->panelDisplayText(2);
+    QCOMPARE(Form1->statusBar->panelDisplayText(2), QString());
+    const bool ticked =
+        waitFor([] { return !Form1->statusBar->panelDisplayText(2).isEmpty(); }, 3000);
+    const QString shown = Form1->statusBar->panelDisplayText(2);
     const QTime now = QTime::currentTime();
     QLocale::setDefault(saved);
     QVERIFY(ticked);
     const QLocale l(locale);
-    QVERIFY2(shown == ClockText(now, l) || shown == ClockText(now.addSecs(-1), l),
+    QVERIFY2(shown == ::clockText(now, l) || shown == ::clockText(now.addSecs(-1), l),
              qPrintable(shown));
     QVERIFY2(shown.contains(mustHold), qPrintable(shown));
   }
@@ -413,7 +411,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown, 1);
     QVERIFY(!flagWhileShown);  // set once the modal showing has ended
     // Activating the main window again shows nothing.
-    frmSearch->ShowOrBringToFront();
+    frmSearch->showOrBringToFront();
     frmSearch->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmSearch));
     Form1->activateWindow();
@@ -434,13 +432,13 @@ class MainWindowTest : public QObject {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QSignalSpy closed(Form1, &MainWindow::closed);
-    Form1->FormActivate();                                   // the window has just become active...
-    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);  // ...by this click on Exit
+    Form1->showSplashOnce();                               // the window has just become active...
+    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);  // ...by this click on Exit
     QVERIFY(waitFor([] { return SplashShown; }));
     QCOMPARE(shown, 1);
     QCOMPARE(closed.count(), 0);
     QVERIFY(Form1->isVisible());
-    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);  // now it is the window's
+    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);  // now it is the window's
     QCOMPARE(closed.count(), 1);
   }
 
@@ -454,7 +452,7 @@ class MainWindowTest : public QObject {
       Form3->done(0);
       return true;
     });
-    Form1->SpeedButton5->click();
+    Form1->aboutButton->click();
     QVERIFY(wasModal);
     QVERIFY(!Form3->isVisible());
   }
@@ -462,11 +460,11 @@ class MainWindowTest : public QObject {
   void searchButtonShowsTheSearchWindow() {
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    Form1->SpeedButton6->click();  // disabled: nothing
+    Form1->searchButton->click();  // disabled: nothing
     QVERIFY(!frmSearch->isVisible());
     openSmallFile();
-    QVERIFY(Form1->SpeedButton6->isEnabled());
-    QTest::mouseClick(Form1->SpeedButton6, Qt::LeftButton);
+    QVERIFY(Form1->searchButton->isEnabled());
+    QTest::mouseClick(Form1->searchButton, Qt::LeftButton);
     QVERIFY(frmSearch->isVisible());
   }
 };

@@ -59,11 +59,11 @@ class SearchWindowTest : public QObject {
   QTemporaryDir dir_;
   QString mainPath_;
 
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
+  platform::StringGrid* grid() { return Form1->table; }
 
   void load(const QString& path) {
     guitest::BoxRecorder boxes;  // the end-marker row may become current
-    Form1->LoadDefFile(path.toStdString(), grid());
+    Form1->loadFile(path.toStdString(), grid());
   }
 
   // Sets the current row; a box the row raises (end marker) is answered.
@@ -73,15 +73,15 @@ class SearchWindowTest : public QObject {
   }
 
   void setField(int index) {
-    QRadioButton* b = frmSearch->RadioGroup1->button(index);
+    QRadioButton* b = frmSearch->columnChoice->button(index);
     QVERIFY(b);
     b->click();
-    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), index);
+    QCOMPARE(frmSearch->columnChoice->itemIndex(), index);
   }
 
   void setFrom(bool cursor) {
-    frmSearch->RadioGroup2->button(cursor ? 1 : 0)->click();
-    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), cursor ? 1 : 0);
+    frmSearch->startChoice->button(cursor ? 1 : 0)->click();
+    QCOMPARE(frmSearch->startChoice->itemIndex(), cursor ? 1 : 0);
   }
 
   // A search about to start from `startRow` after a stop at row 0: the field, where from, and
@@ -92,14 +92,14 @@ class SearchWindowTest : public QObject {
     NewSearch = false;
     setField(field);
     setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(whole);
-    frmSearch->CheckBox2->setChecked(caseSensitive);
+    frmSearch->wholeExpressionBox->setChecked(whole);
+    frmSearch->caseSensitiveBox->setChecked(caseSensitive);
   }
 
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
     guitest::BoxRecorder boxes;
-    frmSearch->SpeedButton4->click();
+    frmSearch->searchButton->click();
     return boxes.texts();
   }
 
@@ -132,37 +132,38 @@ class SearchWindowTest : public QObject {
       QRect rect;
     };
     const Place places[] = {
-        {frmSearch->RadioGroup1, "RadioGroup1", {15, 10, 301, 101}},
-        {frmSearch->Edit1, "Edit1", {125, 83, 171, 23}},
-        {frmSearch->RadioGroup2, "RadioGroup2", {15, 115, 129, 58}},
-        {frmSearch->Bevel1, "Bevel1", {142, 121, 174, 52}},
-        {frmSearch->CheckBox1, "CheckBox1", {164, 132, 131, 17}},
-        {frmSearch->CheckBox2, "CheckBox2", {164, 150, 97, 17}},
-        {frmSearch->SpeedButton4, "SpeedButton4", {15, 183, 95, 40}},
-        {frmSearch->SpeedButton1, "SpeedButton1", {115, 183, 116, 40}},
-        {frmSearch->SpeedButton2, "SpeedButton2", {238, 183, 78, 40}},
+        {frmSearch->columnChoice, "RadioGroup1", {15, 10, 301, 101}},
+        {frmSearch->searchEdit, "Edit1", {125, 83, 171, 23}},
+        {frmSearch->startChoice, "RadioGroup2", {15, 115, 129, 58}},
+        {frmSearch->optionsFrame, "Bevel1", {142, 121, 174, 52}},
+        {frmSearch->wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
+        {frmSearch->caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
+        {frmSearch->searchButton, "SpeedButton4", {15, 183, 95, 40}},
+        {frmSearch->newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
+        {frmSearch->exitButton, "SpeedButton2", {238, 183, 78, 40}},
     };
     for (const Place& p : places) {
       QCOMPARE(p.control->objectName(), QString(p.name));
       QCOMPARE(p.control->geometry(), p.rect);
     }
 
-    QCOMPARE(frmSearch->RadioGroup1->caption(), std::string("Search table for :"));
-    QCOMPARE(frmSearch->RadioGroup1->itemCount(), 4);
-    QCOMPARE(frmSearch->RadioGroup1->button(3)->text(), QString("String Value"));
-    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), 3);
-    QCOMPARE(frmSearch->RadioGroup2->caption(), std::string("Search from"));
-    QCOMPARE(frmSearch->RadioGroup2->button(1)->text(), QString("cursor"));
-    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), 0);
-    QCOMPARE(frmSearch->CheckBox1->caption(), std::string("Whole expression"));
-    QCOMPARE(frmSearch->CheckBox2->caption(), std::string("Case sensitive"));
-    QVERIFY(frmSearch->CheckBox1->isEnabled() && !frmSearch->CheckBox1->isChecked());
-    QVERIFY(frmSearch->CheckBox2->isEnabled() && !frmSearch->CheckBox2->isChecked());
-    QCOMPARE(frmSearch->Edit1->text(), std::string());
-    QCOMPARE(frmSearch->SpeedButton4->caption(), std::string("Search!"));
-    QCOMPARE(frmSearch->SpeedButton1->caption(), std::string("New Search"));
-    QCOMPARE(frmSearch->SpeedButton2->caption(), std::string("Exit"));
-    for (auto* b : {frmSearch->SpeedButton4, frmSearch->SpeedButton1, frmSearch->SpeedButton2}) {
+    QCOMPARE(frmSearch->columnChoice->caption(), std::string("Search table for :"));
+    QCOMPARE(frmSearch->columnChoice->itemCount(), 4);
+    QCOMPARE(frmSearch->columnChoice->button(3)->text(), QString("String Value"));
+    QCOMPARE(frmSearch->columnChoice->itemIndex(), 3);
+    QCOMPARE(frmSearch->startChoice->caption(), std::string("Search from"));
+    QCOMPARE(frmSearch->startChoice->button(1)->text(), QString("cursor"));
+    QCOMPARE(frmSearch->startChoice->itemIndex(), 0);
+    QCOMPARE(frmSearch->wholeExpressionBox->caption(), std::string("Whole expression"));
+    QCOMPARE(frmSearch->caseSensitiveBox->caption(), std::string("Case sensitive"));
+    QVERIFY(frmSearch->wholeExpressionBox->isEnabled() &&
+            !frmSearch->wholeExpressionBox->isChecked());
+    QVERIFY(frmSearch->caseSensitiveBox->isEnabled() && !frmSearch->caseSensitiveBox->isChecked());
+    QCOMPARE(frmSearch->searchEdit->text(), std::string());
+    QCOMPARE(frmSearch->searchButton->caption(), std::string("Search!"));
+    QCOMPARE(frmSearch->newSearchButton->caption(), std::string("New Search"));
+    QCOMPARE(frmSearch->exitButton->caption(), std::string("Exit"));
+    for (auto* b : {frmSearch->searchButton, frmSearch->newSearchButton, frmSearch->exitButton}) {
       QCOMPARE(b->focusPolicy(), Qt::NoFocus);
       QVERIFY(b->hasPicture());
     }
@@ -174,16 +175,16 @@ class SearchWindowTest : public QObject {
   void pickingAFieldMovesTheEditBox() {
     for (int index : {0, 1, 2, 3}) {
       setField(index);
-      QCOMPARE(frmSearch->Edit1->y(), index * 20 + 25);
-      QCOMPARE(frmSearch->Edit1->x(), 125);
-      QCOMPARE(frmSearch->CheckBox1->isEnabled(), index == 3);
-      QCOMPARE(frmSearch->CheckBox2->isEnabled(), index == 3);
+      QCOMPARE(frmSearch->searchEdit->y(), index * 20 + 25);
+      QCOMPARE(frmSearch->searchEdit->x(), 125);
+      QCOMPARE(frmSearch->wholeExpressionBox->isEnabled(), index == 3);
+      QCOMPARE(frmSearch->caseSensitiveBox->isEnabled(), index == 3);
     }
   }
 
   void firstShownCentred() {
     QVERIFY(!frmSearch->isVisible());
-    frmSearch->ShowOrBringToFront();
+    frmSearch->showOrBringToFront();
     QVERIFY(frmSearch->isVisible());
     const QRect area = frmSearch->screen()->availableGeometry();
     const QRect frame = frmSearch->frameGeometry();
@@ -192,10 +193,10 @@ class SearchWindowTest : public QObject {
   }
 
   void focusOrder() {
-    frmSearch->ShowOrBringToFront();
+    frmSearch->showOrBringToFront();
     QVERIFY(QTest::qWaitForWindowActive(frmSearch));
     setField(3);
-    frmSearch->RadioGroup1->button(3)->setFocus(Qt::TabFocusReason);
+    frmSearch->columnChoice->button(3)->setFocus(Qt::TabFocusReason);
     QStringList order;
     for (int i = 0; i < 6; ++i) {
       order << QApplication::focusWidget()->objectName();
@@ -266,7 +267,7 @@ class SearchWindowTest : public QObject {
     QFETCH(bool, match);
     const std::string_view c(cell.constData(), static_cast<std::size_t>(cell.size()));
     const std::string_view s(text.constData(), static_cast<std::size_t>(text.size()));
-    QCOMPARE(SearchMatches(c, s, field, whole, caseSensitive), match);
+    QCOMPARE(searchMatches(c, s, field, whole, caseSensitive), match);
   }
 
   // One Search! from a known state: "first line" after a stop at row 0, or "cursor".
@@ -322,25 +323,25 @@ class SearchWindowTest : public QObject {
     QFETCH(QByteArray, editAfter);
 
     prepare(startRow, field, cursor, whole, caseSensitive);
-    frmSearch->Edit1->setText(text.toStdString());
+    frmSearch->searchEdit->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
-      Form1->Memo1->setText("memo before");
+      Form1->textEdit->setText("memo before");
     }
 
     const QStringList boxes = search();
 
-    QCOMPARE(frmSearch->Edit1->text(), editAfter.toStdString());
+    QCOMPARE(frmSearch->searchEdit->text(), editAfter.toStdString());
     if (found) {
       QCOMPARE(boxes, QStringList());
       QCOMPARE(SearchRow, found);
       QCOMPARE(grid()->row(), found);
-      QCOMPARE(Form1->Memo1->text(), grid()->cell(3, found));  // through the grid's click
+      QCOMPARE(Form1->textEdit->text(), grid()->cell(3, found));  // through the grid's click
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
       QCOMPARE(SearchRow, StringCount + 1);
       QCOMPARE(grid()->row(), startRow);
-      QCOMPARE(Form1->Memo1->text(), std::string("memo before"));
+      QCOMPARE(Form1->textEdit->text(), std::string("memo before"));
     }
     QCOMPARE(NewSearch, false);
   }
@@ -369,9 +370,9 @@ class SearchWindowTest : public QObject {
     grid()->setCell(3, 7, "wh?t");
     grid()->setCell(0, 7, "000?");
     prepare(9, field, false, whole, false);
-    static_cast<QLineEdit*>(frmSearch->Edit1)->setText(typed);
+    static_cast<QLineEdit*>(frmSearch->searchEdit)->setText(typed);
     const QStringList boxes = search();
-    const QString shown = static_cast<QLineEdit*>(frmSearch->Edit1)->text();
+    const QString shown = static_cast<QLineEdit*>(frmSearch->searchEdit)->text();
     const int row = grid()->row();
     grid()->setCell(3, 4, "");
     grid()->setCell(3, 7, "abc");
@@ -393,12 +394,12 @@ class SearchWindowTest : public QObject {
     text.back() = 'z';
     grid()->setCell(3, 4, text);
     prepare(9, 3, false, true, true);
-    frmSearch->Edit1->setText(text);
-    QCOMPARE(frmSearch->Edit1->text(), text);
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_End);
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_Backspace);
-    QTest::keyClicks(frmSearch->Edit1, "z");
-    QCOMPARE(frmSearch->Edit1->text(), text);
+    frmSearch->searchEdit->setText(text);
+    QCOMPARE(frmSearch->searchEdit->text(), text);
+    QTest::keyClick(frmSearch->searchEdit, Qt::Key_End);
+    QTest::keyClick(frmSearch->searchEdit, Qt::Key_Backspace);
+    QTest::keyClicks(frmSearch->searchEdit, "z");
+    QCOMPARE(frmSearch->searchEdit->text(), text);
     const QStringList boxes = search();
     grid()->setCell(3, 4, "");
     QCOMPARE(boxes, QStringList());
@@ -412,9 +413,9 @@ class SearchWindowTest : public QObject {
     SearchRow = 0;
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    frmSearch->wholeExpressionBox->setChecked(false);
+    frmSearch->caseSensitiveBox->setChecked(false);
+    frmSearch->searchEdit->setText("hello");
     QList<int> rows;
     QStringList allBoxes;
     for (int i = 0; i < 7; ++i) {
@@ -434,27 +435,27 @@ class SearchWindowTest : public QObject {
     SearchRow = 0;
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("endof");
-    Form1->Memo1->setText("");  // so that filling it is its one change
+    frmSearch->wholeExpressionBox->setChecked(false);
+    frmSearch->caseSensitiveBox->setChecked(false);
+    frmSearch->searchEdit->setText("endof");
+    Form1->textEdit->setText("");  // so that filling it is its one change
     {
       guitest::BoxRecorder boxes;
-      frmSearch->SpeedButton4->click();
+      frmSearch->searchButton->click();
       QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
       QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
-    QCOMPARE(Form1->Memo1->text(), std::string("EndOfFile!"));
+    QCOMPARE(Form1->textEdit->text(), std::string("EndOfFile!"));
     {
       guitest::BoxRecorder boxes;
-      Form1->Memo1->setText("changed");
+      Form1->textEdit->setText("changed");
     }
     QCOMPARE(search(), QStringList());
     QCOMPARE(SearchRow, 10);
-    QCOMPARE(Form1->Memo1->text(), std::string("changed"));
+    QCOMPARE(Form1->textEdit->text(), std::string("changed"));
   }
 
   void newSearch_data() {
@@ -471,11 +472,11 @@ class SearchWindowTest : public QObject {
     SearchRow = 3;  // the last search stopped at row 3
     setField(3);
     setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    frmSearch->wholeExpressionBox->setChecked(false);
+    frmSearch->caseSensitiveBox->setChecked(false);
+    frmSearch->searchEdit->setText("hello");
     guitest::BoxRecorder boxes;
-    frmSearch->SpeedButton1->click();
+    frmSearch->newSearchButton->click();
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(SearchRow, found);
     QCOMPARE(grid()->row(), found);
@@ -489,9 +490,9 @@ class SearchWindowTest : public QObject {
     SearchRow = 0;
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    frmSearch->wholeExpressionBox->setChecked(false);
+    frmSearch->caseSensitiveBox->setChecked(false);
+    frmSearch->searchEdit->setText("hello");
     struct Press {
       QWidget* target;
       Qt::KeyboardModifiers modifiers;
@@ -499,11 +500,11 @@ class SearchWindowTest : public QObject {
       int boxes;
     };
     const Press presses[] = {
-        {frmSearch->Edit1, Qt::NoModifier, 1, 0},
-        {frmSearch->Edit1, Qt::ShiftModifier, 2, 0},
-        {frmSearch->Edit1, Qt::ControlModifier, 3, 0},
-        {frmSearch->CheckBox2, Qt::AltModifier, 8, 0},
-        {frmSearch->RadioGroup2->button(0), Qt::NoModifier, 8, 1},  // no match: the box
+        {frmSearch->searchEdit, Qt::NoModifier, 1, 0},
+        {frmSearch->searchEdit, Qt::ShiftModifier, 2, 0},
+        {frmSearch->searchEdit, Qt::ControlModifier, 3, 0},
+        {frmSearch->caseSensitiveBox, Qt::AltModifier, 8, 0},
+        {frmSearch->startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
         {frmSearch, Qt::NoModifier, 1, 0},
     };
     for (const Press& p : presses) {
@@ -514,9 +515,9 @@ class SearchWindowTest : public QObject {
     }
     // Other keys search nothing.
     const int before = SearchRow;
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_F4);
+    QTest::keyClick(frmSearch->searchEdit, Qt::Key_F4);
     QCOMPARE(SearchRow, before);
-    QCOMPARE(frmSearch->Edit1->text(), std::string("hello"));
+    QCOMPARE(frmSearch->searchEdit->text(), std::string("hello"));
   }
 
   // Opening another file keeps where the last search stopped.
@@ -532,9 +533,9 @@ class SearchWindowTest : public QObject {
     SearchRow = 0;
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    frmSearch->wholeExpressionBox->setChecked(false);
+    frmSearch->caseSensitiveBox->setChecked(false);
+    frmSearch->searchEdit->setText("hello");
     QCOMPARE(search(), QStringList());
     QCOMPARE(SearchRow, 1);
     QCOMPARE(search(), QStringList());
@@ -558,21 +559,21 @@ class SearchWindowTest : public QObject {
 
   // Exit hides the window and keeps the state; it is shown again where it was.
   void exitAndShowAgain() {
-    frmSearch->ShowOrBringToFront();
+    frmSearch->showOrBringToFront();
     frmSearch->move(40, 50);
     const QPoint placed = frmSearch->pos();
     SearchRow = 7;
     NewSearch = true;
-    frmSearch->SpeedButton2->click();
+    frmSearch->exitButton->click();
     QVERIFY(!frmSearch->isVisible());
     QCOMPARE(SearchRow, 7);
     QCOMPARE(NewSearch, true);
     NewSearch = false;
 
-    frmSearch->ShowOrBringToFront();
+    frmSearch->showOrBringToFront();
     QVERIFY(frmSearch->isVisible());
     QCOMPARE(frmSearch->pos(), placed);
-    frmSearch->ShowOrBringToFront();  // showing already: stays where it is
+    frmSearch->showOrBringToFront();  // showing already: stays where it is
     QCOMPARE(frmSearch->pos(), placed);
   }
 };

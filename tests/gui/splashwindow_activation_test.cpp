@@ -43,18 +43,18 @@ class SplashActivationTest : public QObject {
     ShowCounter counter, main;
     Form3->installEventFilter(&counter);
     Form1->installEventFilter(&main);
-    Form3->Timer2->setInterval(400);  // a short stand-in for the 5 s
+    Form3->closeTimer->setInterval(400);  // a short stand-in for the 5 s
 
     Form1->show();
     activateMainWindow();
     // The splash appears, and the timer closes it by itself.
     QVERIFY(guitest::waitFor([&] { return counter.shows == 1 && !Form3->isVisible(); }, 10000));
     QVERIFY(SplashShown);
-    QVERIFY(!Form3->Timer2->enabled());
+    QVERIFY(!Form3->closeTimer->enabled());
 
     // Activating the main window again, after another window was active, shows nothing.
     for (int i = 0; i < 3; ++i) {
-      frmSearch->ShowOrBringToFront();
+      frmSearch->showOrBringToFront();
       QApplication::setActiveWindow(frmSearch);
       QTest::qWait(50);
       activateMainWindow();
@@ -69,12 +69,12 @@ class SplashActivationTest : public QObject {
     bool openAfterWait = false;
     QTimer::singleShot(700, Form3, [&] {
       openAfterWait = Form3->isVisible();
-      QTest::mouseClick(Form3->SpeedButton1, Qt::LeftButton, {}, QPoint(11, 11));
+      QTest::mouseClick(Form3->closeButton, Qt::LeftButton, {}, QPoint(11, 11));
     });
     QTimer::singleShot(5000, Form3, [] {
       if (Form3->isVisible()) Form3->done(-1);  // don't hang if the button fails
     });
-    QTest::mouseClick(Form1->SpeedButton5, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(Form1->aboutButton, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(openAfterWait);
     QCOMPARE(counter.shows, 2);
     QVERIFY(!Form3->isVisible());

@@ -42,13 +42,13 @@ ModalRun runModal(SplashWindow& form, int limitMs, const std::function<void()>& 
   act.start(atMs);
   QElapsedTimer clock;
   clock.start();
-  form.ShowModal();
+  form.showModal();
   run.ms = clock.elapsed();
   return run;
 }
 
 void clickClose(SplashWindow& form) {
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton, {}, QPoint(11, 11));
+  QTest::mouseClick(form.closeButton, Qt::LeftButton, {}, QPoint(11, 11));
 }
 
 }  // namespace
@@ -64,24 +64,24 @@ class SplashWindowTest : public QObject {
     QCOMPARE(form.size(), QSize(635, 403));
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
 
-    QCOMPARE(form.Image1->objectName(), QString("Image1"));
-    QCOMPARE(form.Image1->geometry(), QRect(0, 0, 635, 403));
-    QVERIFY(form.Image1->center());
-    QVERIFY(form.Image1->jpeg() != nullptr);
-    QCOMPARE(form.Image1->pictureRect(), QRect(52, 12, 531, 378));
-    QVERIFY(!form.Image1->jpeg()->decoded());  // decoded when first drawn
+    QCOMPARE(form.picture->objectName(), QString("Image1"));
+    QCOMPARE(form.picture->geometry(), QRect(0, 0, 635, 403));
+    QVERIFY(form.picture->center());
+    QVERIFY(form.picture->jpeg() != nullptr);
+    QCOMPARE(form.picture->pictureRect(), QRect(52, 12, 531, 378));
+    QVERIFY(!form.picture->jpeg()->decoded());  // decoded when first drawn
 
-    QCOMPARE(form.SpeedButton1->objectName(), QString("SpeedButton1"));
-    QCOMPARE(form.SpeedButton1->geometry(), QRect(605, 5, 23, 22));
-    QVERIFY(form.SpeedButton1->hasPicture());
-    QCOMPARE(form.SpeedButton1->picture().size(), QSize(16, 16));
+    QCOMPARE(form.closeButton->objectName(), QString("SpeedButton1"));
+    QCOMPARE(form.closeButton->geometry(), QRect(605, 5, 23, 22));
+    QVERIFY(form.closeButton->hasPicture());
+    QCOMPARE(form.closeButton->picture().size(), QSize(16, 16));
 
-    QCOMPARE(form.Timer2->objectName(), QString("Timer2"));
-    QCOMPARE(form.Timer2->interval(), 5000);
+    QCOMPARE(form.closeTimer->objectName(), QString("Timer2"));
+    QCOMPARE(form.closeTimer->interval(), 5000);
 
     // Drawn: black around the picture, the picture centred, the close button over it.
     const QImage shot = form.grab().toImage();
-    QVERIFY(form.Image1->jpeg()->decoded());
+    QVERIFY(form.picture->jpeg()->decoded());
     QCOMPARE(QColor(shot.pixel(20, 200)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(600, 395)), QColor(Qt::black));
     const QColor emblem(shot.pixel(52 + 95, 12 + 60));  // the blue of the picture's emblem
@@ -91,8 +91,8 @@ class SplashWindowTest : public QObject {
              qPrintable(button.name()));
 
     // Disabled, the button shows its grey picture.
-    form.SpeedButton1->setEnabled(false);
-    const QImage greyShot = form.SpeedButton1->grab().toImage();
+    form.closeButton->setEnabled(false);
+    const QImage greyShot = form.closeButton->grab().toImage();
     const QColor grey(greyShot.pixel(5, 5));
     QVERIFY2(std::abs(grey.red() - grey.green()) < 12 && std::abs(grey.green() - grey.blue()) < 12,
              qPrintable(grey.name()));
@@ -100,8 +100,8 @@ class SplashWindowTest : public QObject {
 
   void timerRunsFromCreation() {
     SplashWindow form;  // never shown
-    QVERIFY(form.Timer2->enabled());
-    QCOMPARE(form.Timer2->interval(), 5000);
+    QVERIFY(form.closeTimer->enabled());
+    QCOMPARE(form.closeTimer->interval(), 5000);
   }
 
   void shownCentredOnTheDesktop() {
@@ -121,12 +121,12 @@ class SplashWindowTest : public QObject {
   // stays until its button is pressed.
   void timerClosesOnlyTheFirstShowing() {
     SplashWindow form;
-    form.Timer2->setInterval(300);  // a short stand-in for the 5 s, restarting it
+    form.closeTimer->setInterval(300);  // a short stand-in for the 5 s, restarting it
     const ModalRun first = runModal(form, 5000);
     QVERIFY(first.visibleDuring);
     QVERIFY2(first.closedByItself, "the timer did not close the first showing");
     QVERIFY(first.ms >= 200);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
     QVERIFY(!form.isVisible());
 
     const ModalRun second = runModal(form, 700);
@@ -136,10 +136,10 @@ class SplashWindowTest : public QObject {
 
   void timerHandlerClosesTheShowing() {
     SplashWindow form;
-    const ModalRun run = runModal(form, 3000, [&] { form.Timer2->onTimer(); });
+    const ModalRun run = runModal(form, 3000, [&] { form.closeTimer->onTimer(); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
   }
 
   // Closed with its button before the timer runs out, the timer is stopped for good.
@@ -149,10 +149,10 @@ class SplashWindowTest : public QObject {
     QVERIFY(first.visibleDuring);
     QVERIFY(first.closedByItself);
     QVERIFY(first.ms < 2500);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
 
-    form.Timer2->setInterval(100);  // a stopped timer isn't started by a new interval
-    QVERIFY(!form.Timer2->enabled());
+    form.closeTimer->setInterval(100);  // a stopped timer isn't started by a new interval
+    QVERIFY(!form.closeTimer->enabled());
     const ModalRun about = runModal(form, 600);
     QVERIFY2(!about.closedByItself, "the About showing closed by itself");
 
@@ -171,7 +171,7 @@ class SplashWindowTest : public QObject {
   void keysDoNotCloseIt() {
     QFETCH(int, key);
     SplashWindow form;
-    form.Timer2->setEnabled(false);
+    form.closeTimer->setEnabled(false);
     bool openAfterKey = false;
     const ModalRun run = runModal(form, 3000, [&] {
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
