@@ -63,14 +63,17 @@ std::string& benchFile() {
   return path;
 }
 
+// The main window the benchmarks open files in, made by main().
+MainWindow* benchWindow = nullptr;
+
 // The main window's loadFile into its table, then the paints it leaves pending.
 void BM_OpenInMainWindow(benchmark::State& state) {
   for (auto _ : state) {
-    Form1->loadFile(benchFile(), Form1->table);
+    benchWindow->loadFile(benchFile(), benchWindow->table);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(Form1->table->rowCount());
+    benchmark::DoNotOptimize(benchWindow->table->rowCount());
   }
-  if (StringCount != kMaxEntries) state.SkipWithError("the table was not loaded");
+  if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
 BENCHMARK(BM_OpenInMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -82,11 +85,11 @@ void BM_OpenCommand(benchmark::State& state) {
     return true;
   };
   for (auto _ : state) {
-    Form1->openButton->click();
+    benchWindow->openButton->click();
     QCoreApplication::processEvents();
   }
   platform::FileDialog::executeHook = nullptr;
-  if (StringCount != kMaxEntries) state.SkipWithError("the table was not loaded");
+  if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
 BENCHMARK(BM_OpenCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -112,7 +115,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), *Form1->table, progress, &count);
+    deffile::loadDefFile(benchFile(), *benchWindow->table, progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");
@@ -121,7 +124,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
 BENCHMARK(BM_LoadIntoMainGridWithoutProgress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ProgressStep(benchmark::State& state) {
-  deffile::ProgressDisplay& progress = Form1->progressDisplay();
+  deffile::ProgressDisplay& progress = benchWindow->progressDisplay();
   progress.setPanelVisible(true);
   int i = 0;
   for (auto _ : state) {
@@ -142,15 +145,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   benchFile() = maxTableFile(dir.path());
-  SplashShown = true;
-  CreateForms();
-  Form1->show();
+  Editor editor;
+  benchWindow = &editor.mainWindow();
+  benchWindow->setSplashShown(true);
+  benchWindow->show();
   QCoreApplication::processEvents();
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DestroyForms();
+  benchWindow = nullptr;
   return 0;
 }

@@ -5,20 +5,13 @@
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
-void CreateForms() {
-  Form1 = new MainWindow;
-  frmSearch = new SearchWindow;
-  Form3 = new SplashWindow;
-  frmImport = new ImportWindow;
+Editor::Editor()
+    : main_(std::make_unique<MainWindow>()),
+      search_(std::make_unique<SearchWindow>(*main_)),
+      splash_(std::make_unique<SplashWindow>()),
+      import_(std::make_unique<ImportWindow>(*main_)) {
+  main_->attachWindows(*search_, *splash_, *import_);
 }
 
-void DestroyForms() {
-  delete frmImport;
-  frmImport = nullptr;
-  delete Form3;
-  Form3 = nullptr;
-  delete frmSearch;
-  frmSearch = nullptr;
-  delete Form1;
-  Form1 = nullptr;
-}
+// The members go in the reverse order of their declaration: import, splash, search, main.
+Editor::~Editor() = default;

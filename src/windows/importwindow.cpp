@@ -11,8 +11,6 @@
 #include "platform/stringgrid.h"
 #include "windows/mainwindow.h"
 
-ImportWindow* frmImport = nullptr;
-
 namespace {
 
 constexpr int kStartWidth = 586;
@@ -22,9 +20,10 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-ImportWindow::ImportWindow(QWidget* parent)
+ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      main_(main) {
   setObjectName("frmImport");
   setWindowTitle("Import strings");
   QFont f("Times New Roman");
@@ -143,24 +142,24 @@ void ImportWindow::cancel() {
 }
 
 void ImportWindow::copySelectedRows() {
-  platform::StringGrid* target = Form1->table;
+  platform::StringGrid* target = main_.table;
   const int top = table->selectionTop();
   const int bottom = table->selectionBottom();
   const int current = target->row();
   const std::string currentBefore = target->cell(3, current);
   std::int32_t copied = 0;
   for (int r = top; r <= bottom; ++r) {
-    if (r >= 1 && r <= StringCount) {
+    if (r >= 1 && r <= main_.entryCount()) {
       target->setCell(3, r, table->text(r));
       ++copied;
     }
     if (r % 100 == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
   }
-  Form1->statusBar->setPanelText(0, std::to_string(copied) + " strings imported.");
+  main_.statusBar->setPanelText(0, std::to_string(copied) + " strings imported.");
   accept();
   // The edit box shows the current row's text: when the import changed it, show the new
   // text, as a click on the row would, so that a Validate doesn't write the old one back. An
   // unchanged text leaves the box alone, with whatever was typed there.
-  if (target->cell(3, current) != currentBefore) Form1->showCurrentText();
+  if (target->cell(3, current) != currentBefore) main_.showCurrentText();
 }

@@ -11,11 +11,14 @@ class SpeedButton;
 class StringGrid;
 }  // namespace platform
 
+class MainWindow;
+
 class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ImportWindow(QWidget* parent = nullptr);
+  // Copies rows into the table of `main`.
+  explicit ImportWindow(MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.
@@ -43,8 +46,7 @@ class ImportWindow : public QDialog {
   QMargins frame() const;
   void fitOuterSize(int width, int height);
 
+  MainWindow& main_;
   bool shownBefore_ = false;
   QRect lastGeometry_;
 };
-
-extern ImportWindow* frmImport;

@@ -20,13 +20,6 @@
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
-MainWindow* Form1 = nullptr;
-
-std::int32_t StringCount = 0;
-std::int32_t UndoRow = 0;
-std::string UndoText;
-bool SplashShown = false;
-
 namespace {
 
 constexpr int kStartWidth = 572;
@@ -256,6 +249,12 @@ MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
 }
 
+void MainWindow::attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import) {
+  searchWindow_ = &search;
+  splashWindow_ = &splash;
+  importWindow_ = &import;
+}
+
 deffile::ProgressDisplay& MainWindow::progressDisplay() {
   return *progress_;
 }
@@ -376,12 +375,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::showSplashOnce() {
   // The splash is shown once the activation has been delivered, not inside it.
-  if (SplashShown || splashPending_) return;
+  if (splashShown_ || splashPending_) return;
   splashPending_ = true;
   QTimer::singleShot(0, this, [this] {
-    platform::guarded([] {
-      if (!SplashShown && Form3) Form3->showModal();
-      SplashShown = true;
+    platform::guarded([this] {
+      if (!splashShown_ && splashWindow_) splashWindow_->showModal();
+      splashShown_ = true;
     });
     splashPending_ = false;  // activations while the splash showed are over
   });
@@ -420,11 +419,11 @@ void MainWindow::togglePositionColumn() {
 // --- Files -----------------------------------------------------------------------------------
 
 void MainWindow::loadFile(const std::string& fileName, platform::StringGrid* grid) {
-  deffile::loadDefFile(fileName, *grid, *progress_, grid == table ? &StringCount : nullptr);
+  deffile::loadDefFile(fileName, *grid, *progress_, grid == table ? &entryCount_ : nullptr);
 }
 
 void MainWindow::saveFile(const std::string& fileName) {
-  deffile::saveToFile(fileName, *table, StringCount, *progress_);
+  deffile::saveToFile(fileName, *table, entryCount_, *progress_);
 }
 
 std::string fileExtension(const std::string& path) {
@@ -459,8 +458,7 @@ void MainWindow::openFile() {
   validateButton->setEnabled(true);
   importButton->setEnabled(true);
   // A snapshot of the table that was open before means nothing in this one.
-  UndoRow = 0;
-  UndoText.clear();
+  undo_ = {};
   undoButton->setEnabled(false);
 }
 
@@ -472,17 +470,17 @@ void MainWindow::saveAs() {
 // --- Other windows ---------------------------------------------------------------------------
 
 void MainWindow::showAbout() {
-  if (Form3) Form3->showModal();
+  if (splashWindow_) splashWindow_->showModal();
 }
 
 void MainWindow::showSearch() {
-  if (frmSearch) frmSearch->showOrBringToFront();
+  if (searchWindow_) searchWindow_->showOrBringToFront();
 }
 
 void MainWindow::importStrings() {
   if (!openDialog->Execute()) return;
-  loadFile(openDialog->FileName(), frmImport->table);
-  frmImport->showModal();
+  loadFile(openDialog->FileName(), importWindow_->table);
+  importWindow_->showModal();
 }
 
 // --- Editing and undo ------------------------------------------------------------------------
@@ -506,9 +504,9 @@ void MainWindow::cellEditStarting() {
 
 void MainWindow::takeUndoSnapshot() {
   const int row = table->row();
-  if (row != UndoRow) {
-    UndoRow = row;
-    UndoText = table->cell(3, row);
+  if (row != undo_.row) {
+    undo_.row = row;
+    undo_.text = table->cell(3, row);
   }
   undoButton->setEnabled(true);
 }
@@ -523,10 +521,10 @@ void MainWindow::validateText() {
 }
 
 void MainWindow::undoEdit() {
-  table->setRow(UndoRow);
-  table->setCell(3, UndoRow, UndoText);
+  table->setRow(undo_.row);
+  table->setCell(3, undo_.row, undo_.text);
   undoButton->setEnabled(false);
-  textEdit->setText(table->cell(3, UndoRow));
+  textEdit->setText(table->cell(3, undo_.row));
 }
 
 // --- Clock -----------------------------------------------------------------------------------

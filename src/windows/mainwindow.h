@@ -28,12 +28,32 @@ class StringGrid;
 class Timer;
 }  // namespace platform
 
+class ImportWindow;
+class SearchWindow;
+class SplashWindow;
+
+// The row last changed and the text it had before its first change: what Undo puts back.
+struct UndoSnapshot {
+  std::int32_t row = 0;
+  std::string text;
+};
+
 class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // The windows this one opens; until they are given, About, Search and the splash do nothing.
+  void attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import);
+
+  // The number of entries of the table loaded last (0 before the first load).
+  std::int32_t entryCount() const { return entryCount_; }
+  const UndoSnapshot& undoSnapshot() const { return undo_; }
+  // Whether the splash has been shown; it shows at the first activation only.
+  bool splashShown() const { return splashShown_; }
+  void setSplashShown(bool shown) { splashShown_ = shown; }
 
   // --- Controls ---------------------------------------------------------------------------
   platform::Panel* topPanel;
@@ -71,9 +91,9 @@ class MainWindow : public QWidget {
 
   // --- File routines ----------------------------------------------------------------------
   // Loads a definition file into `grid` (the main table or the import table), showing progress
-  // here; sets StringCount only for the main table.
+  // here; sets the entry count only for the main table.
   void loadFile(const std::string& fileName, platform::StringGrid* grid);
-  // Writes entries 1..StringCount of the main table.
+  // Writes entries 1..entryCount() of the main table.
   void saveFile(const std::string& fileName);
   // progressPanel, gauge and status panel 0.
   deffile::ProgressDisplay& progressDisplay();
@@ -118,20 +138,16 @@ class MainWindow : public QWidget {
   void layoutToolBar();
   void toggleColumn(platform::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
+  SearchWindow* searchWindow_ = nullptr;
+  SplashWindow* splashWindow_ = nullptr;
+  ImportWindow* importWindow_ = nullptr;
+  std::int32_t entryCount_ = 0;
+  UndoSnapshot undo_;
+  bool splashShown_ = false;
   bool splashPending_ = false;
   void fitToFrame();
   bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
 };
-
-extern MainWindow* Form1;
-
-// Entry count of the main table.
-extern std::int32_t StringCount;
-// The undo snapshot: the row and the text it had before it was first changed.
-extern std::int32_t UndoRow;
-extern std::string UndoText;
-// Whether the splash has been shown.
-extern bool SplashShown;
 
 // The extension of a path: from the last full stop after the last folder separator ('\\',
 // '/' or ':'), the full stop included; empty without one.

@@ -12,10 +12,6 @@
 #include "platform/stringgrid.h"
 #include "windows/mainwindow.h"
 
-SearchWindow* frmSearch = nullptr;
-std::int32_t SearchRow = 0;
-bool NewSearch = false;
-
 namespace {
 
 char lowerAscii(char ch) {
@@ -55,7 +51,8 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return containsBytes(c, s, caseSensitive);
 }
 
-SearchWindow::SearchWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+SearchWindow::SearchWindow(MainWindow& main, QWidget* parent)
+    : QWidget(parent, Qt::Tool), main_(main) {
   setObjectName("frmSearch");
   setWindowTitle("Searching in string table");
   setFont(windowFont());
@@ -183,8 +180,8 @@ void SearchWindow::closeSearch() {
 }
 
 void SearchWindow::startNewSearch() {
-  SearchRow = 0;
-  NewSearch = true;
+  searchRow_ = 0;
+  newSearch_ = true;
   searchNext();
 }
 
@@ -199,22 +196,23 @@ void SearchWindow::searchNext() {
     }
   }
 
-  platform::StringGrid* grid = Form1->table;
-  if (SearchRow >= StringCount) SearchRow = 0;
+  platform::StringGrid* grid = main_.table;
+  const std::int32_t count = main_.entryCount();
+  if (searchRow_ >= count) searchRow_ = 0;
   const bool fromCursor = startChoice->itemIndex() == 1;
-  if (!fromCursor && NewSearch) SearchRow = 0;
-  if (fromCursor) SearchRow = grid->row();
-  NewSearch = false;
+  if (!fromCursor && newSearch_) searchRow_ = 0;
+  if (fromCursor) searchRow_ = grid->row();
+  newSearch_ = false;
 
   const std::string s = searchEdit->text();
   const bool whole = wholeExpressionBox->isChecked();
   const bool caseSensitive = caseSensitiveBox->isChecked();
   const deffile::TableData& table = grid->data();
-  std::int32_t r = SearchRow + 1;
+  std::int32_t r = searchRow_ + 1;
   bool found = false;
   // A character the code page lacks is in no cell: its "?" stand-in must not match one.
-  if (!searchEdit->fitsCodePage()) r = std::max(r, StringCount + 1);
-  for (; r <= StringCount; ++r) {
+  if (!searchEdit->fitsCodePage()) r = std::max(r, count + 1);
+  for (; r <= count; ++r) {
     const bool match = field == 3
                            ? searchMatches(table.text(r), s, field, whole, caseSensitive)
                            : searchMatches(table.cell(field, r), s, field, whole, caseSensitive);
@@ -223,10 +221,10 @@ void SearchWindow::searchNext() {
       break;
     }
   }
-  SearchRow = r;
+  searchRow_ = r;
 
   if (found)
-    grid->setRow(SearchRow);
+    grid->setRow(searchRow_);
   else
     platform::showInformationBox("No matches found in the string table");
 }

@@ -15,6 +15,8 @@ class RadioGroup;
 class SpeedButton;
 }  // namespace platform
 
+class MainWindow;
+
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
 // without case (lower-casing touches A..Z only). An empty `s` is contained in nothing.
@@ -25,7 +27,8 @@ class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SearchWindow(QWidget* parent = nullptr);
+  // Searches the table of `main`.
+  explicit SearchWindow(MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.
@@ -46,6 +49,12 @@ class SearchWindow : public QWidget {
   void searchOnF3(int key);
   void searchNext();
   void startNewSearch();
+
+  // The row at which the last search stopped, and whether "New Search" was pressed since.
+  std::int32_t searchRow() const { return searchRow_; }
+  void setSearchRow(std::int32_t row) { searchRow_ = row; }
+  bool newSearch() const { return newSearch_; }
+  void setNewSearch(bool pressed) { newSearch_ = pressed; }
   void closeSearch();
 
  protected:
@@ -53,12 +62,9 @@ class SearchWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  MainWindow& main_;
+  std::int32_t searchRow_ = 0;
+  bool newSearch_ = false;
   bool shownBefore_ = false;
   QPoint lastPos_;
 };
-
-extern SearchWindow* frmSearch;
-
-// Row at which the last search stopped, and whether "New Search" was pressed.
-extern std::int32_t SearchRow;
-extern bool NewSearch;

@@ -8,8 +8,6 @@
 #include "platform/image.h"
 #include "platform/messagebox.h"
 
-SplashWindow* Form3 = nullptr;
-
 namespace {
 
 // The close button carries two pictures: one for the normal state, one for the disabled.

@@ -30,5 +30,3 @@ class SplashWindow : public QDialog {
   // The window handles no keys: Escape and Enter do nothing here.
   void keyPressEvent(QKeyEvent* event) override;
 };
-
-extern SplashWindow* Form3;

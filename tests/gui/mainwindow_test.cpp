@@ -12,11 +12,16 @@
 #include "platform/image.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
-#include "windows/editor.h"
 #include "windows/importwindow.h"
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
+using guitest::importWindow;
+using guitest::mainWindow;
+using guitest::searchWindow;
+using guitest::splashWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 using guitest::waitFor;
 
 class MainWindowTest : public QObject {
@@ -27,8 +32,8 @@ class MainWindowTest : public QObject {
 
   // Resizes the window to an outer size.
   static void resizeOuter(int w, int h) {
-    const QSize frame = Form1->frameGeometry().size() - Form1->size();
-    Form1->resize(w - frame.width(), h - frame.height());
+    const QSize frame = mainWindow()->frameGeometry().size() - mainWindow()->size();
+    mainWindow()->resize(w - frame.width(), h - frame.height());
   }
 
   // Opens a small file through the Open command, the dialog answered by the test hook.
@@ -39,88 +44,90 @@ class MainWindowTest : public QObject {
       name = path;
       return true;
     };
-    Form1->openButton->click();
+    mainWindow()->openButton->click();
     platform::FileDialog::executeHook = nullptr;
-    QCOMPARE(StringCount, 3);
+    QCOMPARE(mainWindow()->entryCount(), 3);
   }
 
  private slots:
   void init() {
-    SplashShown = true;  // the splash has its own test
-    StringCount = 0;
-    UndoRow = 0;
-    UndoText.clear();
-    CreateForms();
+    startEditor();
+    mainWindow()->setSplashShown(true);  // the splash has its own test
   }
   void cleanup() {
     platform::FileDialog::executeHook = nullptr;
-    DestroyForms();
+    stopEditor();
   }
 
   void windowsAreCreatedInOrderAndOnlyTheMainWindowShows() {
-    QVERIFY(Form1 && frmSearch && Form3 && frmImport);
-    QCOMPARE(Form1->objectName(), QString("Form1"));
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(!frmSearch->isVisible());
-    QVERIFY(!Form3->isVisible());
-    QVERIFY(!frmImport->isVisible());
+    QVERIFY(mainWindow() && searchWindow() && splashWindow() && importWindow());
+    QCOMPARE(mainWindow()->objectName(), QString("Form1"));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(!searchWindow()->isVisible());
+    QVERIFY(!splashWindow()->isVisible());
+    QVERIFY(!importWindow()->isVisible());
   }
 
   void startUpState() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QCOMPARE(Form1->windowTitle(), QString("Karvo Editor"));
-    QCOMPARE(Form1->frameGeometry().size(), QSize(572, 349));
-    QCOMPARE(Form1->minimumSize() + (Form1->frameGeometry().size() - Form1->size()),
-             QSize(450, 320));
-    QCOMPARE(Form1->font().family(), QString("Times New Roman"));
-    QCOMPARE(Form1->font().pixelSize(), 13);
-    QVERIFY(Form1->font().bold());
-    QCOMPARE(Form1->statusBar->font().pixelSize(), 12);
-    QVERIFY(Form1->statusBar->font().bold());
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QCOMPARE(mainWindow()->windowTitle(), QString("Karvo Editor"));
+    QCOMPARE(mainWindow()->frameGeometry().size(), QSize(572, 349));
+    QCOMPARE(
+        mainWindow()->minimumSize() + (mainWindow()->frameGeometry().size() - mainWindow()->size()),
+        QSize(450, 320));
+    QCOMPARE(mainWindow()->font().family(), QString("Times New Roman"));
+    QCOMPARE(mainWindow()->font().pixelSize(), 13);
+    QVERIFY(mainWindow()->font().bold());
+    QCOMPARE(mainWindow()->statusBar->font().pixelSize(), 12);
+    QVERIFY(mainWindow()->statusBar->font().bold());
 
     // Enabled at start: Open, About, Exit; everything else waits for a file.
     struct Expect {
       QWidget* w;
       bool enabled;
     };
-    const Expect expected[] = {{Form1->openButton, true},    {Form1->aboutButton, true},
-                               {Form1->exitButton, true},    {Form1->saveAsButton, false},
-                               {Form1->importButton, false}, {Form1->searchButton, false},
-                               {Form1->undoButton, false},   {Form1->validateButton, false},
-                               {Form1->table, false},        {Form1->textEdit, false}};
+    const Expect expected[] = {
+        {mainWindow()->openButton, true},    {mainWindow()->aboutButton, true},
+        {mainWindow()->exitButton, true},    {mainWindow()->saveAsButton, false},
+        {mainWindow()->importButton, false}, {mainWindow()->searchButton, false},
+        {mainWindow()->undoButton, false},   {mainWindow()->validateButton, false},
+        {mainWindow()->table, false},        {mainWindow()->textEdit, false}};
     for (const auto& e : expected)
       QVERIFY2(e.w->isEnabled() == e.enabled, qPrintable(e.w->objectName()));
 
     // Hints.
-    QCOMPARE(Form1->openButton->toolTip(), QString("Open def file..."));
-    QCOMPARE(Form1->saveAsButton->toolTip(), QString("\"Save as\" current def file "));
-    QCOMPARE(Form1->importButton->toolTip(), QString("Import strings..."));
-    QCOMPARE(Form1->searchButton->toolTip(), QString("Search in list"));
-    QCOMPARE(Form1->undoButton->toolTip(), QString("Undo last modification"));
-    QCOMPARE(Form1->aboutButton->toolTip(), QString("About the program"));
-    QCOMPARE(Form1->exitButton->toolTip(), QString("Exit program"));
-    QCOMPARE(Form1->validateButton->toolTip(), QString("Validate modification"));
-    QCOMPARE(Form1->table->toolTip(), QString("String table of def file"));
-    QCOMPARE(Form1->textEdit->toolTip(), QString("Edit the string here"));
-    QCOMPARE(Form1->statusBar->toolTip(), QString("Info panel"));
+    QCOMPARE(mainWindow()->openButton->toolTip(), QString("Open def file..."));
+    QCOMPARE(mainWindow()->saveAsButton->toolTip(), QString("\"Save as\" current def file "));
+    QCOMPARE(mainWindow()->importButton->toolTip(), QString("Import strings..."));
+    QCOMPARE(mainWindow()->searchButton->toolTip(), QString("Search in list"));
+    QCOMPARE(mainWindow()->undoButton->toolTip(), QString("Undo last modification"));
+    QCOMPARE(mainWindow()->aboutButton->toolTip(), QString("About the program"));
+    QCOMPARE(mainWindow()->exitButton->toolTip(), QString("Exit program"));
+    QCOMPARE(mainWindow()->validateButton->toolTip(), QString("Validate modification"));
+    QCOMPARE(mainWindow()->table->toolTip(), QString("String table of def file"));
+    QCOMPARE(mainWindow()->textEdit->toolTip(), QString("Edit the string here"));
+    QCOMPARE(mainWindow()->statusBar->toolTip(), QString("Info panel"));
 
     // Texts.
-    QCOMPARE(Form1->fileNameLabel->text(), QString("Click \"open\" to load a new def file..."));
-    QCOMPARE(Form1->fileNameLabel->pos(), QPoint(10, 51));
-    QCOMPARE(Form1->statusBar->panelCount(), 3);
-    QCOMPARE(Form1->statusBar->panelText(0), std::string("Click \"Open\" ..."));
-    QCOMPARE(Form1->statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
-    QCOMPARE(Form1->statusBar->panelText(2), std::string());  // the clock's first second
-    QCOMPARE(Form1->statusBar->panelWidth(0), 150);
-    QCOMPARE(Form1->statusBar->panelWidth(2), 80);
-    QCOMPARE(Form1->statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    QCOMPARE(Form1->statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QCOMPARE(Form1->statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(mainWindow()->fileNameLabel->text(),
+             QString("Click \"open\" to load a new def file..."));
+    QCOMPARE(mainWindow()->fileNameLabel->pos(), QPoint(10, 51));
+    QCOMPARE(mainWindow()->statusBar->panelCount(), 3);
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("Click \"Open\" ..."));
+    QCOMPARE(mainWindow()->statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
+    QCOMPARE(mainWindow()->statusBar->panelText(2), std::string());  // the clock's first second
+    QCOMPARE(mainWindow()->statusBar->panelWidth(0), 150);
+    QCOMPARE(mainWindow()->statusBar->panelWidth(2), 80);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
 
     // The table: two blank rows, three fixed columns.
-    auto* grid = Form1->table;
+    auto* grid = mainWindow()->table;
     QCOMPARE(grid->rowCount(), 2);
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 4; ++c) QCOMPARE(grid->cell(c, r), std::string());
@@ -133,71 +140,76 @@ class MainWindowTest : public QObject {
     QCOMPARE(grid->colWidth(0), 55);
     QCOMPARE(grid->colWidth(1), 64);
     QCOMPARE(grid->colWidth(2), 64);
-    QCOMPARE(StringCount, 0);
-    QCOMPARE(UndoRow, 0);
+    QCOMPARE(mainWindow()->entryCount(), 0);
+    QCOMPARE(mainWindow()->undoSnapshot().row, 0);
 
     // Progress panel hidden, logo shown.
-    QVERIFY(!Form1->progressPanel->isVisible());
-    QCOMPARE(Form1->progressPanel->pos(), QPoint(30, 65));
-    QCOMPARE(Form1->progressPanel->height(), 26);
-    QCOMPARE(Form1->gauge->progress(), 0);
-    QVERIFY(Form1->logoPanel->isVisible());
-    QCOMPARE(Form1->logoPanel->geometry(), QRect(2, 41, 218, 78));
-    QCOMPARE(Form1->logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
-    QCOMPARE(Form1->validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
-    QVERIFY(Form1->logo->hasPicture());
-    QCOMPARE(Form1->logo->size(), QSize(217, 78));
-    QCOMPARE(Form1->validateButton->geometry(), QRect(6, 10, 45, 45));
-    QCOMPARE(Form1->validatePanel->width(), 57);
-    QCOMPARE(Form1->editPanel->height(), 70);
-    QCOMPARE(Form1->topPanel->height(), 71);
-    QCOMPARE(Form1->toolBar->height(), 45);
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->progressPanel->pos(), QPoint(30, 65));
+    QCOMPARE(mainWindow()->progressPanel->height(), 26);
+    QCOMPARE(mainWindow()->gauge->progress(), 0);
+    QVERIFY(mainWindow()->logoPanel->isVisible());
+    QCOMPARE(mainWindow()->logoPanel->geometry(), QRect(2, 41, 218, 78));
+    QCOMPARE(mainWindow()->logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(mainWindow()->validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QVERIFY(mainWindow()->logo->hasPicture());
+    QCOMPARE(mainWindow()->logo->size(), QSize(217, 78));
+    QCOMPARE(mainWindow()->validateButton->geometry(), QRect(6, 10, 45, 45));
+    QCOMPARE(mainWindow()->validatePanel->width(), 57);
+    QCOMPARE(mainWindow()->editPanel->height(), 70);
+    QCOMPARE(mainWindow()->topPanel->height(), 71);
+    QCOMPARE(mainWindow()->toolBar->height(), 45);
 
     // Column menu, dialogs, clock.
-    QCOMPARE(Form1->columnMenu->items().size(), std::size_t(3));
-    QCOMPARE(Form1->numberColumnItem->caption(), std::string("Show StringNo"));
-    QCOMPARE(Form1->idColumnItem->caption(), std::string("Show StringID"));
-    QCOMPARE(Form1->positionColumnItem->caption(), std::string("Show StringPos"));
-    for (auto* item : Form1->columnMenu->items())
+    QCOMPARE(mainWindow()->columnMenu->items().size(), std::size_t(3));
+    QCOMPARE(mainWindow()->numberColumnItem->caption(), std::string("Show StringNo"));
+    QCOMPARE(mainWindow()->idColumnItem->caption(), std::string("Show StringID"));
+    QCOMPARE(mainWindow()->positionColumnItem->caption(), std::string("Show StringPos"));
+    for (auto* item : mainWindow()->columnMenu->items())
       QVERIFY(item->checked() && item->action()->isChecked());
-    QCOMPARE(Form1->openDialog->title(), std::string("Open Karvo def file"));
-    QCOMPARE(Form1->saveDialog->title(), std::string("Saving def file..."));
-    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(Form1->openDialog),
-                                    static_cast<platform::FileDialog*>(Form1->saveDialog)}) {
+    QCOMPARE(mainWindow()->openDialog->title(), std::string("Open Karvo def file"));
+    QCOMPARE(mainWindow()->saveDialog->title(), std::string("Saving def file..."));
+    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(mainWindow()->openDialog),
+                                    static_cast<platform::FileDialog*>(mainWindow()->saveDialog)}) {
       QCOMPARE(d->defaultExt(), std::string("def"));
       QCOMPARE(d->initialDir(), std::string("."));
       QCOMPARE(d->filter(), std::string("Karvo .def files (*.def)|*.def|All files (*.*)|*.*"));
       QCOMPARE(d->qtFilters(), QStringList({"Karvo .def files (*.def)", "All files (*)"}));
     }
-    QVERIFY(!Form1->openDialog->fileMustExist());
-    QVERIFY(Form1->saveDialog->overwritePrompt());
-    QCOMPARE(Form1->clockTimer->interval(), 1000);
-    QVERIFY(Form1->clockTimer->enabled());
+    QVERIFY(!mainWindow()->openDialog->fileMustExist());
+    QVERIFY(mainWindow()->saveDialog->overwritePrompt());
+    QCOMPARE(mainWindow()->clockTimer->interval(), 1000);
+    QVERIFY(mainWindow()->clockTimer->enabled());
   }
 
   void everyButtonShowsItsPicture() {
-    platform::SpeedButton* buttons[] = {
-        Form1->exitButton,  Form1->saveAsButton, Form1->validateButton, Form1->openButton,
-        Form1->aboutButton, Form1->searchButton, Form1->undoButton,     Form1->importButton};
+    platform::SpeedButton* buttons[] = {mainWindow()->exitButton,     mainWindow()->saveAsButton,
+                                        mainWindow()->validateButton, mainWindow()->openButton,
+                                        mainWindow()->aboutButton,    mainWindow()->searchButton,
+                                        mainWindow()->undoButton,     mainWindow()->importButton};
     for (auto* b : buttons) QVERIFY2(b->hasPicture(), qPrintable(b->objectName()));
-    QCOMPARE(Form1->aboutButton->pictureLeft(), 9);
-    QCOMPARE(Form1->openButton->pictureLeft(), -1);
+    QCOMPARE(mainWindow()->aboutButton->pictureLeft(), 9);
+    QCOMPARE(mainWindow()->openButton->pictureLeft(), -1);
   }
 
   void toolBarButtonsSitSideBySide() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     struct Place {
       QWidget* w;
       int x, width;
     };
-    const Place places[] = {
-        {Form1->openButton, 0, 45},          {Form1->saveAsButton, 45, 45},
-        {Form1->spacerAfterSave, 90, 21},    {Form1->importButton, 111, 45},
-        {Form1->spacerAfterImport, 156, 45}, {Form1->searchButton, 201, 45},
-        {Form1->undoButton, 246, 45},        {Form1->spacerAfterUndo, 291, 45},
-        {Form1->aboutButton, 336, 45},       {Form1->spacerBeforeExit, 381, 572 - 450},
-        {Form1->exitButton, 381 + 122, 45}};
+    const Place places[] = {{mainWindow()->openButton, 0, 45},
+                            {mainWindow()->saveAsButton, 45, 45},
+                            {mainWindow()->spacerAfterSave, 90, 21},
+                            {mainWindow()->importButton, 111, 45},
+                            {mainWindow()->spacerAfterImport, 156, 45},
+                            {mainWindow()->searchButton, 201, 45},
+                            {mainWindow()->undoButton, 246, 45},
+                            {mainWindow()->spacerAfterUndo, 291, 45},
+                            {mainWindow()->aboutButton, 336, 45},
+                            {mainWindow()->spacerBeforeExit, 381, 572 - 450},
+                            {mainWindow()->exitButton, 381 + 122, 45}};
     for (const auto& p : places) {
       QVERIFY2(p.w->x() == p.x, qPrintable(p.w->objectName()));
       QVERIFY2(p.w->width() == p.width, qPrintable(p.w->objectName()));
@@ -222,22 +234,25 @@ class MainWindowTest : public QObject {
     QFETCH(int, panel1);
     QFETCH(int, col3);
     QFETCH(int, panel3);
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     resizeOuter(width, 400);
-    QTRY_COMPARE(Form1->spacerBeforeExit->width(), bevel1);
-    QCOMPARE(Form1->statusBar->panelWidth(1), panel1);
-    QCOMPARE(Form1->table->colWidth(3), col3);
-    QCOMPARE(Form1->progressPanel->width(), panel3);
+    QTRY_COMPARE(mainWindow()->spacerBeforeExit->width(), bevel1);
+    QCOMPARE(mainWindow()->statusBar->panelWidth(1), panel1);
+    QCOMPARE(mainWindow()->table->colWidth(3), col3);
+    QCOMPARE(mainWindow()->progressPanel->width(), panel3);
     // The Exit button follows the spacer.
-    QCOMPARE(Form1->exitButton->x(), 381 + Form1->spacerBeforeExit->width());
+    QCOMPARE(mainWindow()->exitButton->x(), 381 + mainWindow()->spacerBeforeExit->width());
     // The bottom panels keep their heights, the table takes the rest.
-    QCOMPARE(Form1->statusBar->y() + Form1->statusBar->height(), Form1->height());
-    QCOMPARE(Form1->editPanel->y() + Form1->editPanel->height(), Form1->statusBar->y());
-    QCOMPARE(Form1->tablePanel->y(), 71);
-    QCOMPARE(Form1->tablePanel->y() + Form1->tablePanel->height(), Form1->editPanel->y());
-    QCOMPARE(Form1->textEdit->width() + Form1->validatePanel->width(),
-             Form1->editPanel->width() - 2);
+    QCOMPARE(mainWindow()->statusBar->y() + mainWindow()->statusBar->height(),
+             mainWindow()->height());
+    QCOMPARE(mainWindow()->editPanel->y() + mainWindow()->editPanel->height(),
+             mainWindow()->statusBar->y());
+    QCOMPARE(mainWindow()->tablePanel->y(), 71);
+    QCOMPARE(mainWindow()->tablePanel->y() + mainWindow()->tablePanel->height(),
+             mainWindow()->editPanel->y());
+    QCOMPARE(mainWindow()->textEdit->width() + mainWindow()->validatePanel->width(),
+             mainWindow()->editPanel->width() - 2);
   }
 
   void columnMenu_data() {
@@ -250,12 +265,12 @@ class MainWindowTest : public QObject {
   void columnMenu() {
     QFETCH(int, col);
     QFETCH(int, shownWidth);
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    platform::MenuItem* items[] = {Form1->numberColumnItem, Form1->idColumnItem,
-                                   Form1->positionColumnItem};
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    platform::MenuItem* items[] = {mainWindow()->numberColumnItem, mainWindow()->idColumnItem,
+                                   mainWindow()->positionColumnItem};
     platform::MenuItem* item = items[col];
-    auto* grid = Form1->table;
+    auto* grid = mainWindow()->table;
     const int col3 = grid->colWidth(3);
 
     item->action()->trigger();  // as chosen from the menu
@@ -285,50 +300,50 @@ class MainWindowTest : public QObject {
   }
   void escapeClosesTheWindowFromAnyControl() {
     QFETCH(QString, where);
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     openSmallFile();
     QWidget* target = nullptr;
     if (where == "memo") {
-      target = Form1->textEdit;
+      target = mainWindow()->textEdit;
     } else if (where == "grid") {
-      target = Form1->table;
+      target = mainWindow()->table;
     } else {
-      Form1->table->setCol(3);
-      Form1->table->showEditor();
-      target = Form1->table->inplaceEditor();
+      mainWindow()->table->setCol(3);
+      mainWindow()->table->showEditor();
+      target = mainWindow()->table->inplaceEditor();
       QVERIFY(target);
     }
-    Form1->activateWindow();
+    mainWindow()->activateWindow();
     target->setFocus();
-    QSignalSpy closed(Form1, &MainWindow::closed);
-    const std::string before = Form1->table->cell(3, 1);
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    const std::string before = mainWindow()->table->cell(3, 1);
     QTest::keyClick(target, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!Form1->isVisible());
-    QCOMPARE(Form1->table->cell(3, 1), before);  // nothing saved or changed
+    QVERIFY(!mainWindow()->isVisible());
+    QCOMPARE(mainWindow()->table->cell(3, 1), before);  // nothing saved or changed
   }
 
   void otherKeysDoNotClose() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     openSmallFile();
-    QSignalSpy closed(Form1, &MainWindow::closed);
-    Form1->textEdit->setFocus();
-    QTest::keyClicks(Form1->textEdit, "ab");
-    QTest::keyClick(Form1->textEdit, Qt::Key_Return);
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    mainWindow()->textEdit->setFocus();
+    QTest::keyClicks(mainWindow()->textEdit, "ab");
+    QTest::keyClick(mainWindow()->textEdit, Qt::Key_Return);
     QCOMPARE(closed.count(), 0);
-    QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->textEdit->text(), std::string("ab\r\n"));
+    QVERIFY(mainWindow()->isVisible());
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("ab\r\n"));
   }
 
   void exitButtonCloses() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QSignalSpy closed(Form1, &MainWindow::closed);
-    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!Form1->isVisible());
+    QVERIFY(!mainWindow()->isVisible());
   }
 
   void clockText_data() {
@@ -379,11 +394,11 @@ class MainWindowTest : public QObject {
     QFETCH(QString, mustHold);
     const QLocale saved;
     QLocale::setDefault(QLocale(locale));
-    Form1->show();
-    QCOMPARE(Form1->statusBar->panelDisplayText(2), QString());
+    mainWindow()->show();
+    QCOMPARE(mainWindow()->statusBar->panelDisplayText(2), QString());
     const bool ticked =
-        waitFor([] { return !Form1->statusBar->panelDisplayText(2).isEmpty(); }, 3000);
-    const QString shown = Form1->statusBar->panelDisplayText(2);
+        waitFor([] { return !mainWindow()->statusBar->panelDisplayText(2).isEmpty(); }, 3000);
+    const QString shown = mainWindow()->statusBar->panelDisplayText(2);
     const QTime now = QTime::currentTime();
     QLocale::setDefault(saved);
     QVERIFY(ticked);
@@ -394,78 +409,78 @@ class MainWindowTest : public QObject {
   }
 
   void splashShowsAtTheFirstActivationOnly() {
-    SplashShown = false;
+    mainWindow()->setSplashShown(false);
     int shown = 0;
     bool flagWhileShown = true;
     guitest::ModalAnswerer answer([&](QWidget* modal) {
-      if (modal != Form3) return false;
+      if (modal != splashWindow()) return false;
       ++shown;
-      flagWhileShown = SplashShown;
-      Form3->done(0);
+      flagWhileShown = mainWindow()->splashShown();
+      splashWindow()->done(0);
       return true;
     });
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-    QVERIFY(waitFor([] { return SplashShown; }));
+    mainWindow()->show();
+    mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+    QVERIFY(waitFor([] { return mainWindow()->splashShown(); }));
     QCOMPARE(shown, 1);
     QVERIFY(!flagWhileShown);  // set once the modal showing has ended
     // Activating the main window again shows nothing.
-    frmSearch->showOrBringToFront();
-    frmSearch->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmSearch));
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    searchWindow()->showOrBringToFront();
+    searchWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
+    mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
     QTest::qWait(50);
     QCOMPARE(shown, 1);
   }
 
   void inputArrivingWithTheFirstActivationWaitsForTheSplash() {
-    SplashShown = false;
+    mainWindow()->setSplashShown(false);
     int shown = 0;
     guitest::ModalAnswerer answer([&](QWidget* modal) {
-      if (modal != Form3) return false;
+      if (modal != splashWindow()) return false;
       ++shown;
-      Form3->done(0);
+      splashWindow()->done(0);
       return true;
     });
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QSignalSpy closed(Form1, &MainWindow::closed);
-    Form1->showSplashOnce();                               // the window has just become active...
-    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);  // ...by this click on Exit
-    QVERIFY(waitFor([] { return SplashShown; }));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    mainWindow()->showSplashOnce();  // the window has just become active...
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // ...by this click on Exit
+    QVERIFY(waitFor([] { return mainWindow()->splashShown(); }));
     QCOMPARE(shown, 1);
     QCOMPARE(closed.count(), 0);
-    QVERIFY(Form1->isVisible());
-    QTest::mouseClick(Form1->exitButton, Qt::LeftButton);  // now it is the window's
+    QVERIFY(mainWindow()->isVisible());
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // now it is the window's
     QCOMPARE(closed.count(), 1);
   }
 
   void aboutShowsTheSplashWindowModally() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     bool wasModal = false;
     guitest::ModalAnswerer answer([&](QWidget* modal) {
-      if (modal != Form3) return false;
+      if (modal != splashWindow()) return false;
       wasModal = true;
-      Form3->done(0);
+      splashWindow()->done(0);
       return true;
     });
-    Form1->aboutButton->click();
+    mainWindow()->aboutButton->click();
     QVERIFY(wasModal);
-    QVERIFY(!Form3->isVisible());
+    QVERIFY(!splashWindow()->isVisible());
   }
 
   void searchButtonShowsTheSearchWindow() {
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    Form1->searchButton->click();  // disabled: nothing
-    QVERIFY(!frmSearch->isVisible());
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->searchButton->click();  // disabled: nothing
+    QVERIFY(!searchWindow()->isVisible());
     openSmallFile();
-    QVERIFY(Form1->searchButton->isEnabled());
-    QTest::mouseClick(Form1->searchButton, Qt::LeftButton);
-    QVERIFY(frmSearch->isVisible());
+    QVERIFY(mainWindow()->searchButton->isEnabled());
+    QTest::mouseClick(mainWindow()->searchButton, Qt::LeftButton);
+    QVERIFY(searchWindow()->isVisible());
   }
 };
 

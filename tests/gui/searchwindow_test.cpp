@@ -19,8 +19,12 @@
 #include "platform/controls.h"
 #include "platform/stringgrid.h"
 #include "support/guitest.h"
-#include "windows/editor.h"
 #include "windows/mainwindow.h"
+
+using guitest::mainWindow;
+using guitest::searchWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 
@@ -59,11 +63,11 @@ class SearchWindowTest : public QObject {
   QTemporaryDir dir_;
   QString mainPath_;
 
-  platform::StringGrid* grid() { return Form1->table; }
+  platform::StringGrid* grid() { return mainWindow()->table; }
 
   void load(const QString& path) {
     guitest::BoxRecorder boxes;  // the end-marker row may become current
-    Form1->loadFile(path.toStdString(), grid());
+    mainWindow()->loadFile(path.toStdString(), grid());
   }
 
   // Sets the current row; a box the row raises (end marker) is answered.
@@ -73,58 +77,58 @@ class SearchWindowTest : public QObject {
   }
 
   void setField(int index) {
-    QRadioButton* b = frmSearch->columnChoice->button(index);
+    QRadioButton* b = searchWindow()->columnChoice->button(index);
     QVERIFY(b);
     b->click();
-    QCOMPARE(frmSearch->columnChoice->itemIndex(), index);
+    QCOMPARE(searchWindow()->columnChoice->itemIndex(), index);
   }
 
   void setFrom(bool cursor) {
-    frmSearch->startChoice->button(cursor ? 1 : 0)->click();
-    QCOMPARE(frmSearch->startChoice->itemIndex(), cursor ? 1 : 0);
+    searchWindow()->startChoice->button(cursor ? 1 : 0)->click();
+    QCOMPARE(searchWindow()->startChoice->itemIndex(), cursor ? 1 : 0);
   }
 
   // A search about to start from `startRow` after a stop at row 0: the field, where from, and
   // the two boxes.
   void prepare(int startRow, int field, bool cursor, bool whole, bool caseSensitive) {
     goToRow(startRow);
-    SearchRow = 0;
-    NewSearch = false;
+    searchWindow()->setSearchRow(0);
+    searchWindow()->setNewSearch(false);
     setField(field);
     setFrom(cursor);
-    frmSearch->wholeExpressionBox->setChecked(whole);
-    frmSearch->caseSensitiveBox->setChecked(caseSensitive);
+    searchWindow()->wholeExpressionBox->setChecked(whole);
+    searchWindow()->caseSensitiveBox->setChecked(caseSensitive);
   }
 
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
     guitest::BoxRecorder boxes;
-    frmSearch->searchButton->click();
+    searchWindow()->searchButton->click();
     return boxes.texts();
   }
 
  private slots:
   void initTestCase() {
-    SplashShown = true;  // no splash in these tests
-    CreateForms();
-    QVERIFY(frmSearch);
+    startEditor();
+    mainWindow()->setSplashShown(true);  // no splash in these tests
+    QVERIFY(searchWindow());
     QVERIFY(dir_.isValid());
     mainPath_ = dir_.filePath("main.def");
     writeDef(mainPath_, kTable);
     load(mainPath_);
-    QCOMPARE(StringCount, 10);
+    QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
-  void cleanupTestCase() { DestroyForms(); }
+  void cleanupTestCase() { stopEditor(); }
 
   void windowAndControls() {
-    QCOMPARE(frmSearch->objectName(), QString("frmSearch"));
-    QCOMPARE(frmSearch->windowTitle(), QString("Searching in string table"));
-    QCOMPARE(frmSearch->windowType(), Qt::Tool);
-    QCOMPARE(frmSearch->size(), QSize(336, 231));
-    QCOMPARE(frmSearch->font().family(), QString("Times New Roman"));
-    QCOMPARE(frmSearch->font().pixelSize(), 13);
-    QVERIFY(frmSearch->font().bold());
+    QCOMPARE(searchWindow()->objectName(), QString("frmSearch"));
+    QCOMPARE(searchWindow()->windowTitle(), QString("Searching in string table"));
+    QCOMPARE(searchWindow()->windowType(), Qt::Tool);
+    QCOMPARE(searchWindow()->size(), QSize(336, 231));
+    QCOMPARE(searchWindow()->font().family(), QString("Times New Roman"));
+    QCOMPARE(searchWindow()->font().pixelSize(), 13);
+    QVERIFY(searchWindow()->font().bold());
 
     struct Place {
       QWidget* control;
@@ -132,71 +136,73 @@ class SearchWindowTest : public QObject {
       QRect rect;
     };
     const Place places[] = {
-        {frmSearch->columnChoice, "RadioGroup1", {15, 10, 301, 101}},
-        {frmSearch->searchEdit, "Edit1", {125, 83, 171, 23}},
-        {frmSearch->startChoice, "RadioGroup2", {15, 115, 129, 58}},
-        {frmSearch->optionsFrame, "Bevel1", {142, 121, 174, 52}},
-        {frmSearch->wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
-        {frmSearch->caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
-        {frmSearch->searchButton, "SpeedButton4", {15, 183, 95, 40}},
-        {frmSearch->newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
-        {frmSearch->exitButton, "SpeedButton2", {238, 183, 78, 40}},
+        {searchWindow()->columnChoice, "RadioGroup1", {15, 10, 301, 101}},
+        {searchWindow()->searchEdit, "Edit1", {125, 83, 171, 23}},
+        {searchWindow()->startChoice, "RadioGroup2", {15, 115, 129, 58}},
+        {searchWindow()->optionsFrame, "Bevel1", {142, 121, 174, 52}},
+        {searchWindow()->wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
+        {searchWindow()->caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
+        {searchWindow()->searchButton, "SpeedButton4", {15, 183, 95, 40}},
+        {searchWindow()->newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
+        {searchWindow()->exitButton, "SpeedButton2", {238, 183, 78, 40}},
     };
     for (const Place& p : places) {
       QCOMPARE(p.control->objectName(), QString(p.name));
       QCOMPARE(p.control->geometry(), p.rect);
     }
 
-    QCOMPARE(frmSearch->columnChoice->caption(), std::string("Search table for :"));
-    QCOMPARE(frmSearch->columnChoice->itemCount(), 4);
-    QCOMPARE(frmSearch->columnChoice->button(3)->text(), QString("String Value"));
-    QCOMPARE(frmSearch->columnChoice->itemIndex(), 3);
-    QCOMPARE(frmSearch->startChoice->caption(), std::string("Search from"));
-    QCOMPARE(frmSearch->startChoice->button(1)->text(), QString("cursor"));
-    QCOMPARE(frmSearch->startChoice->itemIndex(), 0);
-    QCOMPARE(frmSearch->wholeExpressionBox->caption(), std::string("Whole expression"));
-    QCOMPARE(frmSearch->caseSensitiveBox->caption(), std::string("Case sensitive"));
-    QVERIFY(frmSearch->wholeExpressionBox->isEnabled() &&
-            !frmSearch->wholeExpressionBox->isChecked());
-    QVERIFY(frmSearch->caseSensitiveBox->isEnabled() && !frmSearch->caseSensitiveBox->isChecked());
-    QCOMPARE(frmSearch->searchEdit->text(), std::string());
-    QCOMPARE(frmSearch->searchButton->caption(), std::string("Search!"));
-    QCOMPARE(frmSearch->newSearchButton->caption(), std::string("New Search"));
-    QCOMPARE(frmSearch->exitButton->caption(), std::string("Exit"));
-    for (auto* b : {frmSearch->searchButton, frmSearch->newSearchButton, frmSearch->exitButton}) {
+    QCOMPARE(searchWindow()->columnChoice->caption(), std::string("Search table for :"));
+    QCOMPARE(searchWindow()->columnChoice->itemCount(), 4);
+    QCOMPARE(searchWindow()->columnChoice->button(3)->text(), QString("String Value"));
+    QCOMPARE(searchWindow()->columnChoice->itemIndex(), 3);
+    QCOMPARE(searchWindow()->startChoice->caption(), std::string("Search from"));
+    QCOMPARE(searchWindow()->startChoice->button(1)->text(), QString("cursor"));
+    QCOMPARE(searchWindow()->startChoice->itemIndex(), 0);
+    QCOMPARE(searchWindow()->wholeExpressionBox->caption(), std::string("Whole expression"));
+    QCOMPARE(searchWindow()->caseSensitiveBox->caption(), std::string("Case sensitive"));
+    QVERIFY(searchWindow()->wholeExpressionBox->isEnabled() &&
+            !searchWindow()->wholeExpressionBox->isChecked());
+    QVERIFY(searchWindow()->caseSensitiveBox->isEnabled() &&
+            !searchWindow()->caseSensitiveBox->isChecked());
+    QCOMPARE(searchWindow()->searchEdit->text(), std::string());
+    QCOMPARE(searchWindow()->searchButton->caption(), std::string("Search!"));
+    QCOMPARE(searchWindow()->newSearchButton->caption(), std::string("New Search"));
+    QCOMPARE(searchWindow()->exitButton->caption(), std::string("Exit"));
+    for (auto* b : {searchWindow()->searchButton, searchWindow()->newSearchButton,
+                    searchWindow()->exitButton}) {
       QCOMPARE(b->focusPolicy(), Qt::NoFocus);
       QVERIFY(b->hasPicture());
     }
-    QCOMPARE(SearchRow, 0);
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->searchRow(), 0);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // The edit box moves beside the picked item; the boxes are usable for the text only.
   void pickingAFieldMovesTheEditBox() {
     for (int index : {0, 1, 2, 3}) {
       setField(index);
-      QCOMPARE(frmSearch->searchEdit->y(), index * 20 + 25);
-      QCOMPARE(frmSearch->searchEdit->x(), 125);
-      QCOMPARE(frmSearch->wholeExpressionBox->isEnabled(), index == 3);
-      QCOMPARE(frmSearch->caseSensitiveBox->isEnabled(), index == 3);
+      QCOMPARE(searchWindow()->searchEdit->y(), index * 20 + 25);
+      QCOMPARE(searchWindow()->searchEdit->x(), 125);
+      QCOMPARE(searchWindow()->wholeExpressionBox->isEnabled(), index == 3);
+      QCOMPARE(searchWindow()->caseSensitiveBox->isEnabled(), index == 3);
     }
   }
 
   void firstShownCentred() {
-    QVERIFY(!frmSearch->isVisible());
-    frmSearch->showOrBringToFront();
-    QVERIFY(frmSearch->isVisible());
-    const QRect area = frmSearch->screen()->availableGeometry();
-    const QRect frame = frmSearch->frameGeometry();
+    QVERIFY(!searchWindow()->isVisible());
+    searchWindow()->showOrBringToFront();
+    QVERIFY(searchWindow()->isVisible());
+    const QRect area = searchWindow()->screen()->availableGeometry();
+    const QRect frame = searchWindow()->frameGeometry();
     QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
   }
 
   void focusOrder() {
-    frmSearch->showOrBringToFront();
-    QVERIFY(QTest::qWaitForWindowActive(frmSearch));
+    searchWindow()->showOrBringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
     setField(3);
-    frmSearch->columnChoice->button(3)->setFocus(Qt::TabFocusReason);
+    searchWindow()->columnChoice->button(3)->setFocus(Qt::TabFocusReason);
     QStringList order;
     for (int i = 0; i < 6; ++i) {
       order << QApplication::focusWidget()->objectName();
@@ -323,27 +329,27 @@ class SearchWindowTest : public QObject {
     QFETCH(QByteArray, editAfter);
 
     prepare(startRow, field, cursor, whole, caseSensitive);
-    frmSearch->searchEdit->setText(text.toStdString());
+    searchWindow()->searchEdit->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
-      Form1->textEdit->setText("memo before");
+      mainWindow()->textEdit->setText("memo before");
     }
 
     const QStringList boxes = search();
 
-    QCOMPARE(frmSearch->searchEdit->text(), editAfter.toStdString());
+    QCOMPARE(searchWindow()->searchEdit->text(), editAfter.toStdString());
     if (found) {
       QCOMPARE(boxes, QStringList());
-      QCOMPARE(SearchRow, found);
+      QCOMPARE(searchWindow()->searchRow(), found);
       QCOMPARE(grid()->row(), found);
-      QCOMPARE(Form1->textEdit->text(), grid()->cell(3, found));  // through the grid's click
+      QCOMPARE(mainWindow()->textEdit->text(), grid()->cell(3, found));  // through the grid's click
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
-      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(searchWindow()->searchRow(), mainWindow()->entryCount() + 1);
       QCOMPARE(grid()->row(), startRow);
-      QCOMPARE(Form1->textEdit->text(), std::string("memo before"));
+      QCOMPARE(mainWindow()->textEdit->text(), std::string("memo before"));
     }
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // A character the code page lacks is in no cell: such a text finds nothing (its "?"
@@ -370,9 +376,9 @@ class SearchWindowTest : public QObject {
     grid()->setCell(3, 7, "wh?t");
     grid()->setCell(0, 7, "000?");
     prepare(9, field, false, whole, false);
-    static_cast<QLineEdit*>(frmSearch->searchEdit)->setText(typed);
+    static_cast<QLineEdit*>(searchWindow()->searchEdit)->setText(typed);
     const QStringList boxes = search();
-    const QString shown = static_cast<QLineEdit*>(frmSearch->searchEdit)->text();
+    const QString shown = static_cast<QLineEdit*>(searchWindow()->searchEdit)->text();
     const int row = grid()->row();
     grid()->setCell(3, 4, "");
     grid()->setCell(3, 7, "abc");
@@ -382,7 +388,7 @@ class SearchWindowTest : public QObject {
       QCOMPARE(row, found);
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
-      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(searchWindow()->searchRow(), mainWindow()->entryCount() + 1);
       QCOMPARE(row, 9);
       QCOMPARE(shown, typed);
     }
@@ -394,12 +400,12 @@ class SearchWindowTest : public QObject {
     text.back() = 'z';
     grid()->setCell(3, 4, text);
     prepare(9, 3, false, true, true);
-    frmSearch->searchEdit->setText(text);
-    QCOMPARE(frmSearch->searchEdit->text(), text);
-    QTest::keyClick(frmSearch->searchEdit, Qt::Key_End);
-    QTest::keyClick(frmSearch->searchEdit, Qt::Key_Backspace);
-    QTest::keyClicks(frmSearch->searchEdit, "z");
-    QCOMPARE(frmSearch->searchEdit->text(), text);
+    searchWindow()->searchEdit->setText(text);
+    QCOMPARE(searchWindow()->searchEdit->text(), text);
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_End);
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Backspace);
+    QTest::keyClicks(searchWindow()->searchEdit, "z");
+    QCOMPARE(searchWindow()->searchEdit->text(), text);
     const QStringList boxes = search();
     grid()->setCell(3, 4, "");
     QCOMPARE(boxes, QStringList());
@@ -410,12 +416,12 @@ class SearchWindowTest : public QObject {
   // finds nothing, and the next starts again from the top.
   void repeatedSearchWrapsAfterOneMiss() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->wholeExpressionBox->setChecked(false);
-    frmSearch->caseSensitiveBox->setChecked(false);
-    frmSearch->searchEdit->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     QList<int> rows;
     QStringList allBoxes;
     for (int i = 0; i < 7; ++i) {
@@ -432,30 +438,30 @@ class SearchWindowTest : public QObject {
   // since it is current already nothing happens.
   void matchOnEndMarkerRow() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->wholeExpressionBox->setChecked(false);
-    frmSearch->caseSensitiveBox->setChecked(false);
-    frmSearch->searchEdit->setText("endof");
-    Form1->textEdit->setText("");  // so that filling it is its one change
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("endof");
+    mainWindow()->textEdit->setText("");  // so that filling it is its one change
     {
       guitest::BoxRecorder boxes;
-      frmSearch->searchButton->click();
+      searchWindow()->searchButton->click();
       QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
       QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
-    QCOMPARE(Form1->textEdit->text(), std::string("EndOfFile!"));
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("EndOfFile!"));
     {
       guitest::BoxRecorder boxes;
-      Form1->textEdit->setText("changed");
+      mainWindow()->textEdit->setText("changed");
     }
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 10);
-    QCOMPARE(Form1->textEdit->text(), std::string("changed"));
+    QCOMPARE(searchWindow()->searchRow(), 10);
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("changed"));
   }
 
   void newSearch_data() {
@@ -469,30 +475,30 @@ class SearchWindowTest : public QObject {
     QFETCH(bool, cursor);
     QFETCH(int, found);
     goToRow(3);
-    SearchRow = 3;  // the last search stopped at row 3
+    searchWindow()->setSearchRow(3);  // the last search stopped at row 3
     setField(3);
     setFrom(cursor);
-    frmSearch->wholeExpressionBox->setChecked(false);
-    frmSearch->caseSensitiveBox->setChecked(false);
-    frmSearch->searchEdit->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     guitest::BoxRecorder boxes;
-    frmSearch->newSearchButton->click();
+    searchWindow()->newSearchButton->click();
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(SearchRow, found);
+    QCOMPARE(searchWindow()->searchRow(), found);
     QCOMPARE(grid()->row(), found);
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // F3 searches from any control of the window, with or without Shift, Ctrl or Alt, once per
   // press.
   void f3SearchesFromAnyControl() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->wholeExpressionBox->setChecked(false);
-    frmSearch->caseSensitiveBox->setChecked(false);
-    frmSearch->searchEdit->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     struct Press {
       QWidget* target;
       Qt::KeyboardModifiers modifiers;
@@ -500,12 +506,12 @@ class SearchWindowTest : public QObject {
       int boxes;
     };
     const Press presses[] = {
-        {frmSearch->searchEdit, Qt::NoModifier, 1, 0},
-        {frmSearch->searchEdit, Qt::ShiftModifier, 2, 0},
-        {frmSearch->searchEdit, Qt::ControlModifier, 3, 0},
-        {frmSearch->caseSensitiveBox, Qt::AltModifier, 8, 0},
-        {frmSearch->startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
-        {frmSearch, Qt::NoModifier, 1, 0},
+        {searchWindow()->searchEdit, Qt::NoModifier, 1, 0},
+        {searchWindow()->searchEdit, Qt::ShiftModifier, 2, 0},
+        {searchWindow()->searchEdit, Qt::ControlModifier, 3, 0},
+        {searchWindow()->caseSensitiveBox, Qt::AltModifier, 8, 0},
+        {searchWindow()->startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
+        {searchWindow(), Qt::NoModifier, 1, 0},
     };
     for (const Press& p : presses) {
       guitest::BoxRecorder boxes;
@@ -514,10 +520,10 @@ class SearchWindowTest : public QObject {
       QCOMPARE(boxes.texts().size(), p.boxes);
     }
     // Other keys search nothing.
-    const int before = SearchRow;
-    QTest::keyClick(frmSearch->searchEdit, Qt::Key_F4);
-    QCOMPARE(SearchRow, before);
-    QCOMPARE(frmSearch->searchEdit->text(), std::string("hello"));
+    const int before = searchWindow()->searchRow();
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_F4);
+    QCOMPARE(searchWindow()->searchRow(), before);
+    QCOMPARE(searchWindow()->searchEdit->text(), std::string("hello"));
   }
 
   // Opening another file keeps where the last search stopped.
@@ -530,51 +536,51 @@ class SearchWindowTest : public QObject {
     writeDef(smaller, {{1, "x"}, {2, "hello"}, {3, "x"}, {4, "x"}, {5, "hello"}});
 
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->wholeExpressionBox->setChecked(false);
-    frmSearch->caseSensitiveBox->setChecked(false);
-    frmSearch->searchEdit->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 1);
+    QCOMPARE(searchWindow()->searchRow(), 1);
     QCOMPARE(search(), QStringList());
     QCOMPARE(search(), QStringList());
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 8);
+    QCOMPARE(searchWindow()->searchRow(), 8);
 
     load(bigger);
-    QCOMPARE(StringCount, 12);
+    QCOMPARE(mainWindow()->entryCount(), 12);
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 10);  // goes on after row 8
+    QCOMPARE(searchWindow()->searchRow(), 10);  // goes on after row 8
 
     load(smaller);
-    QCOMPARE(StringCount, 5);
+    QCOMPARE(mainWindow()->entryCount(), 5);
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 2);  // 10 is past the new table's end: from the top
+    QCOMPARE(searchWindow()->searchRow(), 2);  // 10 is past the new table's end: from the top
 
     load(mainPath_);
-    QCOMPARE(StringCount, 10);
+    QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
   // Exit hides the window and keeps the state; it is shown again where it was.
   void exitAndShowAgain() {
-    frmSearch->showOrBringToFront();
-    frmSearch->move(40, 50);
-    const QPoint placed = frmSearch->pos();
-    SearchRow = 7;
-    NewSearch = true;
-    frmSearch->exitButton->click();
-    QVERIFY(!frmSearch->isVisible());
-    QCOMPARE(SearchRow, 7);
-    QCOMPARE(NewSearch, true);
-    NewSearch = false;
+    searchWindow()->showOrBringToFront();
+    searchWindow()->move(40, 50);
+    const QPoint placed = searchWindow()->pos();
+    searchWindow()->setSearchRow(7);
+    searchWindow()->setNewSearch(true);
+    searchWindow()->exitButton->click();
+    QVERIFY(!searchWindow()->isVisible());
+    QCOMPARE(searchWindow()->searchRow(), 7);
+    QCOMPARE(searchWindow()->newSearch(), true);
+    searchWindow()->setNewSearch(false);
 
-    frmSearch->showOrBringToFront();
-    QVERIFY(frmSearch->isVisible());
-    QCOMPARE(frmSearch->pos(), placed);
-    frmSearch->showOrBringToFront();  // showing already: stays where it is
-    QCOMPARE(frmSearch->pos(), placed);
+    searchWindow()->showOrBringToFront();
+    QVERIFY(searchWindow()->isVisible());
+    QCOMPARE(searchWindow()->pos(), placed);
+    searchWindow()->showOrBringToFront();  // showing already: stays where it is
+    QCOMPARE(searchWindow()->pos(), placed);
   }
 };
 

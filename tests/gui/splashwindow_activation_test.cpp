@@ -5,10 +5,15 @@
 
 #include "platform/controls.h"
 #include "support/guitest.h"
-#include "windows/editor.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
+
+using guitest::mainWindow;
+using guitest::searchWindow;
+using guitest::splashWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 
@@ -27,8 +32,8 @@ class ShowCounter : public QObject {
 };
 
 void activateMainWindow() {
-  Form1->activateWindow();
-  QApplication::setActiveWindow(Form1);
+  mainWindow()->activateWindow();
+  QApplication::setActiveWindow(mainWindow());
 }
 
 }  // namespace
@@ -38,51 +43,52 @@ class SplashActivationTest : public QObject {
 
  private slots:
   void splashOnFirstActivationOnly() {
-    CreateForms();
-    QVERIFY(!SplashShown);
+    startEditor();
+    QVERIFY(!mainWindow()->splashShown());
     ShowCounter counter, main;
-    Form3->installEventFilter(&counter);
-    Form1->installEventFilter(&main);
-    Form3->closeTimer->setInterval(400);  // a short stand-in for the 5 s
+    splashWindow()->installEventFilter(&counter);
+    mainWindow()->installEventFilter(&main);
+    splashWindow()->closeTimer->setInterval(400);  // a short stand-in for the 5 s
 
-    Form1->show();
+    mainWindow()->show();
     activateMainWindow();
     // The splash appears, and the timer closes it by itself.
-    QVERIFY(guitest::waitFor([&] { return counter.shows == 1 && !Form3->isVisible(); }, 10000));
-    QVERIFY(SplashShown);
-    QVERIFY(!Form3->closeTimer->enabled());
+    QVERIFY(guitest::waitFor([&] { return counter.shows == 1 && !splashWindow()->isVisible(); },
+                             10000));
+    QVERIFY(mainWindow()->splashShown());
+    QVERIFY(!splashWindow()->closeTimer->enabled());
 
     // Activating the main window again, after another window was active, shows nothing.
     for (int i = 0; i < 3; ++i) {
-      frmSearch->showOrBringToFront();
-      QApplication::setActiveWindow(frmSearch);
+      searchWindow()->showOrBringToFront();
+      QApplication::setActiveWindow(searchWindow());
       QTest::qWait(50);
       activateMainWindow();
       QTest::qWait(100);
     }
     QVERIFY2(main.activations >= 4, qPrintable(QString::number(main.activations)));
     QCOMPARE(counter.shows, 1);
-    QVERIFY(!Form3->isVisible());
-    frmSearch->hide();
+    QVERIFY(!splashWindow()->isVisible());
+    searchWindow()->hide();
 
     // About shows it again; with the timer stopped it stays until its button is pressed.
     bool openAfterWait = false;
-    QTimer::singleShot(700, Form3, [&] {
-      openAfterWait = Form3->isVisible();
-      QTest::mouseClick(Form3->closeButton, Qt::LeftButton, {}, QPoint(11, 11));
+    QTimer::singleShot(700, splashWindow(), [&] {
+      openAfterWait = splashWindow()->isVisible();
+      QTest::mouseClick(splashWindow()->closeButton, Qt::LeftButton, {}, QPoint(11, 11));
     });
-    QTimer::singleShot(5000, Form3, [] {
-      if (Form3->isVisible()) Form3->done(-1);  // don't hang if the button fails
+    QTimer::singleShot(5000, splashWindow(), [] {
+      if (splashWindow()->isVisible()) splashWindow()->done(-1);  // don't hang if the button fails
     });
-    QTest::mouseClick(Form1->aboutButton, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(mainWindow()->aboutButton, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(openAfterWait);
     QCOMPARE(counter.shows, 2);
-    QVERIFY(!Form3->isVisible());
-    QVERIFY(SplashShown);
+    QVERIFY(!splashWindow()->isVisible());
+    QVERIFY(mainWindow()->splashShown());
 
-    Form3->removeEventFilter(&counter);
-    Form1->removeEventFilter(&main);
-    DestroyForms();
+    splashWindow()->removeEventFilter(&counter);
+    mainWindow()->removeEventFilter(&main);
+    stopEditor();
   }
 };
 
