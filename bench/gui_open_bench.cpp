@@ -12,7 +12,8 @@
 #include <string>
 
 #include "deffile/deffile.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"

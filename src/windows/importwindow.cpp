@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/messagebox.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
 #include "windows/mainwindow.h"
 

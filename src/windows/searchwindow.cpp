@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/keys.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "windows/mainwindow.h"
 
 namespace {

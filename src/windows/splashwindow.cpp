@@ -4,9 +4,10 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/image.h"
 #include "platform/messagebox.h"
+#include "platform/timer.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The controls the windows are built from, on their own: the edit box's bytes, line breaks and
 // events, the gauge, the status bar's panels, radio groups from the keyboard, menu check marks,
 // flat buttons, timers and the file dialogs' filters.
-#include "platform/controls.h"
-
 #include <QApplication>
 #include <QRadioButton>
 #include <QtTest>
@@ -10,6 +8,13 @@
 
 #include "deffile/errors.h"
 #include "platform/application.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/keys.h"
+#include "platform/statusbar.h"
+#include "platform/textedits.h"
+#include "platform/timer.h"
 
 using namespace platform;
 

@@ -6,8 +6,10 @@
 #include <QtTest>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 

@@ -8,8 +8,12 @@
 #include <QtTest>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"

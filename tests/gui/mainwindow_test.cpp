@@ -8,9 +8,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
 #include "platform/image.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "platform/timer.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/searchwindow.h"

@@ -16,8 +16,10 @@
 
 #include "deffile/deffile.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 

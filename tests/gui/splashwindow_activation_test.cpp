@@ -3,7 +3,8 @@
 // its button is pressed.
 #include <QtTest>
 
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/timer.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"

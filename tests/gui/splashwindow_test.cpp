@@ -7,8 +7,9 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/image.h"
+#include "platform/timer.h"
 
 namespace {
 
