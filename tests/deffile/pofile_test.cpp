@@ -200,7 +200,19 @@ TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {
   EXPECT_EQ(keys.uses(2), 1);
   // Only the form export writes names an entry.
   for (const char* other : {"", "01004", "+7", "1004#1", "1004#02", "1004#4", "1004#", "7 ", "-0",
-                            "4294967295", "1004#2#2", "x"})
+                            "4294967295", "1004#2#2", "x", "-", "#2", "1004#-2", "1004#+2"})
+    EXPECT_EQ(keys.find(other), 0) << other;
+}
+
+TEST(EntryKeys, TheWidestIdentifiersAreKeysAndNothingPastThem) {
+  deffile::MemoryTable table;
+  testsupport::fillTable(table, {{INT32_MIN, "a"}, {-7, "b"}, {INT32_MAX, "c"}, {INT32_MAX, "d"}});
+  const EntryKeys keys(table, 4);
+  for (const auto& [key, row] : std::vector<std::pair<std::string, int>>{
+           {"-2147483648", 1}, {"2147483647", 3}, {"2147483647#2", 4}})
+    EXPECT_EQ(keys.find(key), row) << key;
+  for (const char* other : {"2147483648", "-2147483649", "21474836470", "-21474836480",
+                            "99999999999", "999999999999", "2147483647#99999999999"})
     EXPECT_EQ(keys.find(other), 0) << other;
 }
 
