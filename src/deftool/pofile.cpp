@@ -243,8 +243,7 @@ class PoReader {
       } else if (c == '"') {
         i = readString(i + 1);
       } else if (isWordChar(c)) {
-        std::size_t j = i + 1;
-        while (j < n && isWordChar(text_[j])) ++j;
+        const std::size_t j = wordEnd(i);
         keyword(text_.substr(i, j - i));
         i = j;
       } else {
@@ -263,6 +262,20 @@ class PoReader {
  private:
   [[noreturn]] void fail(int line, const std::string& message) {
     throw PoError(name_, line, message);
+  }
+
+  // Where the keyword at text_[i] ends. The three of every entry are told without a scan.
+  std::size_t wordEnd(std::size_t i) const {
+    const std::size_t n = text_.size();
+    const char* const p = text_.data() + i;
+    if (n - i > 7 && std::memcmp(p, "msg", 3) == 0) {
+      if (std::memcmp(p + 3, "id", 2) == 0 && !isWordChar(p[5])) return i + 5;
+      if (std::memcmp(p + 3, "str", 3) == 0 && !isWordChar(p[6])) return i + 6;
+      if (std::memcmp(p + 3, "ctxt", 4) == 0 && !isWordChar(p[7])) return i + 7;
+    }
+    std::size_t j = i + 1;
+    while (j < n && isWordChar(text_[j])) ++j;
+    return j;
   }
 
   // Reads the string whose opening quote is just before text_[i]; returns where it ends.
@@ -432,7 +445,11 @@ class PoReader {
 
   std::string_view checkedValue(const Field& f) {
     const std::string_view v = f.value();
-    checkPoUtf8(v, name_, f.line, f.keyword);
+    // Short ASCII strings, as contexts are, need no more than a look.
+    unsigned char any = 0;
+    if (v.size() <= 16)
+      for (char c : v) any |= static_cast<unsigned char>(c);
+    if (v.size() > 16 || any >= 0x80) checkPoUtf8(v, name_, f.line, f.keyword);
     return v;
   }
 
