@@ -8,8 +8,6 @@
 namespace deftool {
 
 namespace {
-constexpr std::size_t kLargePage = 2 << 20;
-
 std::size_t wholeLargePages(std::size_t n) {
   return (n + kLargePage - 1) & ~(kLargePage - 1);
 }

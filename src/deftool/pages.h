@@ -11,6 +11,8 @@
 
 namespace deftool {
 
+inline constexpr std::size_t kLargePage = 2 << 20;
+
 // Makes room in `buffer` for `n` bytes in all. A large buffer's room is rounded up to whole
 // large pages: the system places such a mapping on a large-page boundary, so that the buffer has
 // large pages from its first byte.

@@ -1,5 +1,7 @@
 #include "po.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "keys.h"
 #include "pages.h"
 #include "pofile.h"
-#include "readfile.h"
 
 namespace deftool {
 
@@ -185,13 +186,13 @@ class ImportTable : public deffile::StringTable {
 // Raises the error for the PO entry at `line`, the second for the key of `row`, naming the line of
 // the first: found by reading the file again up to it, so that no import keeps a line per entry.
 template <typename RowOf>
-[[noreturn]] void refuseSecondEntry(std::string_view poText, const std::string& poFile, int row,
-                                    std::string_view key, int line, const RowOf& rowOf) {
+[[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
+                                    int line, const RowOf& rowOf) {
   struct Reached {};
   int first = 0;
   try {
-    readPo(
-        poText, poFile,
+    readPoFile(
+        poFile,
         [&](const PoMessage& m) {
           std::string_view k;
           if (rowOf(m, k) != row) return;
@@ -269,9 +270,6 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
   deffile::NullProgress progress;
   deffile::loadDefFile(source, src, progress, &count);
   const EntryKeys keys(src, count);
-  deffile::TextBuffer po;
-  readWholeFile(poFile, po);
-  const std::string_view poText(po.data(), po.size());
   deffile::TableData& rows = src.rows;
 
   // The new texts, each with the 0 byte a load leaves behind it, in the order of the PO entries
@@ -281,7 +279,10 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
   // from); the buffer takes the loaded texts' place at the end. Its room, made at once (growing
   // later would move it and split its large pages), is the most it can take: the loaded texts of
   // every row, and every msgstr of the file as it is written there.
-  std::size_t room = po.size();
+  std::size_t room = 0;
+  struct stat st {};
+  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0)
+    room = static_cast<std::size_t>(st.st_size);
   for (int r = 1; r <= count; ++r) room += rows.text(r).size() + 1;
   deffile::TextBuffer texts;
   try {
@@ -329,14 +330,14 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
     checkPoUtf8(m.id, poFile, m.idLine, "msgid");
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
-  readPo(
-      poText, poFile,
+  readPoFile(
+      poFile,
       [&](const PoMessage& m) {
         std::string_view key;
         const int row = rowOf(m, key);
         // A row an entry was found for is never an end marker, and its text is no longer read.
         if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
-          refuseSecondEntry(poText, poFile, row, key, m.line, rowOf);
+          refuseSecondEntry(poFile, row, key, m.line, rowOf);
         if (row == 0 || rows.text(row) == kEndMarker) {
           checkBoth(m);
           ++counts.notInTable;
