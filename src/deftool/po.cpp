@@ -107,7 +107,8 @@ void appendHeader(std::string& out, const std::string& source, const ExportOptio
 // file whenever it holds a chunk.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(deffile::OutputFile& file) : file_(file) { grow(2 * kChunk); }
+  // The buffer takes a large page, which one fault maps whole.
+  explicit ChunkWriter(deffile::OutputFile& file) : file_(file) { grow(kLargePage); }
   ~ChunkWriter() = default;
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -118,10 +119,10 @@ class ChunkWriter {
       flush();
       if (n > capacity_) grow(n);
     }
-    return buffer_.get() + size_;
+    return buffer_.data() + size_;
   }
   void commit(const char* end) {
-    size_ = static_cast<std::size_t>(end - buffer_.get());
+    size_ = static_cast<std::size_t>(end - buffer_.data());
     if (size_ >= kChunk) flush();
   }
   void put(std::string_view s) {
@@ -130,17 +131,17 @@ class ChunkWriter {
     commit(p + s.size());
   }
   void flush() {
-    file_.write(buffer_.get(), size_);
+    file_.write(buffer_.data(), size_);
     size_ = 0;
   }
 
  private:
   void grow(std::size_t n) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(n);
+    reserveInLargePages(buffer_, n);
     capacity_ = n;
   }
   deffile::OutputFile& file_;
-  std::unique_ptr<char[]> buffer_;
+  deffile::TextBuffer buffer_;
   std::size_t capacity_ = 0, size_ = 0;
 };
 
