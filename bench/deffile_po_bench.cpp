@@ -140,6 +140,7 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
     op();
   };
+  double faults = 0;
   for (auto _ : state) {
     const benchsupport::ChildRun run =
         benchsupport::runInChild(fresh ? std::function<void()>() : firstRun, op);
@@ -148,7 +149,9 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
       break;
     }
     state.SetIterationTime(run.seconds);
+    faults += run.faults;
   }
+  state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PoLoadOfTheSource(benchmark::State& state) {

@@ -43,26 +43,28 @@ void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) fail("a string with a 0 byte");
 }
 
-std::vector<Message> read(std::string_view text, bool checkStrings = true) {
+// The messages of `text`, read as it is or, with a window, from the file `path` that holds it.
+std::vector<Message> read(std::string_view text, bool checkStrings = true,
+                          const fs::path* path = nullptr, std::size_t window = 0) {
   std::vector<Message> out;
   std::size_t lastEnd = 0;
-  deftool::readPo(
-      text, "fuzz.po",
-      [&](const deftool::PoMessage& m) {
-        if (checkStrings) {
-          checkString(m.id);
-          checkString(m.str);
-        }
-        checkString(m.context);
-        if (m.line < 1 || m.idLine < m.line || m.strLine < m.idLine) fail("lines");
-        if (m.end <= lastEnd || m.end > text.size()) fail("end");
-        lastEnd = m.end;
-        if (!m.hasContext && !m.context.empty()) fail("a context without msgctxt");
-        out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
-                       std::vector<std::string>(m.references.begin(), m.references.end()),
-                       m.fuzzy});
-      },
-      checkStrings);
+  const auto onMessage = [&](const deftool::PoMessage& m) {
+    if (checkStrings) {
+      checkString(m.id);
+      checkString(m.str);
+    }
+    checkString(m.context);
+    if (m.line < 1 || m.idLine < m.line || m.strLine < m.idLine) fail("lines");
+    if (m.end <= lastEnd || m.end > text.size()) fail("end");
+    lastEnd = m.end;
+    if (!m.hasContext && !m.context.empty()) fail("a context without msgctxt");
+    out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
+                   std::vector<std::string>(m.references.begin(), m.references.end()), m.fuzzy});
+  };
+  if (path)
+    deftool::readPoFile(*path, onMessage, checkStrings, window);
+  else
+    deftool::readPo(text, "fuzz.po", onMessage, checkStrings);
   return out;
 }
 
@@ -147,6 +149,24 @@ std::optional<std::vector<std::string>> expectedImport(const std::vector<Message
   return texts;
 }
 
+// Read from a file through a window that moves at nearly every line, the text must give the
+// same messages, or the same error.
+void checkWindow(std::string_view text, const std::optional<std::vector<Message>>& messages,
+                 const std::string& error, std::size_t window) {
+  const fs::path in = scratch() / "window.po";
+  writeFile(in, text);
+  try {
+    if (read(text, true, &in, window) != messages) fail("a window changes the messages");
+  } catch (const deffile::Exception& e) {
+    if (messages) fail("a window makes an error");
+    // The same error, but for the file's name.
+    const std::string_view got = e.what();
+    if (got.substr(0, in.string().size()) != in.string() ||
+        got.substr(in.string().size()) != std::string_view(error).substr(7))
+      fail("a window changes the error");
+  }
+}
+
 void checkImport(std::string_view text, const std::optional<std::vector<Message>>& messages) {
   const fs::path in = scratch() / "in.po", out = scratch() / "out.def";
   writeFile(in, text);
@@ -178,10 +198,13 @@ void checkImport(std::string_view text, const std::optional<std::vector<Message>
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::optional<std::vector<Message>> messages;
+  std::string error;
   try {
     messages = read(text);
-  } catch (const deffile::Exception&) {
+  } catch (const deffile::Exception& e) {
+    error = e.what();
   }
+  checkWindow(text, messages, error, 1 + size % 7);
   checkImport(text, messages);
   if (!messages) return 0;
 

@@ -12,12 +12,16 @@
 namespace fuzzsupport {
 
 // A private folder on a memory file system when there is one (saves sync their files),
-// removed when the target ends.
+// removed when the target ends normally. libFuzzer ends a timed run without running exit
+// handlers, so scripts/run-fuzz.sh gives the targets a folder of its own (KARVO_FUZZ_SCRATCH)
+// that it removes itself.
 inline const std::filesystem::path& scratch() {
   namespace fs = std::filesystem;
   static const fs::path dir = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const char* given = std::getenv("KARVO_FUZZ_SCRATCH");
+    const fs::path base = given && *given                ? fs::path(given)
+                          : fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                         : fs::temp_directory_path();
     fs::path d = base / ("karvo-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(d);
     std::atexit([] {

@@ -16,6 +16,13 @@ for t in "${targets[@]}"; do
   fi
 done
 
+# The targets' own files go to one folder removed at the end, however the targets stop.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+KARVO_FUZZ_SCRATCH=$(mktemp -d "$shm/karvo-fuzz.XXXXXX")
+export KARVO_FUZZ_SCRATCH
+trap 'rm -rf "$KARVO_FUZZ_SCRATCH"' EXIT
+
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 fixtures=("$root"/tests/fixtures/*.def)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <random>
 
 #include "deffile/deffile.h"
@@ -10,18 +11,25 @@ namespace deftool {
 
 namespace {
 
-// The number at the start of `s` if it is written as to_chars writes it (no plus sign, no
-// leading zeros); `rest` receives what follows it.
+// The number at the start of `s` if it is written as to_chars writes it (a minus sign or none, no
+// plus sign, no leading zeros) and fits an Int; `rest` receives what follows it.
 template <typename Int>
 bool canonicalNumber(std::string_view s, Int& value, std::string_view& rest) {
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc()) return false;
-  char buf[16];
-  const auto written = std::to_chars(buf, buf + sizeof buf, value);
-  if (std::string_view(buf, static_cast<std::size_t>(written.ptr - buf)) !=
-      std::string_view(s.data(), static_cast<std::size_t>(end - s.data())))
-    return false;
-  rest = std::string_view(end, static_cast<std::size_t>(s.data() + s.size() - end));
+  const bool negative = !s.empty() && s[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  const std::size_t first = i;
+  // Past eleven digits no canonical number fits.
+  std::uint64_t magnitude = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (i - first == 11) return false;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(s[i] - '0');
+  }
+  if (i == first || (s[first] == '0' && (i - first > 1 || negative))) return false;
+  const auto largest = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+  if (magnitude > largest + (negative ? 1 : 0)) return false;
+  value = negative ? static_cast<Int>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<Int>(magnitude);
+  rest = s.substr(i);
   return true;
 }
 
@@ -59,36 +67,40 @@ int& EntryKeys::Map::insert(std::uint64_t key) {
   return s.row;
 }
 
-EntryKeys::EntryKeys(const deffile::StringTable& table, int count) {
-  const std::size_t n = static_cast<std::size_t>(count) + 1;
-  ids_.resize(n);
-  occurrences_.resize(n);
-  uses_.resize(n);
+EntryKeys::EntryKeys(const deffile::StringTable& table, int count)
+    : size_(static_cast<std::size_t>(count) + 1), entries_(size_) {
+  entries_[0] = {0, 0, 0};
   const deffile::TableData& data = table.data();
-  for (int r = 1; r <= count; ++r) {
+  for (std::size_t r = 1; r < size_; ++r) {
     std::int32_t id = 0;
-    if (!data.loadedId(r, id)) id = deffile::strToInt(data.cell(deffile::kColId, r));
-    ids_[static_cast<std::size_t>(r)] = id;
-    if (r > 1 && id < ids_[static_cast<std::size_t>(r) - 1]) rising_ = false;
+    if (!data.loadedId(static_cast<int>(r), id))
+      id = deffile::strToInt(data.cell(deffile::kColId, static_cast<int>(r)));
+    entries_[r].id = id;
+    if (r > 1 && id < entries_[r - 1].id) rising_ = false;
   }
   if (rising_) {
     // Equal identifiers follow each other.
-    for (std::size_t r = 1; r < n; ++r)
-      occurrences_[r] = r > 1 && ids_[r] == ids_[r - 1] ? occurrences_[r - 1] + 1 : 1;
-    for (std::size_t r = n - 1; r >= 1; --r)
-      uses_[r] = r + 1 < n && ids_[r + 1] == ids_[r] ? uses_[r + 1] : occurrences_[r];
+    for (std::size_t r = 1; r < size_; ++r)
+      entries_[r].occurrence =
+          r > 1 && entries_[r].id == entries_[r - 1].id ? entries_[r - 1].occurrence + 1 : 1;
+    for (std::size_t r = size_ - 1; r >= 1; --r)
+      entries_[r].uses = r + 1 < size_ && entries_[r + 1].id == entries_[r].id
+                             ? entries_[r + 1].uses
+                             : entries_[r].occurrence;
     return;
   }
-  byKey_.emplace_back(n);
-  Map lastUse(n);  // identifier -> the last row with it so far
-  for (std::size_t r = 1; r < n; ++r) {
-    int& last = lastUse.insert(pack(ids_[r], 0));
-    occurrences_[r] = last == 0 ? 1 : occurrences_[static_cast<std::size_t>(last)] + 1;
+  byKey_.emplace_back(size_);
+  Map lastUse(size_);  // identifier -> the last row with it so far
+  for (std::size_t r = 1; r < size_; ++r) {
+    Entry& e = entries_[r];
+    int& last = lastUse.insert(pack(e.id, 0));
+    e.occurrence = last == 0 ? 1 : entries_[static_cast<std::size_t>(last)].occurrence + 1;
     last = static_cast<int>(r);
-    byKey_[0].insert(pack(ids_[r], occurrences_[r])) = static_cast<int>(r);
+    byKey_[0].insert(pack(e.id, e.occurrence)) = static_cast<int>(r);
   }
-  for (std::size_t r = 1; r < n; ++r)
-    uses_[r] = occurrences_[static_cast<std::size_t>(*lastUse.find(pack(ids_[r], 0)))];
+  for (std::size_t r = 1; r < size_; ++r)
+    entries_[r].uses =
+        entries_[static_cast<std::size_t>(*lastUse.find(pack(entries_[r].id, 0)))].occurrence;
 }
 
 void EntryKeys::appendKey(std::string& out, int row) const {
@@ -120,17 +132,20 @@ int EntryKeys::find(std::string_view key) const {
 }
 
 int EntryKeys::find(std::int32_t id, int occurrence) const {
-  const int rows = static_cast<int>(ids_.size()) - 1;
+  const int rows = static_cast<int>(size_) - 1;
   if (occurrence < 1) return 0;
   int row = 0;
-  if (next_ <= rows && id == ids_[static_cast<std::size_t>(next_)] &&
-      occurrence == occurrences_[static_cast<std::size_t>(next_)]) {
+  if (next_ <= rows && id == entries_[static_cast<std::size_t>(next_)].id &&
+      occurrence == entries_[static_cast<std::size_t>(next_)].occurrence) {
     row = next_;
   } else if (rising_) {
-    const auto first = std::lower_bound(ids_.begin() + 1, ids_.end(), id);
-    const auto at =
-        static_cast<std::size_t>(first - ids_.begin()) + static_cast<std::size_t>(occurrence) - 1;
-    if (first != ids_.end() && at < ids_.size() && ids_[at] == id) row = static_cast<int>(at);
+    const Entry* const begin = entries_.data() + 1;
+    const Entry* const end = entries_.data() + size_;
+    const Entry* first =
+        std::lower_bound(begin, end, id, [](const Entry& e, std::int32_t v) { return e.id < v; });
+    const auto at = static_cast<std::size_t>(first - entries_.data()) +
+                    static_cast<std::size_t>(occurrence) - 1;
+    if (first != end && at < size_ && entries_[at].id == id) row = static_cast<int>(at);
   } else if (const int* found = byKey_[0].find(pack(id, occurrence))) {
     row = *found;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deffile/stringtable.h"
+#include "pages.h"
 
 namespace deftool {
 
@@ -17,11 +18,11 @@ class EntryKeys {
   // The keys of rows 1..count of `table`.
   EntryKeys(const deffile::StringTable& table, int count);
 
-  std::int32_t id(int row) const { return ids_[static_cast<std::size_t>(row)]; }
+  std::int32_t id(int row) const { return entries_[static_cast<std::size_t>(row)].id; }
   // 1 for the first entry with its identifier, 2 for the second, ...
-  int occurrence(int row) const { return occurrences_[static_cast<std::size_t>(row)]; }
+  int occurrence(int row) const { return entries_[static_cast<std::size_t>(row)].occurrence; }
   // How many entries have the identifier of `row`.
-  int uses(int row) const { return uses_[static_cast<std::size_t>(row)]; }
+  int uses(int row) const { return entries_[static_cast<std::size_t>(row)].uses; }
   void appendKey(std::string& out, int row) const;
   // Writes the key at `out` (room for kKeySize bytes) and returns its end.
   char* writeKey(char* out, int row) const;
@@ -57,9 +58,13 @@ class EntryKeys {
            static_cast<std::uint32_t>(occurrence);
   }
 
-  std::vector<std::int32_t> ids_;
-  std::vector<int> occurrences_;
-  std::vector<int> uses_;
+  struct Entry {
+    std::int32_t id;
+    int occurrence;
+    int uses;
+  };
+  std::size_t size_;           // rows 0..count
+  LargeArray<Entry> entries_;  // all but row 0 set
   // Tables list their identifiers in rising order as a rule: then a binary search finds a key.
   // Otherwise every key goes into a hash map.
   bool rising_ = true;

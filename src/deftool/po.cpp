@@ -1,12 +1,17 @@
 #include "po.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "deffile/bytefile.h"
@@ -14,8 +19,8 @@
 #include "deffile/deffile.h"
 #include "deffile/stringtable.h"
 #include "keys.h"
+#include "pages.h"
 #include "pofile.h"
-#include "readfile.h"
 
 namespace deftool {
 
@@ -102,7 +107,8 @@ void appendHeader(std::string& out, const std::string& source, const ExportOptio
 // file whenever it holds a chunk.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(deffile::OutputFile& file) : file_(file) { grow(2 * kChunk); }
+  // The buffer takes a large page, which one fault maps whole.
+  explicit ChunkWriter(deffile::OutputFile& file) : file_(file) { grow(kLargePage); }
   ~ChunkWriter() = default;
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -113,10 +119,10 @@ class ChunkWriter {
       flush();
       if (n > capacity_) grow(n);
     }
-    return buffer_.get() + size_;
+    return buffer_.data() + size_;
   }
   void commit(const char* end) {
-    size_ = static_cast<std::size_t>(end - buffer_.get());
+    size_ = static_cast<std::size_t>(end - buffer_.data());
     if (size_ >= kChunk) flush();
   }
   void put(std::string_view s) {
@@ -125,17 +131,17 @@ class ChunkWriter {
     commit(p + s.size());
   }
   void flush() {
-    file_.write(buffer_.get(), size_);
+    file_.write(buffer_.data(), size_);
     size_ = 0;
   }
 
  private:
   void grow(std::size_t n) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(n);
+    reserveInLargePages(buffer_, n);
     capacity_ = n;
   }
   deffile::OutputFile& file_;
-  std::unique_ptr<char[]> buffer_;
+  deffile::TextBuffer buffer_;
   std::size_t capacity_ = 0, size_ = 0;
 };
 
@@ -151,6 +157,55 @@ char* putEntryNumber(char* out, int row) {
       static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
   for (std::size_t i = n; i < 4; ++i) *out++ = '0';
   return put(out, std::string_view(digits, n));
+}
+
+// A loaded table whose rows are open to change: an import points them at their new texts and
+// hands it the buffer that holds them, without a copy of the rows.
+class ImportTable : public deffile::StringTable {
+ public:
+  deffile::TableData rows;
+
+  const deffile::TableData& data() const override { return rows; }
+  void setCell(int col, int row, std::string_view value) override { rows.setCell(col, row, value); }
+  void setRowCount(int count) override { rows.setRowCount(count); }
+  void adopt(deffile::TableData&& fresh) override { rows.swap(fresh); }
+  int row() const override { return row_; }
+  void setRow(int row) override {
+    if (row < 0 || row >= rowCount()) throw deffile::EGridError();
+    row_ = row;
+  }
+  int selectionTop() const override { return row_; }
+  int selectionBottom() const override { return row_; }
+  int colWidth(int col) const override { return widths_[col]; }
+  void setColWidth(int col, int width) override { widths_[col] = width; }
+
+ private:
+  int row_ = 0;
+  int widths_[deffile::kColumnCount] = {64, 64, 64, 64};
+};
+
+// Raises the error for the PO entry at `line`, the second for the key of `row`, naming the line of
+// the first: found by reading the file again up to it, so that no import keeps a line per entry.
+template <typename RowOf>
+[[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
+                                    int line, const RowOf& rowOf) {
+  struct Reached {};
+  int first = 0;
+  try {
+    readPoFile(
+        poFile,
+        [&](const PoMessage& m) {
+          std::string_view k;
+          if (rowOf(m, k) != row) return;
+          if (first != 0) throw Reached();
+          first = m.line;
+        },
+        false);
+  } catch (const Reached&) {
+  }
+  throw PoError(poFile, line,
+                "a second entry for " + std::string(key) + " (the first is at line " +
+                    std::to_string(first) + ")");
 }
 
 [[noreturn]] void refuseTranslation(const std::string& poFile, int line, std::string_view key,
@@ -211,65 +266,93 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
 
 ImportCounts importPo(const std::string& source, const std::string& poFile,
                       const std::string& out) {
-  LoadedTable src;
-  load(source, src);
-  const EntryKeys keys(src.table, src.count);
-  std::string po = readWholeFile(poFile);
+  ImportTable src;
+  std::int32_t count = 0;
+  deffile::NullProgress progress;
+  deffile::loadDefFile(source, src, progress, &count);
+  const EntryKeys keys(src, count);
+  deffile::TableData& rows = src.rows;
 
-  // The translations are kept in the PO file's own buffer, over the text the reader has passed
-  // (no translation takes more bytes than its msgstr there), so that an import takes little
-  // memory beyond the file's.
-  enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
-  struct Found {
-    State state = kNone;
-    int line = 0;                       // of the PO entry, for a second one of the same key
-    std::uint32_t start = 0, size = 0;  // the translation in `po`
+  // The new texts, each with the 0 byte a load leaves behind it, in the order of the PO entries
+  // and then of the rows no entry named: a PO file in table order gives the rows' texts back to
+  // back, for the save to write straight from the buffer. Each row is pointed at its new text as
+  // it is placed (its offset then means nothing in the loaded texts, which it is no longer read
+  // from); the buffer takes the loaded texts' place at the end. Its room, made at once (growing
+  // later would move it and split its large pages), is the most it can take: the loaded texts of
+  // every row, and every msgstr of the file as it is written there.
+  std::size_t room = 0;
+  struct stat st {};
+  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0)
+    room = static_cast<std::size_t>(st.st_size);
+  for (int r = 1; r <= count; ++r) room += rows.text(r).size() + 1;
+  deffile::TextBuffer texts;
+  try {
+    reserveInLargePages(texts, std::min<std::size_t>(room, std::size_t{UINT32_MAX}));
+  } catch (const std::bad_alloc&) {
+    // Only a head start: without it the buffer grows as the texts come.
+  }
+  // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
+  const auto place = [&](std::size_t size) {
+    const std::size_t at = texts.size();
+    if (size >= UINT32_MAX - at) throw deffile::EOutOfMemory();  // past what a table holds
+    texts.resize(at + size + 1);
+    return at;
   };
-  std::vector<Found> found(static_cast<std::size_t>(src.count) + 1);
-  std::size_t used = 0;  // bytes of `po` holding translations
-  std::string converted;
+  const auto keep = [&](int row) {
+    const std::string_view text = rows.text(row);
+    const std::size_t at = place(text.size());
+    if (!text.empty()) std::memcpy(texts.data() + at, text.data(), text.size());
+    texts[at + text.size()] = '\0';
+    rows.setLoadedText(row, static_cast<std::uint32_t>(at),
+                       static_cast<std::uint32_t>(text.size()));
+  };
+
+  enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
+  std::vector<State> states(static_cast<std::size_t>(count) + 1, kNone);
   ImportCounts counts;
 
+  // The row a PO entry is for, or 0; `key` receives the key that named it.
+  const auto rowOf = [&](const PoMessage& m, std::string_view& key) {
+    if (m.hasContext) {
+      key = m.context;
+      return keys.find(key);
+    }
+    // A tool that lost the context may have kept the key as a reference.
+    for (std::string_view ref : m.references)
+      if (const int row = keys.find(ref); row != 0) {
+        key = ref;
+        return row;
+      }
+    return 0;
+  };
   // The reader leaves msgid and msgstr to be checked here: found equal to a source text or
   // converted, a string is well-formed UTF-8; any other is checked on its own.
   const auto checkBoth = [&](const PoMessage& m) {
     checkPoUtf8(m.id, poFile, m.idLine, "msgid");
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
-  readPo(
-      po, poFile,
+  readPoFile(
+      poFile,
       [&](const PoMessage& m) {
-        int row = 0;
         std::string_view key;
-        if (m.hasContext) {
-          key = m.context;
-          row = keys.find(key);
-        } else {
-          // A tool that lost the context may have kept the key as a reference.
-          for (std::string_view ref : m.references)
-            if ((row = keys.find(ref)) != 0) {
-              key = ref;
-              break;
-            }
-        }
-        if (row == 0 || src.table.text(row) == kEndMarker) {
+        const int row = rowOf(m, key);
+        // A row an entry was found for is never an end marker, and its text is no longer read.
+        if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
+          refuseSecondEntry(poFile, row, key, m.line, rowOf);
+        if (row == 0 || rows.text(row) == kEndMarker) {
           checkBoth(m);
           ++counts.notInTable;
           return;
         }
-        Found& f = found[static_cast<std::size_t>(row)];
-        if (f.state != kNone)
-          throw PoError(poFile, m.line,
-                        "a second entry for " + std::string(key) + " (the first is at line " +
-                            std::to_string(f.line) + ")");
-        f.line = m.line;
-        if (m.str.empty() || m.fuzzy || !deffile::sameAsUtf8(src.table.text(row), m.id)) {
+        State& state = states[static_cast<std::size_t>(row)];
+        if (m.str.empty() || m.fuzzy || !deffile::sameAsUtf8(rows.text(row), m.id)) {
           checkBoth(m);
-          f.state = m.str.empty() ? kUntranslated : kKept;
+          state = m.str.empty() ? kUntranslated : kKept;
+          keep(row);
           return;
         }
-        if (converted.size() < m.str.size()) converted.resize(m.str.size());
-        char* end = converted.data();
+        const std::size_t at = place(m.str.size());
+        char* end = texts.data() + at;
         deffile::Utf8Fault fault;
         if (!deffile::writeFromUtf8(end, m.str, fault)) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
@@ -277,8 +360,8 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
               poFile, m.strLine, key,
               deffile::describeCharacter(fault.character) + ", which the code page lacks");
         }
-        const std::string_view bytes(converted.data(),
-                                     static_cast<std::size_t>(end - converted.data()));
+        const std::string_view bytes(texts.data() + at,
+                                     static_cast<std::size_t>(end - (texts.data() + at)));
         const std::size_t kept = deffile::keptRun(bytes);
         if (kept < bytes.size()) {
           const auto b = static_cast<unsigned char>(bytes[kept]);
@@ -289,49 +372,33 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
                                 ", which becomes byte " + hex +
                                 ", a byte that a load of the table drops");
         }
-        std::memcpy(po.data() + used, bytes.data(), bytes.size());
-        f = {kTranslated, m.line, static_cast<std::uint32_t>(used),
-             static_cast<std::uint32_t>(bytes.size())};
-        used += bytes.size();
+        *end = '\0';
+        texts.resize(at + bytes.size() + 1);
+        rows.setLoadedText(row, static_cast<std::uint32_t>(at),
+                           static_cast<std::uint32_t>(bytes.size()));
+        state = kTranslated;
       },
       false);
 
-  // The new table's texts in entry order, each with its 0 byte as a load leaves them, so that the
-  // save writes them in one run.
-  std::size_t textBytes = 0;
-  for (int r = 1; r <= src.count; ++r) {
-    const Found& f = found[static_cast<std::size_t>(r)];
-    textBytes += (f.state == kTranslated ? f.size : src.table.text(r).size()) + 1;
-    if (f.state == kTranslated)
-      ++counts.translated;
-    else if (f.state == kKept)
-      ++counts.fuzzyOrOutdated;
-    else if (src.table.text(r) != kEndMarker)
-      ++counts.untranslated;
+  for (int r = 1; r <= count; ++r) {
+    switch (states[static_cast<std::size_t>(r)]) {
+      case kTranslated:
+        ++counts.translated;
+        break;
+      case kKept:
+        ++counts.fuzzyOrOutdated;
+        break;
+      case kUntranslated:
+        ++counts.untranslated;
+        break;
+      case kNone:
+        if (rows.text(r) != kEndMarker) ++counts.untranslated;
+        keep(r);
+        break;
+    }
   }
-  if (textBytes > UINT32_MAX) throw deffile::EOutOfMemory();  // past what a table holds
-  deffile::TableData fresh;
-  fresh.setRowCount(1);
-  for (int c = 0; c < deffile::kColumnCount; ++c) fresh.setCell(c, 0, deffile::kColumnTitles[c]);
-  fresh.reserveRows(src.count + 1);
-  deffile::TextBuffer& buffer = fresh.textBuffer();
-  buffer.resize(textBytes);
-  std::size_t at = 0;
-  for (int r = 1; r <= src.count; ++r) {
-    const Found& f = found[static_cast<std::size_t>(r)];
-    const std::string_view text =
-        f.state == kTranslated ? std::string_view(po.data() + f.start, f.size) : src.table.text(r);
-    if (!text.empty()) std::memcpy(buffer.data() + at, text.data(), text.size());
-    fresh.appendLoaded(keys.id(r), src.table.data().loadedPos(r), static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(text.size()));
-    at += text.size();
-    buffer[at++] = '\0';
-  }
-  buffer.resize(at);
-  deffile::MemoryTable result;
-  result.adopt(std::move(fresh));
-  deffile::NullProgress progress;
-  deffile::saveToFile(out, result, src.count, progress);
+  rows.textBuffer().swap(texts);
+  deffile::saveToFile(out, src, count, progress);
   return counts;
 }
 

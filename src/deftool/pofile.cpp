@@ -7,7 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "deffile/bytefile.h"
 #include "deffile/codepage.h"
+#include "deffile/tabledata.h"
+#include "pages.h"
 
 namespace deftool {
 
@@ -212,11 +215,28 @@ struct Field {
   std::string_view value() const { return built ? std::string_view(buffer) : view; }
 };
 
+// A PO file read through a window that moves along it.
+struct PoWindow {
+  PoWindow(const std::string& path, std::size_t least) : file(path), size(least) {}
+
+  deffile::InputFile file;
+  std::size_t size;           // how much a move reads at least
+  deffile::TextBuffer bytes;  // the window
+  std::int64_t next = 0;      // the file offset behind its last byte
+  bool atEnd = false;
+};
+
 class PoReader {
  public:
   PoReader(std::string_view text, const std::string& name,
-           const std::function<void(const PoMessage&)>& onMessage, bool checkStrings)
-      : text_(text), name_(name), onMessage_(onMessage), checkStrings_(checkStrings) {
+           const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+           PoWindow* window = nullptr)
+      : text_(text),
+        name_(name),
+        onMessage_(onMessage),
+        checkStrings_(checkStrings),
+        window_(window),
+        whole_(window ? 0 : text.size()) {
     context_.keyword = "msgctxt";
     id_.keyword = "msgid";
     str_.keyword = "msgstr";
@@ -224,10 +244,11 @@ class PoReader {
 
   void run() {
     std::size_t i = 0;
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark
-    const std::size_t n = text_.size();
     line_ = 1;
-    while (i < n) {
+    move(i);
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark
+    while (i < whole_ || move(i)) {
+      const std::size_t n = text_.size();
       const char c = text_[i];
       if (c == '\n') {
         ++line_;
@@ -243,8 +264,7 @@ class PoReader {
       } else if (c == '"') {
         i = readString(i + 1);
       } else if (isWordChar(c)) {
-        std::size_t j = i + 1;
-        while (j < n && isWordChar(text_[j])) ++j;
+        const std::size_t j = wordEnd(i);
         keyword(text_.substr(i, j - i));
         i = j;
       } else {
@@ -265,6 +285,66 @@ class PoReader {
     throw PoError(name_, line, message);
   }
 
+  // Moves the window on, when reading through one, until the line at text_[i] lies whole in it
+  // (no token goes past a line end) or the file ends; false when no byte is left at i. The
+  // bytes the entry being read points at stay; `i` follows the bytes it stood on.
+  bool move(std::size_t& i) {
+    if (!window_) return i < whole_;
+    PoWindow& w = *window_;
+    while (i >= whole_) {
+      if (w.atEnd) {
+        whole_ = text_.size();
+        return i < whole_;
+      }
+      std::size_t keep = i;
+      forEachView([&](std::string_view& v) {
+        keep = std::min(keep, static_cast<std::size_t>(v.data() - text_.data()));
+      });
+      const char* const old = text_.data();
+      const std::size_t kept = text_.size() - keep;
+      if (kept > 0) std::memmove(w.bytes.data(), w.bytes.data() + keep, kept);
+      // A line longer than the window takes it over whole: the window doubles for it.
+      const std::size_t want = std::max(w.size, kept);
+      w.bytes.resize(kept + want);
+      const std::size_t got = w.file.readAt(w.bytes.data() + kept, want, w.next);
+      w.bytes.resize(kept + got);
+      w.next += static_cast<std::int64_t>(got);
+      w.atEnd = got < want;
+      const char* const now = w.bytes.data();
+      forEachView([&](std::string_view& v) {
+        v = std::string_view(now + (v.data() - old) - keep, v.size());
+      });
+      text_ = std::string_view(now, kept + got);
+      base_ += keep;
+      i -= keep;
+      const std::size_t lastLine = text_.rfind('\n');
+      whole_ = lastLine == std::string_view::npos ? 0 : lastLine + 1;
+    }
+    return true;
+  }
+
+  // Calls `f` on every view into the text that the entry being read still holds.
+  template <typename F>
+  void forEachView(F&& f) {
+    for (Field* field : {&context_, &id_, &str_})
+      if (field->present && !field->built && field->strings > 0) f(field->view);
+    for (std::string_view& r : references_) f(r);
+  }
+
+  // Where the keyword at text_[i] ends. The three of every entry are told without a scan.
+  std::size_t wordEnd(std::size_t i) const {
+    const std::size_t n = text_.size();
+    const char* const p = text_.data() + i;
+    if (n - i > 7 && std::memcmp(p, "msg", 3) == 0) {
+      if (std::memcmp(p + 3, "id", 2) == 0 && !isWordChar(p[5])) return i + 5;
+      if (std::memcmp(p + 3, "str", 3) == 0 && !isWordChar(p[6])) return i + 6;
+      if (std::memcmp(p + 3, "ctxt", 4) == 0 && !isWordChar(p[7])) return i + 7;
+    }
+    std::size_t j = i + 1;
+    while (j < n && isWordChar(text_[j])) ++j;
+    return j;
+  }
+
   // Reads the string whose opening quote is just before text_[i]; returns where it ends.
   std::size_t readString(std::size_t i) {
     const std::size_t start = i;
@@ -280,7 +360,7 @@ class PoReader {
       i += 2;
     }
     addString(text_.substr(start, i - start), escaped);
-    stringEnd_ = i + 1;
+    stringEnd_ = base_ + i + 1;
     return i + 1;
   }
 
@@ -432,7 +512,11 @@ class PoReader {
 
   std::string_view checkedValue(const Field& f) {
     const std::string_view v = f.value();
-    checkPoUtf8(v, name_, f.line, f.keyword);
+    // Short ASCII strings, as contexts are, need no more than a look.
+    unsigned char any = 0;
+    if (v.size() <= 16)
+      for (char c : v) any |= static_cast<unsigned char>(c);
+    if (v.size() > 16 || any >= 0x80) checkPoUtf8(v, name_, f.line, f.keyword);
     return v;
   }
 
@@ -483,12 +567,15 @@ class PoReader {
     }
   }
 
-  std::string_view text_;
+  std::string_view text_;  // the whole text, or the window on it
   const std::string& name_;
   const std::function<void(const PoMessage&)>& onMessage_;
   const bool checkStrings_;
+  PoWindow* const window_;
+  std::size_t whole_;     // text_ up to here holds whole lines only
+  std::size_t base_ = 0;  // the offset in the file of text_[0]
   int line_ = 0;
-  std::size_t stringEnd_ = 0;  // behind the last string read
+  std::size_t stringEnd_ = 0;  // the offset in the file behind the last string read
   Field context_, id_, str_;
   Field* current_ = nullptr;
   bool fuzzy_ = false;
@@ -502,6 +589,14 @@ class PoReader {
 void readPo(std::string_view text, const std::string& name,
             const std::function<void(const PoMessage&)>& onMessage, bool checkStrings) {
   PoReader(text, name, onMessage, checkStrings).run();
+}
+
+void readPoFile(const std::string& path, const std::function<void(const PoMessage&)>& onMessage,
+                bool checkStrings, std::size_t window) {
+  PoWindow w(path, std::max<std::size_t>(window, 1));
+  // One large page holds the window, and what moves it reads: a fault for it all.
+  reserveInLargePages(w.bytes, std::max(kLargePage, 2 * w.size));
+  PoReader({}, path, onMessage, checkStrings, &w).run();
 }
 
 void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword) {

@@ -29,8 +29,9 @@ struct PoMessage {
   int line = 0;        // where its first keyword is
   int idLine = 0;      // where its msgid is
   int strLine = 0;     // where its msgstr is
-  // The offset in the text just behind its msgstr. The reader never looks at the text before
-  // it again: from the callback on, the caller may use those bytes for its own ends.
+  // The offset in the text (or the file) just behind its msgstr. Reading a text, the reader
+  // never looks at the text before it again: from the callback on, the caller may use those
+  // bytes for its own ends.
   std::size_t end = 0;
 };
 
@@ -45,6 +46,13 @@ struct PoMessage {
 // them when it reads them anyway.
 void readPo(std::string_view text, const std::string& name,
             const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true);
+// The same for the file at `path` (its name in errors), read through a window of about
+// `window` bytes that moves along it: however large the file, the reader touches little memory,
+// and that stays in the processor's caches. A line longer than the window widens it. Reading
+// errors raise as the program's byte files raise them.
+constexpr std::size_t kPoWindow = 1 << 18;
+void readPoFile(const std::string& path, const std::function<void(const PoMessage&)>& onMessage,
+                bool checkStrings = true, std::size_t window = kPoWindow);
 // Raises the reader's error ("NAME:LINE: 'msgid' is not valid UTF-8 (...)") for a string that
 // is not UTF-8.
 void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword);

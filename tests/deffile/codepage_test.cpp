@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support.h"
 
 using namespace deffile;
@@ -110,4 +114,58 @@ TEST(CodePage, SameAsUtf8IsExactlyTheEncoding) {
   EXPECT_FALSE(appendFromUtf8(out, "0123456789abcdefghij\xe9", fault));
   EXPECT_EQ(out, "0123456789abcdefghij");
   EXPECT_EQ(fault.at, 20u);
+}
+
+// The conversions take texts of ASCII and Latin-1 letters in blocks where the processor allows,
+// and everything else a character at a time; both ways must give what a plain reading of one
+// character at a time gives, wherever in a block a form starts or is cut.
+TEST(CodePage, BlocksAgreeWithOneCharacterAtATime) {
+  // Code page bytes on every kind of form: mostly ASCII and Latin-1 letters (two bytes), now and
+  // then a control or a byte of 0x80..0x9F (two or three bytes, or undefined).
+  const std::string common = "aZ 0~\xa0\xbf\xc0\xe9\xff", rare = "\x01\x15\x7f\x80\x81\x85\x8d\x9f";
+  // UTF-8 pieces that no code page text gives: characters it lacks, malformed sequences.
+  const std::vector<std::string> foreign = {
+      "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82", "\xf0\x9f\x98\x80",
+      "\xc0\x80", "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80"};
+  // One character at a time.
+  const auto plain = [](std::string_view utf8, std::string& out, Utf8Fault& fault) {
+    for (std::size_t i = 0; i < utf8.size();) {
+      const std::size_t at = i;
+      const char32_t c = decodeUtf8(utf8, i);
+      const int b = c == kBadUtf8 ? -1 : fromUnicode(c);
+      if (b < 0) {
+        fault = {at, c};
+        return false;
+      }
+      out += static_cast<char>(b);
+    }
+    return true;
+  };
+  std::mt19937 rng(42);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(rng() % 70, '\0');
+    for (char& b : bytes)
+      b = rng() % 16 ? common[rng() % common.size()] : rare[rng() % rare.size()];
+    const std::string utf8 = toUtf8(bytes);
+    ASSERT_TRUE(sameAsUtf8(bytes, utf8)) << round;
+    ASSERT_EQ(fromUtf8(utf8), bytes) << round;
+
+    // A byte changed, or a foreign piece put anywhere, in the UTF-8.
+    std::string other = utf8;
+    if (!other.empty() && rng() % 2) {
+      other[rng() % other.size()] ^= static_cast<char>(1u << (rng() % 8));
+    } else {
+      other.insert(rng() % (other.size() + 1), foreign[rng() % foreign.size()]);
+    }
+    std::string want, got;
+    Utf8Fault wantFault, fault;
+    const bool wantOk = plain(other, want, wantFault);
+    ASSERT_EQ(appendFromUtf8(got, other, fault), wantOk) << round;
+    ASSERT_EQ(got, want) << round;  // up to the fault, if any
+    if (!wantOk) {
+      ASSERT_EQ(fault.at, wantFault.at) << round;
+      ASSERT_EQ(fault.character, wantFault.character) << round;
+    }
+    ASSERT_EQ(sameAsUtf8(bytes, other), other == utf8) << round;
+  }
 }

@@ -171,6 +171,37 @@ TEST(PoImport, ATranslationToolsEditsComeBackExactly) {
   }
 }
 
+// The texts come out in table order whatever the order of the PO entries, with rows that have
+// no entry between them, and from tables whose texts are shared, out of order or had bytes
+// dropped by the load.
+TEST(PoImport, EntriesInAnyOrderOrMissingGiveWhatSaveAsWrites) {
+  TempDir dir;
+  struct Case {
+    std::string table, po, summary;
+    std::map<int, std::string> texts;
+  } cases[] = {
+      {"shared-texts.def",
+       "msgctxt \"30\"\nmsgid \"first\"\nmsgstr \"premier\"\n\n"
+       "msgctxt \"10\"\nmsgid \"first\"\nmsgstr \"\"\n",
+       "1 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
+       {{3, "premier"}}},
+      {"filtered-bytes.def",
+       "msgctxt \"3\"\nmsgid \"AB\"\nmsgstr \"ab, the third\"\n\n"
+       "msgctxt \"1\"\nmsgid \"AB\"\nmsgstr \"ab\"\n",
+       "2 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
+       {{1, "ab"}, {3, "ab, the third"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string src = fixture(c.table).string();
+    writeAll(dir / "in.po", c.po);
+    const Ran r = run(dir, deftoolCommand("import-po " + quoted(src) + " in.po out.def"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.summary);
+    EXPECT_EQ(readAll(dir / "out.def"), savedWith(dir, src, c.texts));
+  }
+}
+
 TEST(PoImport, MsgcatOutputImportsAsItsInputDoes) {
   TempDir dir;
   const std::string src = fixture("awkward.def").string();

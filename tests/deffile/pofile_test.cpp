@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <string>
+#include <vector>
+
 #include "deffile/codepage.h"
 #include "keys.h"
 #include "support.h"
@@ -29,14 +33,49 @@ std::ostream& operator<<(std::ostream& os, const Message& m) {
   return os << (m.fuzzy ? " fuzzy" : "") << " lines " << m.line << "/" << m.strLine << "}";
 }
 
+// What a reading gave: the messages and where each ended, or the error.
+struct Reading {
+  std::vector<Message> messages;
+  std::vector<std::size_t> ends;
+  std::string error;
+  std::exception_ptr raised;
+};
+
+template <typename Reader>
+Reading reading(const Reader& reader) {
+  Reading r;
+  try {
+    reader([&](const PoMessage& m) {
+      r.messages.push_back({m.hasContext, std::string(m.context), std::string(m.id),
+                            std::string(m.str),
+                            std::vector<std::string>(m.references.begin(), m.references.end()),
+                            m.fuzzy, m.line, m.strLine});
+      r.ends.push_back(m.end);
+    });
+  } catch (const deffile::Exception& e) {
+    r.error = e.what();
+    r.raised = std::current_exception();
+  }
+  return r;
+}
+
+// The messages of `text` as "in.po", or its error. Read from a file through windows as small as
+// a byte, which move at every line, the reader must give exactly the same.
 std::vector<Message> read(std::string_view text) {
-  std::vector<Message> out;
-  readPo(text, "in.po", [&](const PoMessage& m) {
-    out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
-                   std::vector<std::string>(m.references.begin(), m.references.end()), m.fuzzy,
-                   m.line, m.strLine});
-  });
-  return out;
+  const Reading whole = reading([&](const auto& onMessage) { readPo(text, "in.po", onMessage); });
+  testsupport::TempDir dir;
+  const std::string path = dir / "in.po";
+  testsupport::writeAll(path, text);
+  for (const std::size_t window : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                   std::size_t{100}, kPoWindow}) {
+    const Reading part =
+        reading([&](const auto& onMessage) { readPoFile(path, onMessage, true, window); });
+    EXPECT_EQ(part.messages, whole.messages) << "window " << window;
+    EXPECT_EQ(part.ends, whole.ends) << "window " << window;
+    EXPECT_EQ(part.error, whole.raised ? path + whole.error.substr(5) : "") << "window " << window;
+  }
+  if (whole.raised) std::rethrow_exception(whole.raised);
+  return whole.messages;
 }
 
 const char* const kHeader =
@@ -200,7 +239,19 @@ TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {
   EXPECT_EQ(keys.uses(2), 1);
   // Only the form export writes names an entry.
   for (const char* other : {"", "01004", "+7", "1004#1", "1004#02", "1004#4", "1004#", "7 ", "-0",
-                            "4294967295", "1004#2#2", "x"})
+                            "4294967295", "1004#2#2", "x", "-", "#2", "1004#-2", "1004#+2"})
+    EXPECT_EQ(keys.find(other), 0) << other;
+}
+
+TEST(EntryKeys, TheWidestIdentifiersAreKeysAndNothingPastThem) {
+  deffile::MemoryTable table;
+  testsupport::fillTable(table, {{INT32_MIN, "a"}, {-7, "b"}, {INT32_MAX, "c"}, {INT32_MAX, "d"}});
+  const EntryKeys keys(table, 4);
+  for (const auto& [key, row] : std::vector<std::pair<std::string, int>>{
+           {"-2147483648", 1}, {"2147483647", 3}, {"2147483647#2", 4}})
+    EXPECT_EQ(keys.find(key), row) << key;
+  for (const char* other : {"2147483648", "-2147483649", "21474836470", "-21474836480",
+                            "99999999999", "999999999999", "2147483647#99999999999"})
     EXPECT_EQ(keys.find(other), 0) << other;
 }
 
