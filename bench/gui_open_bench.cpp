@@ -12,6 +12,7 @@
 #include <string>
 
 #include "deffile/deffile.h"
+#include "deffile/numbers.h"
 #include "platform/buttons.h"
 #include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
