@@ -45,7 +45,8 @@ class MainWindow : public QWidget {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The windows this one opens; until they are given, About, Search and the splash do nothing.
+  // The windows this one opens. Until they are given, About, Search and the splash do nothing;
+  // Import needs them.
   void attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import);
 
   // The number of entries of the table loaded last (0 before the first load).
@@ -99,7 +100,10 @@ class MainWindow : public QWidget {
   deffile::ProgressDisplay& progressDisplay();
 
   // --- Event handlers ---------------------------------------------------------------------
+  // Fits the stretching spacer, the status bar's middle panel, the text column and the
+  // progress panel to the window's outer width.
   void adjustToWidth();
+  // At the first activation: the splash, once the activation has been delivered.
   void showSplashOnce();
   void closeOnEscape(int key);
   void exitProgram();
@@ -114,10 +118,13 @@ class MainWindow : public QWidget {
   void toggleNumberColumn();
   void toggleIdColumn();
   void togglePositionColumn();
+  // The current row's text into the edit box.
   void showCurrentText();
+  // An edit in the grid or a key in the edit box: the row may change, so the snapshot is taken.
   void cellEditStarting();
-  void warnOnEndMarker();
   void textKeyDown(int key);
+  // Warns when the edit box changes on the end marker's row.
+  void warnOnEndMarker();
   void takeUndoSnapshot();
 
  signals:
