@@ -12,10 +12,12 @@
 #include <string>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/startup.h"
-#include "platform/controls.h"
+#include "deffile/numbers.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 
@@ -63,14 +65,17 @@ std::string& benchFile() {
   return path;
 }
 
-// The main window's LoadDefFile into StringGrid1, then the paints it leaves pending.
+// The main window the benchmarks open files in, made by main().
+MainWindow* benchWindow = nullptr;
+
+// The main window's loadFile into its table, then the paints it leaves pending.
 void BM_OpenInMainWindow(benchmark::State& state) {
   for (auto _ : state) {
-    Form1->LoadDefFile(benchFile(), Form1->StringGrid1);
+    benchWindow->loadFile(benchFile(), benchWindow->table);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(Form1->StringGrid1->rowCount());
+    benchmark::DoNotOptimize(benchWindow->table->rowCount());
   }
-  if (StringCount != kMaxEntries) state.SkipWithError("the table was not loaded");
+  if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
 BENCHMARK(BM_OpenInMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -82,11 +87,11 @@ void BM_OpenCommand(benchmark::State& state) {
     return true;
   };
   for (auto _ : state) {
-    Form1->SpeedButton4->click();
+    benchWindow->openButton->click();
     QCoreApplication::processEvents();
   }
   platform::FileDialog::executeHook = nullptr;
-  if (StringCount != kMaxEntries) state.SkipWithError("the table was not loaded");
+  if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
 BENCHMARK(BM_OpenCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -112,7 +117,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), *Form1->StringGrid1, progress, &count);
+    deffile::loadDefFile(benchFile(), *benchWindow->table, progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");
@@ -121,7 +126,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
 BENCHMARK(BM_LoadIntoMainGridWithoutProgress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ProgressStep(benchmark::State& state) {
-  deffile::ProgressDisplay& progress = Form1->progressDisplay();
+  deffile::ProgressDisplay& progress = benchWindow->progressDisplay();
   progress.setPanelVisible(true);
   int i = 0;
   for (auto _ : state) {
@@ -142,15 +147,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   benchFile() = maxTableFile(dir.path());
-  SplashShown = true;
-  CreateForms();
-  Form1->show();
+  Editor editor;
+  benchWindow = &editor.mainWindow();
+  benchWindow->setSplashShown(true);
+  benchWindow->show();
   QCoreApplication::processEvents();
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DestroyForms();
+  benchWindow = nullptr;
   return 0;
 }

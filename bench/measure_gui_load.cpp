@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
 #include "measure_memory.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 using measure::peakMiB;
 using measure::residentMiB;
@@ -16,9 +16,10 @@ using measure::residentMiB;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  SplashShown = true;
-  CreateForms();
-  Form1->show();
+  Editor editor;
+  MainWindow& window = editor.mainWindow();
+  window.setSplashShown(true);
+  window.show();
   QCoreApplication::processEvents();
   std::printf("started: resident %.1f MiB, peak %.1f MiB\n", residentMiB(), peakMiB());
   int status = 0;
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     std::string result = "loaded";
     const auto start = std::chrono::steady_clock::now();
     try {
-      Form1->LoadDefFile(argv[i], Form1->StringGrid1);
+      window.loadFile(argv[i], window.table);
       QCoreApplication::processEvents();
     } catch (const std::exception& e) {
       result = e.what();
@@ -34,8 +35,7 @@ int main(int argc, char** argv) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%s: %s (%d entries) in %.3f s, resident %.1f MiB, peak %.1f MiB\n", argv[i],
-                result.c_str(), StringCount, took.count(), residentMiB(), peakMiB());
+                result.c_str(), window.entryCount(), took.count(), residentMiB(), peakMiB());
   }
-  DestroyForms();
   return status;
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
+#include "windows/editor.h"
+#include "windows/mainwindow.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ int main(int argc, char** argv) {
   // Wayland desktops match the window to its desktop entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
   app.setQuitOnLastWindowClosed(false);
-  CreateForms();
+  Editor editor;
   app.setWindowIcon(QIcon(":/assets/icon.png"));
-  QObject::connect(Form1, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-  Form1->show();
+  MainWindow& mainWindow = editor.mainWindow();
+  QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  mainWindow.show();
   // The main window starts as the active one, also where no window manager hands it the focus.
-  Form1->activateWindow();
-  const int result = app.exec();
-  DestroyForms();
-  return result;
+  mainWindow.activateWindow();
+  return app.exec();
 }

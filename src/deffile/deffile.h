@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "progress.h"
 #include "stringtable.h"
@@ -33,12 +32,5 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
 // attributes before its first byte. On any failure, the old file is left as it was and nothing
 // is left behind.
 void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill);
-
-// Decimal text to a signed 32-bit integer, or "'%s' is not a valid integer value".
-std::int32_t strToInt(std::string_view text);
-
-// The number of bytes at the start of `in` that a load keeps (0x15..0xFE); it stops at a 0
-// byte as at any byte that is dropped.
-std::size_t keptRun(std::string_view in);
 
 }  // namespace deffile

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "bytefile.h"
+#include "bytefilter.h"
 #include "deffile.h"
 #include "errors.h"
+#include "numbers.h"
 
 namespace deffile {
 

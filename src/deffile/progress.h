@@ -25,7 +25,4 @@ class NullProgress : public ProgressDisplay {
   void repaintGauge() override {}
 };
 
-// Percentage num / den * scale rounded to the nearest integer, halves to the even neighbour.
-int roundedPercent(long long num, long long den, int scale);
-
 }  // namespace deffile

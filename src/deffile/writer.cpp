@@ -14,6 +14,7 @@
 #include "bytefile.h"
 #include "deffile.h"
 #include "errors.h"
+#include "numbers.h"
 #include "sysio.h"
 
 namespace deffile {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "deffile/bytefilter.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/stringtable.h"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "deffile/deffile.h"
+#include "deffile/numbers.h"
 
 namespace deftool {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deffile/bytefile.h"
+#include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/stringtable.h"

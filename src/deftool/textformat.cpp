@@ -7,6 +7,7 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "deffile/numbers.h"
 
 namespace deftool {
 

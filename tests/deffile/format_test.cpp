@@ -9,6 +9,8 @@
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "deffile/bytefilter.h"
+#include "deffile/numbers.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,37 @@
 #include <QTest>
 #include <fstream>
 #include <iterator>
+#include <memory>
+
+#include "windows/editor.h"
 
 namespace guitest {
+
+namespace {
+std::unique_ptr<Editor>& testEditor() {
+  static std::unique_ptr<Editor> editor;
+  return editor;
+}
+}  // namespace
+
+void startEditor() {
+  testEditor() = std::make_unique<Editor>();
+}
+void stopEditor() {
+  testEditor().reset();
+}
+MainWindow* mainWindow() {
+  return testEditor() ? &testEditor()->mainWindow() : nullptr;
+}
+SearchWindow* searchWindow() {
+  return testEditor() ? &testEditor()->searchWindow() : nullptr;
+}
+SplashWindow* splashWindow() {
+  return testEditor() ? &testEditor()->splashWindow() : nullptr;
+}
+ImportWindow* importWindow() {
+  return testEditor() ? &testEditor()->importWindow() : nullptr;
+}
 
 ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {
   timer_.setInterval(5);

@@ -12,8 +12,21 @@
 
 class QFileDialog;
 class QWidget;
+class ImportWindow;
+class MainWindow;
+class SearchWindow;
+class SplashWindow;
 
 namespace guitest {
+
+// The editor's windows for a test, made as the program makes them by startEditor() and
+// destroyed by stopEditor(); the accessors give the windows of the editor started last.
+void startEditor();
+void stopEditor();
+MainWindow* mainWindow();
+SearchWindow* searchWindow();
+SplashWindow* splashWindow();
+ImportWindow* importWindow();
 
 // While it lives, hands every visible modal widget to `handler` (polled every few
 // milliseconds). The handler answers the widget (closes it) and returns true, or returns

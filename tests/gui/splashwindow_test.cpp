@@ -1,13 +1,15 @@
 // The splash and About window: its layout, the timer that closes only the first showing,
 // the close button, and no reaction to keys.
+#include "windows/splashwindow.h"
+
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QtTest>
 #include <functional>
 
-#include "forms/Unit3.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/image.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct ModalRun {
 
 // Shows `form` modally. `during` runs `atMs` after it appears; if the window is still open
 // after `limitMs`, the run is recorded as not closed and the showing ended from here.
-ModalRun runModal(TForm3& form, int limitMs, const std::function<void()>& during = {},
+ModalRun runModal(SplashWindow& form, int limitMs, const std::function<void()>& during = {},
                   int atMs = 50) {
   ModalRun run;
   QTimer limit, act;
@@ -41,46 +43,46 @@ ModalRun runModal(TForm3& form, int limitMs, const std::function<void()>& during
   act.start(atMs);
   QElapsedTimer clock;
   clock.start();
-  form.ShowModal();
+  form.showModal();
   run.ms = clock.elapsed();
   return run;
 }
 
-void clickClose(TForm3& form) {
-  QTest::mouseClick(form.SpeedButton1, Qt::LeftButton, {}, QPoint(11, 11));
+void clickClose(SplashWindow& form) {
+  QTest::mouseClick(form.closeButton, Qt::LeftButton, {}, QPoint(11, 11));
 }
 
 }  // namespace
 
-class Unit3SplashTest : public QObject {
+class SplashWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void layoutAndPicture() {
-    TForm3 form;
+    SplashWindow form;
     QCOMPARE(form.objectName(), QString("Form3"));
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form.size(), QSize(635, 403));
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
 
-    QCOMPARE(form.Image1->objectName(), QString("Image1"));
-    QCOMPARE(form.Image1->geometry(), QRect(0, 0, 635, 403));
-    QVERIFY(form.Image1->center());
-    QVERIFY(form.Image1->jpeg() != nullptr);
-    QCOMPARE(form.Image1->pictureRect(), QRect(52, 12, 531, 378));
-    QVERIFY(!form.Image1->jpeg()->decoded());  // decoded when first drawn
+    QCOMPARE(form.picture->objectName(), QString("Image1"));
+    QCOMPARE(form.picture->geometry(), QRect(0, 0, 635, 403));
+    QVERIFY(form.picture->center());
+    QVERIFY(form.picture->jpeg() != nullptr);
+    QCOMPARE(form.picture->pictureRect(), QRect(52, 12, 531, 378));
+    QVERIFY(!form.picture->jpeg()->decoded());  // decoded when first drawn
 
-    QCOMPARE(form.SpeedButton1->objectName(), QString("SpeedButton1"));
-    QCOMPARE(form.SpeedButton1->geometry(), QRect(605, 5, 23, 22));
-    QVERIFY(form.SpeedButton1->hasPicture());
-    QCOMPARE(form.SpeedButton1->picture().size(), QSize(16, 16));
+    QCOMPARE(form.closeButton->objectName(), QString("SpeedButton1"));
+    QCOMPARE(form.closeButton->geometry(), QRect(605, 5, 23, 22));
+    QVERIFY(form.closeButton->hasPicture());
+    QCOMPARE(form.closeButton->picture().size(), QSize(16, 16));
 
-    QCOMPARE(form.Timer2->objectName(), QString("Timer2"));
-    QCOMPARE(form.Timer2->interval(), 5000);
+    QCOMPARE(form.closeTimer->objectName(), QString("Timer2"));
+    QCOMPARE(form.closeTimer->interval(), 5000);
 
     // Drawn: black around the picture, the picture centred, the close button over it.
     const QImage shot = form.grab().toImage();
-    QVERIFY(form.Image1->jpeg()->decoded());
+    QVERIFY(form.picture->jpeg()->decoded());
     QCOMPARE(QColor(shot.pixel(20, 200)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(600, 395)), QColor(Qt::black));
     const QColor emblem(shot.pixel(52 + 95, 12 + 60));  // the blue of the picture's emblem
@@ -90,21 +92,21 @@ class Unit3SplashTest : public QObject {
              qPrintable(button.name()));
 
     // Disabled, the button shows its grey picture.
-    form.SpeedButton1->setEnabled(false);
-    const QImage greyShot = form.SpeedButton1->grab().toImage();
+    form.closeButton->setEnabled(false);
+    const QImage greyShot = form.closeButton->grab().toImage();
     const QColor grey(greyShot.pixel(5, 5));
     QVERIFY2(std::abs(grey.red() - grey.green()) < 12 && std::abs(grey.green() - grey.blue()) < 12,
              qPrintable(grey.name()));
   }
 
   void timerRunsFromCreation() {
-    TForm3 form;  // never shown
-    QVERIFY(form.Timer2->enabled());
-    QCOMPARE(form.Timer2->interval(), 5000);
+    SplashWindow form;  // never shown
+    QVERIFY(form.closeTimer->enabled());
+    QCOMPARE(form.closeTimer->interval(), 5000);
   }
 
   void shownCentredOnTheDesktop() {
-    TForm3 form;
+    SplashWindow form;
     const ModalRun run = runModal(form, 3000, [&] { clickClose(form); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
@@ -119,13 +121,13 @@ class Unit3SplashTest : public QObject {
   // The timer closes the first showing by itself, then never runs again: the next showing
   // stays until its button is pressed.
   void timerClosesOnlyTheFirstShowing() {
-    TForm3 form;
-    form.Timer2->setInterval(300);  // a short stand-in for the 5 s, restarting it
+    SplashWindow form;
+    form.closeTimer->setInterval(300);  // a short stand-in for the 5 s, restarting it
     const ModalRun first = runModal(form, 5000);
     QVERIFY(first.visibleDuring);
     QVERIFY2(first.closedByItself, "the timer did not close the first showing");
     QVERIFY(first.ms >= 200);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
     QVERIFY(!form.isVisible());
 
     const ModalRun second = runModal(form, 700);
@@ -134,24 +136,24 @@ class Unit3SplashTest : public QObject {
   }
 
   void timerHandlerClosesTheShowing() {
-    TForm3 form;
-    const ModalRun run = runModal(form, 3000, [&] { form.Timer2->onTimer(); });
+    SplashWindow form;
+    const ModalRun run = runModal(form, 3000, [&] { form.closeTimer->onTimer(); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
   }
 
   // Closed with its button before the timer runs out, the timer is stopped for good.
   void closeButtonStopsTheTimerForGood() {
-    TForm3 form;
+    SplashWindow form;
     const ModalRun first = runModal(form, 3000, [&] { clickClose(form); });
     QVERIFY(first.visibleDuring);
     QVERIFY(first.closedByItself);
     QVERIFY(first.ms < 2500);
-    QVERIFY(!form.Timer2->enabled());
+    QVERIFY(!form.closeTimer->enabled());
 
-    form.Timer2->setInterval(100);  // a stopped timer isn't started by a new interval
-    QVERIFY(!form.Timer2->enabled());
+    form.closeTimer->setInterval(100);  // a stopped timer isn't started by a new interval
+    QVERIFY(!form.closeTimer->enabled());
     const ModalRun about = runModal(form, 600);
     QVERIFY2(!about.closedByItself, "the About showing closed by itself");
 
@@ -169,8 +171,8 @@ class Unit3SplashTest : public QObject {
   }
   void keysDoNotCloseIt() {
     QFETCH(int, key);
-    TForm3 form;
-    form.Timer2->setEnabled(false);
+    SplashWindow form;
+    form.closeTimer->setEnabled(false);
     bool openAfterKey = false;
     const ModalRun run = runModal(form, 3000, [&] {
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
@@ -186,5 +188,5 @@ class Unit3SplashTest : public QObject {
   }
 };
 
-QTEST_MAIN(Unit3SplashTest)
-#include "unit3_splash_test.moc"
+QTEST_MAIN(SplashWindowTest)
+#include "splashwindow_test.moc"

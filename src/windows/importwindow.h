@@ -11,24 +11,27 @@ class SpeedButton;
 class StringGrid;
 }  // namespace platform
 
-class TfrmImport : public QDialog {
+class MainWindow;
+
+class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmImport(QWidget* parent = nullptr);
+  // Copies rows into the table of `main`.
+  explicit ImportWindow(MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.
-  int ShowModal();
+  int showModal();
 
-  platform::StringGrid* sgImport;
-  platform::Panel* Panel1;
-  platform::SpeedButton* btnImport;
-  platform::SpeedButton* btnCancel;
+  platform::StringGrid* table;
+  platform::Panel* buttonPanel;
+  platform::SpeedButton* importButton;
+  platform::SpeedButton* cancelButton;
 
-  void btnImportClick();
-  void btnCancelClick();
-  void FormResize();
+  void copySelectedRows();
+  void cancel();
+  void placeButtons();
 
   // The window's outer width and height, its frame included.
   int outerWidth() const;
@@ -43,8 +46,7 @@ class TfrmImport : public QDialog {
   QMargins frame() const;
   void fitOuterSize(int width, int height);
 
+  MainWindow& main_;
   bool shownBefore_ = false;
   QRect lastGeometry_;
 };
-
-extern TfrmImport* frmImport;

@@ -5,14 +5,18 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/startup.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
+#include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
+using guitest::mainWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 const QString kWarning =
@@ -24,8 +28,8 @@ class MainWindowEditingTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
-  platform::Memo* memo() { return Form1->Memo1; }
+  platform::StringGrid* grid() { return mainWindow()->table; }
+  platform::Memo* memo() { return mainWindow()->textEdit; }
 
   // A click on a cell of the table, as the user makes it.
   void clickCell(int col, int row) {
@@ -51,13 +55,10 @@ class MainWindowEditingTest : public QObject {
 
  private slots:
   void init() {
-    SplashShown = true;
-    StringCount = 0;
-    UndoRow = 0;
-    UndoText.clear();
-    CreateForms();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    startEditor();
+    mainWindow()->setSplashShown(true);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     // Five entries: t1..t4 and the end marker in row 5.
     const std::string path = dir_.filePath("edit.def").toStdString();
     guitest::writeDefFile(path, guitest::numberedEntries(5, "t", true));
@@ -65,12 +66,12 @@ class MainWindowEditingTest : public QObject {
       name = path;
       return true;
     };
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
     platform::FileDialog::executeHook = nullptr;
-    QCOMPARE(StringCount, 5);
+    QCOMPARE(mainWindow()->entryCount(), 5);
     QCOMPARE(grid()->row(), 1);
   }
-  void cleanup() { DestroyForms(); }
+  void cleanup() { stopEditor(); }
 
   void clickingATextCellFillsTheEditBox() {
     clickCell(3, 3);
@@ -101,7 +102,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(memo(), Qt::Key_Return);
     typeInMemo("b");
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));  // nothing until Validate
-    QTest::mouseClick(Form1->SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(mainWindow()->validateButton, Qt::LeftButton);
     QCOMPARE(grid()->cell(3, 2), std::string("a\x0D\x0A"
                                              "b"));
   }
@@ -109,20 +110,20 @@ class MainWindowEditingTest : public QObject {
   void typingThenMovingAwayLeavesTheCellAndUndoRestores() {
     clickCell(3, 2);
     typeInMemo("X");
-    QCOMPARE(UndoRow, 2);
-    QCOMPARE(UndoText, std::string("t2"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 2);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t2"));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
     clickCell(3, 4);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t4"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QVERIFY(mainWindow()->undoButton->isEnabled());
 
     grid()->setCell(3, 2, "changed meanwhile");
-    QTest::mouseClick(Form1->SpeedButton7, Qt::LeftButton);
+    QTest::mouseClick(mainWindow()->undoButton, Qt::LeftButton);
     QCOMPARE(grid()->row(), 2);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t2"));
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
   }
 
   void typingThenClickingTheSameTextCellDiscardsTheTyping() {
@@ -138,7 +139,7 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 1);
     selectAllInMemo();
     typeInMemo("memo text");
-    Form1->SpeedButton3->click();
+    mainWindow()->validateButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("memo text"));
     // Now in place: the edit begins (no new snapshot, same row) and writes the cell as it goes.
     grid()->setCol(3);
@@ -148,33 +149,33 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, "!");
     QCOMPARE(grid()->cell(3, 1), std::string("memo text!"));
-    QCOMPARE(UndoRow, 1);
-    QCOMPARE(UndoText, std::string("t1"));
+    QCOMPARE(mainWindow()->undoSnapshot().row, 1);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t1"));
 
-    Form1->SpeedButton7->click();
+    mainWindow()->undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
     QCOMPARE(memo()->text(), std::string("t1"));
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
 
     // Undo consumes nothing: any key re-enables it, and it restores the same text again.
     memo()->setFocus();
     QTest::keyClick(memo(), Qt::Key_Right);
-    QVERIFY(Form1->SpeedButton7->isEnabled());
-    QCOMPARE(UndoText, std::string("t1"));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t1"));
     grid()->setCell(3, 1, "again");
-    Form1->SpeedButton7->click();
+    mainWindow()->undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
   }
 
   void anInPlaceEditTakesTheSnapshot() {
     clickCell(3, 3);
-    QCOMPARE(UndoRow, 0);
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 0);
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
     grid()->setCol(3);
     grid()->showEditor();
-    QCOMPARE(UndoRow, 3);
-    QCOMPARE(UndoText, std::string("t3"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 3);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t3"));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
   }
 
   // A text longer than a line edit's default limit of 32,767 passes whole through both ways
@@ -193,7 +194,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(grid()->cell(3, 2).size(), std::size_t(47999));
     QCOMPARE(grid()->cell(3, 2), text.substr(0, 47999));
-    Form1->SpeedButton3->click();  // Validate writes back the edit box's whole text
+    mainWindow()->validateButton->click();  // Validate writes back the edit box's whole text
     QCOMPARE(grid()->cell(3, 2), text);
   }
 
@@ -201,8 +202,8 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 2);
     memo()->insertPlainText("pasted");  // as a paste with the mouse does
     QCOMPARE(memo()->text(), std::string("pastedt2"));
-    QCOMPARE(UndoRow, 0);
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 0);
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
   }
 
   void endMarkerWarnings() {
@@ -219,12 +220,12 @@ class MainWindowEditingTest : public QObject {
     QCOMPARE(warnings(boxes), 1);
     QTest::keyClick(memo(), Qt::Key_Left);
     QCOMPARE(warnings(boxes), 1);
-    QCOMPARE(UndoRow, 5);
-    QCOMPARE(UndoText, std::string("EndOfFile!"));
+    QCOMPARE(mainWindow()->undoSnapshot().row, 5);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("EndOfFile!"));
 
     // Validate refuses the end marker and changes nothing.
     boxes.boxes.clear();
-    Form1->SpeedButton3->click();
+    mainWindow()->validateButton->click();
     QCOMPARE(warnings(boxes), 1);
     QCOMPARE(grid()->cell(3, 5), std::string("EndOfFile!"));
 
@@ -237,7 +238,7 @@ class MainWindowEditingTest : public QObject {
     // An Undo that moves back to the end-marker row fills the box from it: warned as well.
     clickCell(3, 2);
     boxes.boxes.clear();
-    Form1->SpeedButton7->click();
+    mainWindow()->undoButton->click();
     QCOMPARE(grid()->row(), 5);
     QCOMPARE(memo()->text(), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 2);
@@ -262,11 +263,11 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 4);
     selectAllInMemo();
     typeInMemo("EndOfFile!");  // the text itself isn't guarded, only the row
-    Form1->SpeedButton3->click();
+    mainWindow()->validateButton->click();
     QCOMPARE(grid()->cell(3, 4), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 0);
   }
 };
 
 QTEST_MAIN(MainWindowEditingTest)
-#include "unit1_editing_test.moc"
+#include "mainwindow_editing_test.moc"

@@ -1,14 +1,13 @@
-#include "forms/Unit3.h"
+#include "windows/splashwindow.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/image.h"
 #include "platform/messagebox.h"
-
-TForm3* Form3 = nullptr;
+#include "platform/timer.h"
 
 namespace {
 
@@ -37,7 +36,8 @@ class CloseButton : public platform::SpeedButton {
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+SplashWindow::SplashWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("Form3");
   setFixedSize(635, 403);
   QPalette pal = palette();
@@ -45,38 +45,33 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Image1 = new platform::Image(this);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(rect());
-  Image1->setCenter(true);
-  Image1->loadFromFile(":/assets/splash.jpg");  // held compressed until first drawn
+  picture = new platform::Image(this);
+  picture->setObjectName("Image1");
+  picture->setGeometry(rect());
+  picture->setCenter(true);
+  picture->loadFromFile(":/assets/splash.jpg");  // held compressed until first drawn
 
-  SpeedButton1 = new CloseButton(this);
-  SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setGeometry(605, 5, 23, 22);
-  SpeedButton1->raise();
-  SpeedButton1->onClick = [this] { SpeedButton1Click(); };
+  closeButton = new CloseButton(this);
+  closeButton->setObjectName("SpeedButton1");
+  closeButton->setGeometry(605, 5, 23, 22);
+  closeButton->raise();
+  closeButton->onClick = [this] { dismiss(); };
 
-  Timer2 = new platform::Timer(this, 5000, true);
-  Timer2->setObjectName("Timer2");
-  Timer2->onTimer = [this] { Timer2Timer(); };
+  closeTimer = new platform::Timer(this, 5000, true);
+  closeTimer->setObjectName("Timer2");
+  closeTimer->onTimer = [this] { dismiss(); };
 }
 
-int TForm3::ShowModal() {
+int SplashWindow::showModal() {
   platform::centreOnScreen(this);
   return platform::execModal(*this);
 }
 
-void TForm3::SpeedButton1Click() {
-  Timer2->setEnabled(false);
+void SplashWindow::dismiss() {
+  closeTimer->setEnabled(false);
   close();
 }
 
-void TForm3::Timer2Timer() {
-  Timer2->setEnabled(false);
-  close();
-}
-
-void TForm3::keyPressEvent(QKeyEvent* event) {
+void SplashWindow::keyPressEvent(QKeyEvent* event) {
   event->ignore();
 }

@@ -1,5 +1,7 @@
 // The search window: its controls, the match rule, Search! with its continuation and wrap,
 // New Search, F3 and the window's place.
+#include "windows/searchwindow.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,13 +15,18 @@
 #include <vector>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/startup.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
+#include "windows/mainwindow.h"
+
+using guitest::mainWindow;
+using guitest::searchWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 
@@ -58,11 +65,11 @@ class SearchWindowTest : public QObject {
   QTemporaryDir dir_;
   QString mainPath_;
 
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
+  platform::StringGrid* grid() { return mainWindow()->table; }
 
   void load(const QString& path) {
     guitest::BoxRecorder boxes;  // the end-marker row may become current
-    Form1->LoadDefFile(path.toStdString(), grid());
+    mainWindow()->loadFile(path.toStdString(), grid());
   }
 
   // Sets the current row; a box the row raises (end marker) is answered.
@@ -72,58 +79,58 @@ class SearchWindowTest : public QObject {
   }
 
   void setField(int index) {
-    QRadioButton* b = frmSearch->RadioGroup1->button(index);
+    QRadioButton* b = searchWindow()->columnChoice->button(index);
     QVERIFY(b);
     b->click();
-    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), index);
+    QCOMPARE(searchWindow()->columnChoice->itemIndex(), index);
   }
 
   void setFrom(bool cursor) {
-    frmSearch->RadioGroup2->button(cursor ? 1 : 0)->click();
-    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), cursor ? 1 : 0);
+    searchWindow()->startChoice->button(cursor ? 1 : 0)->click();
+    QCOMPARE(searchWindow()->startChoice->itemIndex(), cursor ? 1 : 0);
   }
 
   // A search about to start from `startRow` after a stop at row 0: the field, where from, and
   // the two boxes.
   void prepare(int startRow, int field, bool cursor, bool whole, bool caseSensitive) {
     goToRow(startRow);
-    SearchRow = 0;
-    NewSearch = false;
+    searchWindow()->setSearchRow(0);
+    searchWindow()->setNewSearch(false);
     setField(field);
     setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(whole);
-    frmSearch->CheckBox2->setChecked(caseSensitive);
+    searchWindow()->wholeExpressionBox->setChecked(whole);
+    searchWindow()->caseSensitiveBox->setChecked(caseSensitive);
   }
 
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
     guitest::BoxRecorder boxes;
-    frmSearch->SpeedButton4->click();
+    searchWindow()->searchButton->click();
     return boxes.texts();
   }
 
  private slots:
   void initTestCase() {
-    SplashShown = true;  // no splash in these tests
-    CreateForms();
-    QVERIFY(frmSearch);
+    startEditor();
+    mainWindow()->setSplashShown(true);  // no splash in these tests
+    QVERIFY(searchWindow());
     QVERIFY(dir_.isValid());
     mainPath_ = dir_.filePath("main.def");
     writeDef(mainPath_, kTable);
     load(mainPath_);
-    QCOMPARE(StringCount, 10);
+    QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
-  void cleanupTestCase() { DestroyForms(); }
+  void cleanupTestCase() { stopEditor(); }
 
   void windowAndControls() {
-    QCOMPARE(frmSearch->objectName(), QString("frmSearch"));
-    QCOMPARE(frmSearch->windowTitle(), QString("Searching in string table"));
-    QCOMPARE(frmSearch->windowType(), Qt::Tool);
-    QCOMPARE(frmSearch->size(), QSize(336, 231));
-    QCOMPARE(frmSearch->font().family(), QString("Times New Roman"));
-    QCOMPARE(frmSearch->font().pixelSize(), 13);
-    QVERIFY(frmSearch->font().bold());
+    QCOMPARE(searchWindow()->objectName(), QString("frmSearch"));
+    QCOMPARE(searchWindow()->windowTitle(), QString("Searching in string table"));
+    QCOMPARE(searchWindow()->windowType(), Qt::Tool);
+    QCOMPARE(searchWindow()->size(), QSize(336, 231));
+    QCOMPARE(searchWindow()->font().family(), QString("Times New Roman"));
+    QCOMPARE(searchWindow()->font().pixelSize(), 13);
+    QVERIFY(searchWindow()->font().bold());
 
     struct Place {
       QWidget* control;
@@ -131,70 +138,73 @@ class SearchWindowTest : public QObject {
       QRect rect;
     };
     const Place places[] = {
-        {frmSearch->RadioGroup1, "RadioGroup1", {15, 10, 301, 101}},
-        {frmSearch->Edit1, "Edit1", {125, 83, 171, 23}},
-        {frmSearch->RadioGroup2, "RadioGroup2", {15, 115, 129, 58}},
-        {frmSearch->Bevel1, "Bevel1", {142, 121, 174, 52}},
-        {frmSearch->CheckBox1, "CheckBox1", {164, 132, 131, 17}},
-        {frmSearch->CheckBox2, "CheckBox2", {164, 150, 97, 17}},
-        {frmSearch->SpeedButton4, "SpeedButton4", {15, 183, 95, 40}},
-        {frmSearch->SpeedButton1, "SpeedButton1", {115, 183, 116, 40}},
-        {frmSearch->SpeedButton2, "SpeedButton2", {238, 183, 78, 40}},
+        {searchWindow()->columnChoice, "RadioGroup1", {15, 10, 301, 101}},
+        {searchWindow()->searchEdit, "Edit1", {125, 83, 171, 23}},
+        {searchWindow()->startChoice, "RadioGroup2", {15, 115, 129, 58}},
+        {searchWindow()->optionsFrame, "Bevel1", {142, 121, 174, 52}},
+        {searchWindow()->wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
+        {searchWindow()->caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
+        {searchWindow()->searchButton, "SpeedButton4", {15, 183, 95, 40}},
+        {searchWindow()->newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
+        {searchWindow()->exitButton, "SpeedButton2", {238, 183, 78, 40}},
     };
     for (const Place& p : places) {
       QCOMPARE(p.control->objectName(), QString(p.name));
       QCOMPARE(p.control->geometry(), p.rect);
     }
 
-    QCOMPARE(frmSearch->RadioGroup1->caption(), std::string("Search table for :"));
-    QCOMPARE(frmSearch->RadioGroup1->itemCount(), 4);
-    QCOMPARE(frmSearch->RadioGroup1->button(3)->text(), QString("String Value"));
-    QCOMPARE(frmSearch->RadioGroup1->itemIndex(), 3);
-    QCOMPARE(frmSearch->RadioGroup2->caption(), std::string("Search from"));
-    QCOMPARE(frmSearch->RadioGroup2->button(1)->text(), QString("cursor"));
-    QCOMPARE(frmSearch->RadioGroup2->itemIndex(), 0);
-    QCOMPARE(frmSearch->CheckBox1->caption(), std::string("Whole expression"));
-    QCOMPARE(frmSearch->CheckBox2->caption(), std::string("Case sensitive"));
-    QVERIFY(frmSearch->CheckBox1->isEnabled() && !frmSearch->CheckBox1->isChecked());
-    QVERIFY(frmSearch->CheckBox2->isEnabled() && !frmSearch->CheckBox2->isChecked());
-    QCOMPARE(frmSearch->Edit1->text(), std::string());
-    QCOMPARE(frmSearch->SpeedButton4->caption(), std::string("Search!"));
-    QCOMPARE(frmSearch->SpeedButton1->caption(), std::string("New Search"));
-    QCOMPARE(frmSearch->SpeedButton2->caption(), std::string("Exit"));
-    for (auto* b : {frmSearch->SpeedButton4, frmSearch->SpeedButton1, frmSearch->SpeedButton2}) {
+    QCOMPARE(searchWindow()->columnChoice->caption(), std::string("Search table for :"));
+    QCOMPARE(searchWindow()->columnChoice->itemCount(), 4);
+    QCOMPARE(searchWindow()->columnChoice->button(3)->text(), QString("String Value"));
+    QCOMPARE(searchWindow()->columnChoice->itemIndex(), 3);
+    QCOMPARE(searchWindow()->startChoice->caption(), std::string("Search from"));
+    QCOMPARE(searchWindow()->startChoice->button(1)->text(), QString("cursor"));
+    QCOMPARE(searchWindow()->startChoice->itemIndex(), 0);
+    QCOMPARE(searchWindow()->wholeExpressionBox->caption(), std::string("Whole expression"));
+    QCOMPARE(searchWindow()->caseSensitiveBox->caption(), std::string("Case sensitive"));
+    QVERIFY(searchWindow()->wholeExpressionBox->isEnabled() &&
+            !searchWindow()->wholeExpressionBox->isChecked());
+    QVERIFY(searchWindow()->caseSensitiveBox->isEnabled() &&
+            !searchWindow()->caseSensitiveBox->isChecked());
+    QCOMPARE(searchWindow()->searchEdit->text(), std::string());
+    QCOMPARE(searchWindow()->searchButton->caption(), std::string("Search!"));
+    QCOMPARE(searchWindow()->newSearchButton->caption(), std::string("New Search"));
+    QCOMPARE(searchWindow()->exitButton->caption(), std::string("Exit"));
+    for (auto* b : {searchWindow()->searchButton, searchWindow()->newSearchButton,
+                    searchWindow()->exitButton}) {
       QCOMPARE(b->focusPolicy(), Qt::NoFocus);
       QVERIFY(b->hasPicture());
     }
-    QCOMPARE(SearchRow, 0);
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->searchRow(), 0);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // The edit box moves beside the picked item; the boxes are usable for the text only.
   void pickingAFieldMovesTheEditBox() {
     for (int index : {0, 1, 2, 3}) {
       setField(index);
-      QCOMPARE(frmSearch->Edit1->y(), index * 20 + 25);
-      QCOMPARE(frmSearch->Edit1->x(), 125);
-      QCOMPARE(frmSearch->CheckBox1->isEnabled(), index == 3);
-      QCOMPARE(frmSearch->CheckBox2->isEnabled(), index == 3);
+      QCOMPARE(searchWindow()->searchEdit->y(), index * 20 + 25);
+      QCOMPARE(searchWindow()->searchEdit->x(), 125);
+      QCOMPARE(searchWindow()->wholeExpressionBox->isEnabled(), index == 3);
+      QCOMPARE(searchWindow()->caseSensitiveBox->isEnabled(), index == 3);
     }
   }
 
   void firstShownCentred() {
-    QVERIFY(!frmSearch->isVisible());
-    frmSearch->ShowOrBringToFront();
-    QVERIFY(frmSearch->isVisible());
-    const QRect area = frmSearch->screen()->availableGeometry();
-    const QRect frame = frmSearch->frameGeometry();
+    QVERIFY(!searchWindow()->isVisible());
+    searchWindow()->showOrBringToFront();
+    QVERIFY(searchWindow()->isVisible());
+    const QRect area = searchWindow()->screen()->availableGeometry();
+    const QRect frame = searchWindow()->frameGeometry();
     QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
     QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
   }
 
   void focusOrder() {
-    frmSearch->ShowOrBringToFront();
-    QVERIFY(QTest::qWaitForWindowActive(frmSearch));
+    searchWindow()->showOrBringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
     setField(3);
-    frmSearch->RadioGroup1->button(3)->setFocus(Qt::TabFocusReason);
+    searchWindow()->columnChoice->button(3)->setFocus(Qt::TabFocusReason);
     QStringList order;
     for (int i = 0; i < 6; ++i) {
       order << QApplication::focusWidget()->objectName();
@@ -265,7 +275,7 @@ class SearchWindowTest : public QObject {
     QFETCH(bool, match);
     const std::string_view c(cell.constData(), static_cast<std::size_t>(cell.size()));
     const std::string_view s(text.constData(), static_cast<std::size_t>(text.size()));
-    QCOMPARE(SearchMatches(c, s, field, whole, caseSensitive), match);
+    QCOMPARE(searchMatches(c, s, field, whole, caseSensitive), match);
   }
 
   // One Search! from a known state: "first line" after a stop at row 0, or "cursor".
@@ -321,27 +331,27 @@ class SearchWindowTest : public QObject {
     QFETCH(QByteArray, editAfter);
 
     prepare(startRow, field, cursor, whole, caseSensitive);
-    frmSearch->Edit1->setText(text.toStdString());
+    searchWindow()->searchEdit->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
-      Form1->Memo1->setText("memo before");
+      mainWindow()->textEdit->setText("memo before");
     }
 
     const QStringList boxes = search();
 
-    QCOMPARE(frmSearch->Edit1->text(), editAfter.toStdString());
+    QCOMPARE(searchWindow()->searchEdit->text(), editAfter.toStdString());
     if (found) {
       QCOMPARE(boxes, QStringList());
-      QCOMPARE(SearchRow, found);
+      QCOMPARE(searchWindow()->searchRow(), found);
       QCOMPARE(grid()->row(), found);
-      QCOMPARE(Form1->Memo1->text(), grid()->cell(3, found));  // through the grid's click
+      QCOMPARE(mainWindow()->textEdit->text(), grid()->cell(3, found));  // through the grid's click
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
-      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(searchWindow()->searchRow(), mainWindow()->entryCount() + 1);
       QCOMPARE(grid()->row(), startRow);
-      QCOMPARE(Form1->Memo1->text(), std::string("memo before"));
+      QCOMPARE(mainWindow()->textEdit->text(), std::string("memo before"));
     }
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // A character the code page lacks is in no cell: such a text finds nothing (its "?"
@@ -368,9 +378,9 @@ class SearchWindowTest : public QObject {
     grid()->setCell(3, 7, "wh?t");
     grid()->setCell(0, 7, "000?");
     prepare(9, field, false, whole, false);
-    static_cast<QLineEdit*>(frmSearch->Edit1)->setText(typed);
+    static_cast<QLineEdit*>(searchWindow()->searchEdit)->setText(typed);
     const QStringList boxes = search();
-    const QString shown = static_cast<QLineEdit*>(frmSearch->Edit1)->text();
+    const QString shown = static_cast<QLineEdit*>(searchWindow()->searchEdit)->text();
     const int row = grid()->row();
     grid()->setCell(3, 4, "");
     grid()->setCell(3, 7, "abc");
@@ -380,7 +390,7 @@ class SearchWindowTest : public QObject {
       QCOMPARE(row, found);
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
-      QCOMPARE(SearchRow, StringCount + 1);
+      QCOMPARE(searchWindow()->searchRow(), mainWindow()->entryCount() + 1);
       QCOMPARE(row, 9);
       QCOMPARE(shown, typed);
     }
@@ -392,12 +402,12 @@ class SearchWindowTest : public QObject {
     text.back() = 'z';
     grid()->setCell(3, 4, text);
     prepare(9, 3, false, true, true);
-    frmSearch->Edit1->setText(text);
-    QCOMPARE(frmSearch->Edit1->text(), text);
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_End);
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_Backspace);
-    QTest::keyClicks(frmSearch->Edit1, "z");
-    QCOMPARE(frmSearch->Edit1->text(), text);
+    searchWindow()->searchEdit->setText(text);
+    QCOMPARE(searchWindow()->searchEdit->text(), text);
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_End);
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Backspace);
+    QTest::keyClicks(searchWindow()->searchEdit, "z");
+    QCOMPARE(searchWindow()->searchEdit->text(), text);
     const QStringList boxes = search();
     grid()->setCell(3, 4, "");
     QCOMPARE(boxes, QStringList());
@@ -408,12 +418,12 @@ class SearchWindowTest : public QObject {
   // finds nothing, and the next starts again from the top.
   void repeatedSearchWrapsAfterOneMiss() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     QList<int> rows;
     QStringList allBoxes;
     for (int i = 0; i < 7; ++i) {
@@ -430,30 +440,30 @@ class SearchWindowTest : public QObject {
   // since it is current already nothing happens.
   void matchOnEndMarkerRow() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("endof");
-    Form1->Memo1->setText("");  // so that filling it is its one change
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("endof");
+    mainWindow()->textEdit->setText("");  // so that filling it is its one change
     {
       guitest::BoxRecorder boxes;
-      frmSearch->SpeedButton4->click();
+      searchWindow()->searchButton->click();
       QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
       QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
-    QCOMPARE(Form1->Memo1->text(), std::string("EndOfFile!"));
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("EndOfFile!"));
     {
       guitest::BoxRecorder boxes;
-      Form1->Memo1->setText("changed");
+      mainWindow()->textEdit->setText("changed");
     }
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 10);
-    QCOMPARE(Form1->Memo1->text(), std::string("changed"));
+    QCOMPARE(searchWindow()->searchRow(), 10);
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("changed"));
   }
 
   void newSearch_data() {
@@ -467,30 +477,30 @@ class SearchWindowTest : public QObject {
     QFETCH(bool, cursor);
     QFETCH(int, found);
     goToRow(3);
-    SearchRow = 3;  // the last search stopped at row 3
+    searchWindow()->setSearchRow(3);  // the last search stopped at row 3
     setField(3);
     setFrom(cursor);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     guitest::BoxRecorder boxes;
-    frmSearch->SpeedButton1->click();
+    searchWindow()->newSearchButton->click();
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(SearchRow, found);
+    QCOMPARE(searchWindow()->searchRow(), found);
     QCOMPARE(grid()->row(), found);
-    QCOMPARE(NewSearch, false);
+    QCOMPARE(searchWindow()->newSearch(), false);
   }
 
   // F3 searches from any control of the window, with or without Shift, Ctrl or Alt, once per
   // press.
   void f3SearchesFromAnyControl() {
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     struct Press {
       QWidget* target;
       Qt::KeyboardModifiers modifiers;
@@ -498,12 +508,12 @@ class SearchWindowTest : public QObject {
       int boxes;
     };
     const Press presses[] = {
-        {frmSearch->Edit1, Qt::NoModifier, 1, 0},
-        {frmSearch->Edit1, Qt::ShiftModifier, 2, 0},
-        {frmSearch->Edit1, Qt::ControlModifier, 3, 0},
-        {frmSearch->CheckBox2, Qt::AltModifier, 8, 0},
-        {frmSearch->RadioGroup2->button(0), Qt::NoModifier, 8, 1},  // no match: the box
-        {frmSearch, Qt::NoModifier, 1, 0},
+        {searchWindow()->searchEdit, Qt::NoModifier, 1, 0},
+        {searchWindow()->searchEdit, Qt::ShiftModifier, 2, 0},
+        {searchWindow()->searchEdit, Qt::ControlModifier, 3, 0},
+        {searchWindow()->caseSensitiveBox, Qt::AltModifier, 8, 0},
+        {searchWindow()->startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
+        {searchWindow(), Qt::NoModifier, 1, 0},
     };
     for (const Press& p : presses) {
       guitest::BoxRecorder boxes;
@@ -512,10 +522,10 @@ class SearchWindowTest : public QObject {
       QCOMPARE(boxes.texts().size(), p.boxes);
     }
     // Other keys search nothing.
-    const int before = SearchRow;
-    QTest::keyClick(frmSearch->Edit1, Qt::Key_F4);
-    QCOMPARE(SearchRow, before);
-    QCOMPARE(frmSearch->Edit1->text(), std::string("hello"));
+    const int before = searchWindow()->searchRow();
+    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_F4);
+    QCOMPARE(searchWindow()->searchRow(), before);
+    QCOMPARE(searchWindow()->searchEdit->text(), std::string("hello"));
   }
 
   // Opening another file keeps where the last search stopped.
@@ -528,53 +538,53 @@ class SearchWindowTest : public QObject {
     writeDef(smaller, {{1, "x"}, {2, "hello"}, {3, "x"}, {4, "x"}, {5, "hello"}});
 
     goToRow(9);
-    SearchRow = 0;
+    searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    frmSearch->CheckBox1->setChecked(false);
-    frmSearch->CheckBox2->setChecked(false);
-    frmSearch->Edit1->setText("hello");
+    searchWindow()->wholeExpressionBox->setChecked(false);
+    searchWindow()->caseSensitiveBox->setChecked(false);
+    searchWindow()->searchEdit->setText("hello");
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 1);
+    QCOMPARE(searchWindow()->searchRow(), 1);
     QCOMPARE(search(), QStringList());
     QCOMPARE(search(), QStringList());
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 8);
+    QCOMPARE(searchWindow()->searchRow(), 8);
 
     load(bigger);
-    QCOMPARE(StringCount, 12);
+    QCOMPARE(mainWindow()->entryCount(), 12);
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 10);  // goes on after row 8
+    QCOMPARE(searchWindow()->searchRow(), 10);  // goes on after row 8
 
     load(smaller);
-    QCOMPARE(StringCount, 5);
+    QCOMPARE(mainWindow()->entryCount(), 5);
     QCOMPARE(search(), QStringList());
-    QCOMPARE(SearchRow, 2);  // 10 is past the new table's end: from the top
+    QCOMPARE(searchWindow()->searchRow(), 2);  // 10 is past the new table's end: from the top
 
     load(mainPath_);
-    QCOMPARE(StringCount, 10);
+    QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
   // Exit hides the window and keeps the state; it is shown again where it was.
   void exitAndShowAgain() {
-    frmSearch->ShowOrBringToFront();
-    frmSearch->move(40, 50);
-    const QPoint placed = frmSearch->pos();
-    SearchRow = 7;
-    NewSearch = true;
-    frmSearch->SpeedButton2->click();
-    QVERIFY(!frmSearch->isVisible());
-    QCOMPARE(SearchRow, 7);
-    QCOMPARE(NewSearch, true);
-    NewSearch = false;
+    searchWindow()->showOrBringToFront();
+    searchWindow()->move(40, 50);
+    const QPoint placed = searchWindow()->pos();
+    searchWindow()->setSearchRow(7);
+    searchWindow()->setNewSearch(true);
+    searchWindow()->exitButton->click();
+    QVERIFY(!searchWindow()->isVisible());
+    QCOMPARE(searchWindow()->searchRow(), 7);
+    QCOMPARE(searchWindow()->newSearch(), true);
+    searchWindow()->setNewSearch(false);
 
-    frmSearch->ShowOrBringToFront();
-    QVERIFY(frmSearch->isVisible());
-    QCOMPARE(frmSearch->pos(), placed);
-    frmSearch->ShowOrBringToFront();  // showing already: stays where it is
-    QCOMPARE(frmSearch->pos(), placed);
+    searchWindow()->showOrBringToFront();
+    QVERIFY(searchWindow()->isVisible());
+    QCOMPARE(searchWindow()->pos(), placed);
+    searchWindow()->showOrBringToFront();  // showing already: stays where it is
+    QCOMPARE(searchWindow()->pos(), placed);
   }
 };
 
 QTEST_MAIN(SearchWindowTest)
-#include "unit2_search_test.moc"
+#include "searchwindow_test.moc"

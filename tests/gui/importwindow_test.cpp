@@ -1,6 +1,8 @@
 // The import window and the Import command: what is copied, the captions and status on the
 // way, the window's place, size and buttons, Cancel, Escape, a failed load, and the edit box
 // and undo of the main window around an import.
+#include "windows/importwindow.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,13 +15,20 @@
 #include <string>
 
 #include "deffile/deffile.h"
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
-#include "forms/startup.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
+#include "windows/mainwindow.h"
+
+using guitest::importWindow;
+using guitest::mainWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 
@@ -51,7 +60,7 @@ class ImportWindowTest : public QObject {
   QTemporaryDir dir_;
   std::map<QString, QString> files_;
 
-  platform::StringGrid* grid() { return Form1->StringGrid1; }
+  platform::StringGrid* grid() { return mainWindow()->table; }
 
   // A file of `count` entries with the main ("m") or import ("i") texts, made once; with
   // `endMarker`, the last text is the end marker.
@@ -76,11 +85,11 @@ class ImportWindowTest : public QObject {
       return true;
     };
     guitest::BoxRecorder boxes;
-    platform::guarded([] { Form1->SpeedButton4Click(); });
+    platform::guarded([] { mainWindow()->openFile(); });
     platform::FileDialog::executeHook = nullptr;
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(StringCount, count);
-    QVERIFY(Form1->Memo1->isEnabled());
+    QCOMPARE(mainWindow()->entryCount(), count);
+    QVERIFY(mainWindow()->textEdit->isEnabled());
   }
 
   // Runs the Import command with `path` picked in the open dialog. `inWindow` runs while the
@@ -95,14 +104,15 @@ class ImportWindowTest : public QObject {
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, [&] {
-      if (shown || QApplication::activeModalWidget() != frmImport || !frmImport->isVisible())
+      if (shown || QApplication::activeModalWidget() != importWindow() ||
+          !importWindow()->isVisible())
         return;
       shown = true;
       inWindow();
-      if (frmImport->isVisible()) frmImport->reject();
+      if (importWindow()->isVisible()) importWindow()->reject();
     });
     poll.start();
-    platform::guarded([] { Form1->SpeedButton8Click(); });  // as the button runs it
+    platform::guarded([] { mainWindow()->importStrings(); });  // as the button runs it
     platform::FileDialog::executeHook = nullptr;
     return shown;
   }
@@ -110,27 +120,27 @@ class ImportWindowTest : public QObject {
   // Selects rows top..bottom of the import table and presses Import.
   bool importRows(const QString& path, int top, int bottom) {
     return importCommand(path, [&] {
-      frmImport->sgImport->setSelection(top, bottom);
-      frmImport->btnImport->click();
+      importWindow()->table->setSelection(top, bottom);
+      importWindow()->importButton->click();
     });
   }
 
-  std::string status() { return Form1->sb->panelText(0); }
+  std::string status() { return mainWindow()->statusBar->panelText(0); }
 
  private slots:
   void initTestCase() {
-    SplashShown = true;  // no splash in these tests
-    CreateForms();
-    QVERIFY(frmImport);
+    startEditor();
+    mainWindow()->setSplashShown(true);  // no splash in these tests
+    QVERIFY(importWindow());
     QVERIFY(dir_.isValid());
   }
 
-  void cleanupTestCase() { DestroyForms(); }
+  void cleanupTestCase() { stopEditor(); }
 
   // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
   // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
   void emptyFileOnFirstImport() {
-    platform::StringGrid* sg = frmImport->sgImport;
+    platform::StringGrid* sg = importWindow()->table;
     QCOMPARE(sg->objectName(), QString("sgImport"));
     QCOMPARE(sg->rowCount(), 5);
     QCOMPARE(sg->fixedCols(), 0);
@@ -152,11 +162,11 @@ class ImportWindowTest : public QObject {
       QCOMPARE(sg->rowCount(), 5);
       QCOMPARE(sg->selectionTop(), 1);
       QCOMPARE(sg->selectionBottom(), 1);
-      frame = frmImport->frameGeometry();
-      area = frmImport->screen()->availableGeometry();
-      importLeft = frmImport->btnImport->x();
-      cancelLeft = frmImport->btnCancel->x();
-      frmImport->btnImport->click();
+      frame = importWindow()->frameGeometry();
+      area = importWindow()->screen()->availableGeometry();
+      importLeft = importWindow()->importButton->x();
+      cancelLeft = importWindow()->cancelButton->x();
+      importWindow()->importButton->click();
     });
     QVERIFY(shown);
     QCOMPARE(frame.size(), QSize(586, 381));
@@ -170,27 +180,27 @@ class ImportWindowTest : public QObject {
   }
 
   void windowAndControls() {
-    QCOMPARE(frmImport->objectName(), QString("frmImport"));
-    QCOMPARE(frmImport->windowTitle(), QString("Import strings"));
-    const Qt::WindowFlags flags = frmImport->windowFlags();
+    QCOMPARE(importWindow()->objectName(), QString("frmImport"));
+    QCOMPARE(importWindow()->windowTitle(), QString("Import strings"));
+    const Qt::WindowFlags flags = importWindow()->windowFlags();
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     QVERIFY(flags & Qt::WindowMaximizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(frmImport->font().family(), QString("Times New Roman"));
-    QCOMPARE(frmImport->font().pixelSize(), 13);
-    QVERIFY(frmImport->font().bold());
-    QCOMPARE(frmImport->Panel1->objectName(), QString("Panel1"));
-    QCOMPARE(frmImport->Panel1->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(importWindow()->font().family(), QString("Times New Roman"));
+    QCOMPARE(importWindow()->font().pixelSize(), 13);
+    QVERIFY(importWindow()->font().bold());
+    QCOMPARE(importWindow()->buttonPanel->objectName(), QString("Panel1"));
+    QCOMPARE(importWindow()->buttonPanel->bevel(), platform::Panel::BevelStyle::Lowered);
     struct Button {
       platform::SpeedButton* button;
       const char* name;
       const char* caption;
     };
-    for (const Button& b : {Button{frmImport->btnImport, "btnImport", "Import"},
-                            Button{frmImport->btnCancel, "btnCancel", "Cancel"}}) {
+    for (const Button& b : {Button{importWindow()->importButton, "btnImport", "Import"},
+                            Button{importWindow()->cancelButton, "btnCancel", "Cancel"}}) {
       QCOMPARE(b.button->objectName(), QString(b.name));
       QCOMPARE(b.button->caption(), std::string(b.caption));
-      QCOMPARE(b.button->parentWidget(), frmImport->Panel1);
+      QCOMPARE(b.button->parentWidget(), importWindow()->buttonPanel);
       QCOMPARE(b.button->size(), QSize(100, 40));
       QCOMPARE(b.button->y(), 1);
       QVERIFY(b.button->hasPicture());
@@ -211,40 +221,40 @@ class ImportWindowTest : public QObject {
     const Width widths[] = {{586, 95, 390}, {400, 33, 266}, {300, 33, 266}, {700, 133, 466}};
     QRect closedAt;
     QVERIFY(importCommand(path, [&] {
-      const int dw = frmImport->frameGeometry().width() - frmImport->width();
-      const int dh = frmImport->frameGeometry().height() - frmImport->height();
+      const int dw = importWindow()->frameGeometry().width() - importWindow()->width();
+      const int dh = importWindow()->frameGeometry().height() - importWindow()->height();
       for (const Width& w : widths) {
-        frmImport->resize(w.outer - dw, 381 - dh);
-        QCOMPARE(frmImport->outerWidth(), qMax(w.outer, 400));
-        QCOMPARE(frmImport->btnImport->x(), w.importLeft);
-        QCOMPARE(frmImport->btnCancel->x(), w.cancelLeft);
+        importWindow()->resize(w.outer - dw, 381 - dh);
+        QCOMPARE(importWindow()->outerWidth(), qMax(w.outer, 400));
+        QCOMPARE(importWindow()->importButton->x(), w.importLeft);
+        QCOMPARE(importWindow()->cancelButton->x(), w.cancelLeft);
       }
-      frmImport->resize(500, 100);
-      QCOMPARE(frmImport->outerHeight(), 200);
-      const QRect panel = frmImport->Panel1->geometry();
-      QCOMPARE(panel, QRect(0, frmImport->height() - 43, frmImport->width(), 43));
-      QCOMPARE(frmImport->sgImport->geometry(),
-               QRect(0, 0, frmImport->width(), frmImport->height() - 43));
+      importWindow()->resize(500, 100);
+      QCOMPARE(importWindow()->outerHeight(), 200);
+      const QRect panel = importWindow()->buttonPanel->geometry();
+      QCOMPARE(panel, QRect(0, importWindow()->height() - 43, importWindow()->width(), 43));
+      QCOMPARE(importWindow()->table->geometry(),
+               QRect(0, 0, importWindow()->width(), importWindow()->height() - 43));
 
-      QTest::keyClick(frmImport->sgImport, Qt::Key_Escape);
-      QTest::keyClick(frmImport, Qt::Key_Escape);
-      QVERIFY(frmImport->isVisible());
+      QTest::keyClick(importWindow()->table, Qt::Key_Escape);
+      QTest::keyClick(importWindow(), Qt::Key_Escape);
+      QVERIFY(importWindow()->isVisible());
 
-      frmImport->sgImport->setSelection(1, 3);
-      frmImport->move(30, 40);
-      frmImport->resize(480 - dw, 260 - dh);
-      closedAt = frmImport->geometry();
-      frmImport->close();  // as from the title bar
-      QVERIFY(!frmImport->isVisible());
+      importWindow()->table->setSelection(1, 3);
+      importWindow()->move(30, 40);
+      importWindow()->resize(480 - dw, 260 - dh);
+      closedAt = importWindow()->geometry();
+      importWindow()->close();  // as from the title bar
+      QVERIFY(!importWindow()->isVisible());
     }));
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
 
     QRect shownAt;
     int importLeft = -1;
     QVERIFY(importCommand(path, [&] {
-      shownAt = frmImport->geometry();
-      importLeft = frmImport->btnImport->x();
-      frmImport->btnCancel->click();
+      shownAt = importWindow()->geometry();
+      importLeft = importWindow()->importButton->x();
+      importWindow()->cancelButton->click();
     }));
     QCOMPARE(shownAt, closedAt);
     QCOMPARE(importLeft, 480 / 3 - 100);
@@ -279,9 +289,9 @@ class ImportWindowTest : public QObject {
     QFETCH(QStringList, captions);
 
     loadMain(mainCount);
-    Form1->sb->setPanelText(0, "before");
+    mainWindow()->statusBar->setPanelText(0, "before");
     QStringList seen;
-    auto conn = connect(frmImport, &QWidget::windowTitleChanged,
+    auto conn = connect(importWindow(), &QWidget::windowTitleChanged,
                         [&](const QString& title) { seen << title; });
     const bool shown = importRows(defFile(importCount, "i"), top, bottom);
     disconnect(conn);
@@ -289,14 +299,14 @@ class ImportWindowTest : public QObject {
 
     QCOMPARE(seen, captions);
     QCOMPARE(status(), std::to_string(copied) + " strings imported.");
-    QVERIFY(!frmImport->isVisible());
+    QVERIFY(!importWindow()->isVisible());
     for (int r = 1; r <= mainCount; ++r) {
       const bool replaced = r >= top && r <= bottom;
       QCOMPARE(grid()->cell(3, r), replaced ? importText(r) : mainText(r));
       QCOMPARE(grid()->cell(1, r), std::to_string(r));
     }
     QCOMPARE(grid()->rowCount(), mainCount + 1);
-    QCOMPARE(StringCount, mainCount);
+    QCOMPARE(mainWindow()->entryCount(), mainCount);
   }
 
   void cancelCopiesNothing() {
@@ -304,8 +314,8 @@ class ImportWindowTest : public QObject {
     std::string before;
     QVERIFY(importCommand(defFile(10, "i"), [&] {
       before = status();  // as the import file's load left it
-      frmImport->sgImport->setSelection(1, 10);
-      frmImport->btnCancel->click();
+      importWindow()->table->setSelection(1, 10);
+      importWindow()->cancelButton->click();
     }));
     QCOMPARE(status(), before);
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
@@ -323,10 +333,10 @@ class ImportWindowTest : public QObject {
       }
     } counter;
     counter.count = &shows;
-    frmImport->installEventFilter(&counter);
+    importWindow()->installEventFilter(&counter);
     guitest::BoxRecorder boxes;
     const bool shown = importCommand(dir_.filePath("missing.def"), [] {});
-    frmImport->removeEventFilter(&counter);
+    importWindow()->removeEventFilter(&counter);
     QVERIFY(!shown);
     QCOMPARE(shows, 0);
     QCOMPARE(boxes.texts(), QStringList({"File not found."}));
@@ -349,12 +359,13 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(current);
-    QCOMPARE(Form1->Memo1->text(), mainText(current));
-    Form1->Memo1->setText("typed");
+    QCOMPARE(mainWindow()->textEdit->text(), mainText(current));
+    mainWindow()->textEdit->setText("typed");
     QVERIFY(importRows(defFile(10, "i"), 5, 7));
-    QCOMPARE(Form1->Memo1->text(), refreshed ? importText(current) : std::string("typed"));
+    QCOMPARE(mainWindow()->textEdit->text(),
+             refreshed ? importText(current) : std::string("typed"));
     if (refreshed) {
-      Form1->SpeedButton3Click();  // Validate
+      mainWindow()->validateText();  // Validate
       QCOMPARE(grid()->cell(3, current), importText(current));
     }
   }
@@ -378,13 +389,13 @@ class ImportWindowTest : public QObject {
       loadMain(10, endMarker);
       grid()->setRow(2);
       grid()->setRow(current);
-      Form1->Memo1->setText("typed");
+      mainWindow()->textEdit->setText("typed");
     }
     const std::string before = grid()->cell(3, current);
     guitest::BoxRecorder boxes;
     QVERIFY(importRows(defFile(10, importPrefix.toStdString(), endMarker), 5, 10));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(Form1->Memo1->text(), std::string("typed"));
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("typed"));
     QCOMPARE(grid()->cell(3, current), before);
     QCOMPARE(grid()->cell(3, 5), importPrefix.toStdString() + "5");
   }
@@ -394,19 +405,19 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(4);
-    Form1->Memo1->setFocus();
-    QTest::keyClick(Form1->Memo1, Qt::Key_X);  // the first key takes the snapshot
-    QCOMPARE(UndoRow, 4);
-    QCOMPARE(UndoText, mainText(4));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    mainWindow()->textEdit->setFocus();
+    QTest::keyClick(mainWindow()->textEdit, Qt::Key_X);  // the first key takes the snapshot
+    QCOMPARE(mainWindow()->undoSnapshot().row, 4);
+    QCOMPARE(mainWindow()->undoSnapshot().text, mainText(4));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
 
     QVERIFY(importRows(defFile(10, "i"), 3, 5));
     QCOMPARE(grid()->cell(3, 4), importText(4));
-    QCOMPARE(UndoRow, 4);
-    QCOMPARE(UndoText, mainText(4));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 4);
+    QCOMPARE(mainWindow()->undoSnapshot().text, mainText(4));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
 
-    Form1->SpeedButton7Click();  // Undo
+    mainWindow()->undoEdit();  // Undo
     QCOMPARE(grid()->cell(3, 4), mainText(4));
     QCOMPARE(grid()->cell(3, 3), importText(3));
     QCOMPARE(grid()->cell(3, 5), importText(5));
@@ -414,4 +425,4 @@ class ImportWindowTest : public QObject {
 };
 
 QTEST_MAIN(ImportWindowTest)
-#include "unit4_import_test.moc"
+#include "importwindow_test.moc"

@@ -8,7 +8,13 @@
 
 #include "deffile/errors.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/keys.h"
+#include "platform/statusbar.h"
+#include "platform/textedits.h"
+#include "platform/timer.h"
 
 using namespace platform;
 
@@ -258,4 +264,4 @@ class ControlsTest : public QObject {
 };
 
 QTEST_MAIN(ControlsTest)
-#include "unit1_controls_test.moc"
+#include "controls_test.moc"

@@ -10,25 +10,23 @@ class SpeedButton;
 class Timer;
 }  // namespace platform
 
-class TForm3 : public QDialog {
+class SplashWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit SplashWindow(QWidget* parent = nullptr);
 
   // Shows the window modally, centred on the desktop; returns when it closes.
-  int ShowModal();
+  int showModal();
 
-  platform::Image* Image1;
-  platform::SpeedButton* SpeedButton1;  // the close button, top right
-  platform::Timer* Timer2;              // closes the splash; runs from creation
+  platform::Image* picture;
+  platform::SpeedButton* closeButton;  // top right
+  platform::Timer* closeTimer;         // closes the splash; runs from creation
 
-  void SpeedButton1Click();
-  void Timer2Timer();
+  // Stops the timer and closes the window.
+  void dismiss();
 
  protected:
   // The window handles no keys: Escape and Enter do nothing here.
   void keyPressEvent(QKeyEvent* event) override;
 };
-
-extern TForm3* Form3;

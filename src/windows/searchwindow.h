@@ -15,50 +15,56 @@ class RadioGroup;
 class SpeedButton;
 }  // namespace platform
 
+class MainWindow;
+
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
 // without case (lower-casing touches A..Z only). An empty `s` is contained in nothing.
-bool SearchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
+bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive);
 
-class TfrmSearch : public QWidget {
+class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmSearch(QWidget* parent = nullptr);
+  // Searches the table of `main`.
+  explicit SearchWindow(MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.
-  void ShowOrBringToFront();
+  void showOrBringToFront();
 
-  platform::RadioGroup* RadioGroup1;
-  platform::Edit* Edit1;
-  platform::RadioGroup* RadioGroup2;
-  platform::Bevel* Bevel1;
-  platform::CheckBox* CheckBox1;
-  platform::CheckBox* CheckBox2;
-  platform::SpeedButton* SpeedButton4;
-  platform::SpeedButton* SpeedButton1;
-  platform::SpeedButton* SpeedButton2;
+  platform::RadioGroup* columnChoice;
+  platform::Edit* searchEdit;
+  platform::RadioGroup* startChoice;
+  platform::Bevel* optionsFrame;
+  platform::CheckBox* wholeExpressionBox;
+  platform::CheckBox* caseSensitiveBox;
+  platform::SpeedButton* searchButton;
+  platform::SpeedButton* newSearchButton;
+  platform::SpeedButton* exitButton;
 
-  void RadioGroup1Click();
+  void followColumnChoice();
   // Every key pressed in the window comes here first; `key` is the classic virtual key code.
-  void FormKeyDown(int key);
-  void SpeedButton4Click();  // Search!
-  void SpeedButton1Click();  // New Search
-  void SpeedButton2Click();  // Exit
+  void searchOnF3(int key);
+  void searchNext();
+  void startNewSearch();
+
+  // The row at which the last search stopped, and whether "New Search" was pressed since.
+  std::int32_t searchRow() const { return searchRow_; }
+  void setSearchRow(std::int32_t row) { searchRow_ = row; }
+  bool newSearch() const { return newSearch_; }
+  void setNewSearch(bool pressed) { newSearch_ = pressed; }
+  void closeSearch();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  MainWindow& main_;
+  std::int32_t searchRow_ = 0;
+  bool newSearch_ = false;
   bool shownBefore_ = false;
   QPoint lastPos_;
 };
-
-extern TfrmSearch* frmSearch;
-
-// Row at which the last search stopped, and whether "New Search" was pressed.
-extern std::int32_t SearchRow;
-extern bool NewSearch;

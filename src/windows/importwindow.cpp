@@ -1,17 +1,17 @@
-#include "forms/Unit4.h"
+#include "windows/importwindow.h"
 
 #include <QFont>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <string>
 
-#include "forms/Unit1.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
 #include "platform/messagebox.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
-
-TfrmImport* frmImport = nullptr;
+#include "windows/mainwindow.h"
 
 namespace {
 
@@ -22,9 +22,10 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-TfrmImport::TfrmImport(QWidget* parent)
+ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      main_(main) {
   setObjectName("frmImport");
   setWindowTitle("Import strings");
   QFont f("Times New Roman");
@@ -33,63 +34,63 @@ TfrmImport::TfrmImport(QWidget* parent)
   setFont(f);
   setSizeGripEnabled(false);
 
-  sgImport = new platform::StringGrid(this);
-  sgImport->setObjectName("sgImport");
-  sgImport->setFixedCols(0);
-  sgImport->setRowCount(5);
-  sgImport->setDefaultRowHeight(17);
+  table = new platform::StringGrid(this);
+  table->setObjectName("sgImport");
+  table->setFixedCols(0);
+  table->setRowCount(5);
+  table->setDefaultRowHeight(17);
   const int widths[] = {64, 64, 64, 349};
-  for (int c = 0; c < 4; ++c) sgImport->setColWidth(c, widths[c]);
-  sgImport->setRowSelect(true);
-  sgImport->setRangeSelect(true);
-  sgImport->setEditingEnabled(false);
+  for (int c = 0; c < 4; ++c) table->setColWidth(c, widths[c]);
+  table->setRowSelect(true);
+  table->setRangeSelect(true);
+  table->setEditingEnabled(false);
 
-  Panel1 = new platform::Panel(this, platform::Panel::BevelStyle::Lowered);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedHeight(43);
+  buttonPanel = new platform::Panel(this, platform::Panel::BevelStyle::Lowered);
+  buttonPanel->setObjectName("Panel1");
+  buttonPanel->setFixedHeight(43);
 
-  btnImport = new platform::SpeedButton(Panel1);
-  btnImport->setObjectName("btnImport");
-  btnImport->setGeometry(110, 1, 100, 40);
-  btnImport->setCaption("Import");
-  btnImport->setPicture(":/assets/import_ok.png");
+  importButton = new platform::SpeedButton(buttonPanel);
+  importButton->setObjectName("btnImport");
+  importButton->setGeometry(110, 1, 100, 40);
+  importButton->setCaption("Import");
+  importButton->setPicture(":/assets/import_ok.png");
 
-  btnCancel = new platform::SpeedButton(Panel1);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setGeometry(360, 1, 100, 40);
-  btnCancel->setCaption("Cancel");
-  btnCancel->setPicture(":/assets/import_cancel.png");
+  cancelButton = new platform::SpeedButton(buttonPanel);
+  cancelButton->setObjectName("btnCancel");
+  cancelButton->setGeometry(360, 1, 100, 40);
+  cancelButton->setCaption("Cancel");
+  cancelButton->setPicture(":/assets/import_cancel.png");
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(sgImport, 1);
-  layout->addWidget(Panel1);
+  layout->addWidget(table, 1);
+  layout->addWidget(buttonPanel);
 
-  btnImport->onClick = [this] { btnImportClick(); };
-  btnCancel->onClick = [this] { btnCancelClick(); };
+  importButton->onClick = [this] { copySelectedRows(); };
+  cancelButton->onClick = [this] { cancel(); };
 
   // Until the window has a frame, its size is its outer size.
   resize(kStartWidth, kStartHeight);
   setMinimumSize(kMinWidth, kMinHeight);
-  FormResize();
+  placeButtons();
 }
 
-QMargins TfrmImport::frame() const {
+QMargins ImportWindow::frame() const {
   const QRect outer = frameGeometry();
   const QRect inner = geometry();
   return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
           outer.bottom() - inner.bottom()};
 }
 
-int TfrmImport::outerWidth() const {
+int ImportWindow::outerWidth() const {
   return frameGeometry().width();
 }
-int TfrmImport::outerHeight() const {
+int ImportWindow::outerHeight() const {
   return frameGeometry().height();
 }
 
-void TfrmImport::fitOuterSize(int width, int height) {
+void ImportWindow::fitOuterSize(int width, int height) {
   const QMargins m = frame();
   const int dw = m.left() + m.right();
   const int dh = m.top() + m.bottom();
@@ -97,7 +98,7 @@ void TfrmImport::fitOuterSize(int width, int height) {
   resize(width - dw, height - dh);
 }
 
-int TfrmImport::ShowModal() {
+int ImportWindow::showModal() {
   if (!shownBefore_) {
     shownBefore_ = true;
     // With the native window made, the frame is known (on most platforms) and the outer size
@@ -108,22 +109,22 @@ int TfrmImport::ShowModal() {
   } else if (lastGeometry_.isValid() && !isMaximized()) {
     setGeometry(lastGeometry_);
   }
-  FormResize();
+  placeButtons();
   return platform::execModal(*this);
 }
 
-void TfrmImport::done(int result) {
+void ImportWindow::done(int result) {
   // A maximized window comes back maximized by itself, and keeps its normal place.
   if (!isMaximized()) lastGeometry_ = geometry();
   QDialog::done(result);
 }
 
-void TfrmImport::resizeEvent(QResizeEvent* event) {
+void ImportWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  platform::guarded([this] { FormResize(); });
+  platform::guarded([this] { placeButtons(); });
 }
 
-void TfrmImport::keyPressEvent(QKeyEvent* event) {
+void ImportWindow::keyPressEvent(QKeyEvent* event) {
   // Escape doesn't close this window.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
@@ -132,35 +133,35 @@ void TfrmImport::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TfrmImport::FormResize() {
+void ImportWindow::placeButtons() {
   const int w = outerWidth();
-  btnImport->move(w / 3 - 100, btnImport->y());
-  btnCancel->move(w / 3 * 2, btnCancel->y());
+  importButton->move(w / 3 - 100, importButton->y());
+  cancelButton->move(w / 3 * 2, cancelButton->y());
 }
 
-void TfrmImport::btnCancelClick() {
+void ImportWindow::cancel() {
   reject();
 }
 
-void TfrmImport::btnImportClick() {
-  platform::StringGrid* target = Form1->StringGrid1;
-  const int top = sgImport->selectionTop();
-  const int bottom = sgImport->selectionBottom();
+void ImportWindow::copySelectedRows() {
+  platform::StringGrid* target = main_.table;
+  const int top = table->selectionTop();
+  const int bottom = table->selectionBottom();
   const int current = target->row();
   const std::string currentBefore = target->cell(3, current);
   std::int32_t copied = 0;
   for (int r = top; r <= bottom; ++r) {
-    if (r >= 1 && r <= StringCount) {
-      target->setCell(3, r, sgImport->text(r));
+    if (r >= 1 && r <= main_.entryCount()) {
+      target->setCell(3, r, table->text(r));
       ++copied;
     }
     if (r % 100 == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
   }
-  Form1->sb->setPanelText(0, std::to_string(copied) + " strings imported.");
+  main_.statusBar->setPanelText(0, std::to_string(copied) + " strings imported.");
   accept();
   // The edit box shows the current row's text: when the import changed it, show the new
   // text, as a click on the row would, so that a Validate doesn't write the old one back. An
   // unchanged text leaves the box alone, with whatever was typed there.
-  if (target->cell(3, current) != currentBefore) Form1->StringGrid1Click();
+  if (target->cell(3, current) != currentBefore) main_.showCurrentText();
 }

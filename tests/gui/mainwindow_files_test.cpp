@@ -7,16 +7,23 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
-#include "forms/startup.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/buttons.h"
+#include "platform/filedialogs.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
+#include "platform/textedits.h"
 #include "support/guitest.h"
+#include "windows/importwindow.h"
+#include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
 using guitest::FileDialogDriver;
+using guitest::importWindow;
+using guitest::mainWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
 
 namespace {
 
@@ -34,8 +41,8 @@ void answerDialogWith(const std::string& path) {
 class PaintRecorder : public QObject {
  public:
   PaintRecorder() {
-    Form1->sb->installEventFilter(this);
-    Form1->bar->installEventFilter(this);
+    mainWindow()->statusBar->installEventFilter(this);
+    mainWindow()->gauge->installEventFilter(this);
   }
   bool recording = false;
   QStringList statusPaints;
@@ -45,13 +52,13 @@ class PaintRecorder : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (recording && event->type() == QEvent::Paint) {
-      if (watched == Form1->sb) {
-        const QString t = QString::fromStdString(Form1->sb->panelText(0));
+      if (watched == mainWindow()->statusBar) {
+        const QString t = QString::fromStdString(mainWindow()->statusBar->panelText(0));
         if (statusPaints.isEmpty() || statusPaints.last() != t) statusPaints << t;
-      } else if (watched == Form1->bar) {
-        const int v = Form1->bar->progress();
+      } else if (watched == mainWindow()->gauge) {
+        const int v = mainWindow()->gauge->progress();
         if (gaugePaints.isEmpty() || gaugePaints.last() != v) gaugePaints << v;
-        if (!Form1->Panel3->isVisible()) gaugeHiddenAtPaint = true;
+        if (!mainWindow()->progressPanel->isVisible()) gaugeHiddenAtPaint = true;
       }
     }
     return false;
@@ -78,15 +85,16 @@ class MainWindowFilesTest : public QObject {
 
   void open(const std::string& p) {
     answerDialogWith(p);
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
   }
 
   static void expectStartState() {
-    QVERIFY(Form1->Panel6->isVisible());
-    QCOMPARE(Form1->Label1->text(), QString("Click \"open\" to load a new def file..."));
-    for (QWidget* w : std::initializer_list<QWidget*>{Form1->StringGrid1, Form1->Memo1,
-                                                      Form1->SpeedButton2, Form1->SpeedButton6,
-                                                      Form1->SpeedButton3, Form1->SpeedButton8})
+    QVERIFY(mainWindow()->logoPanel->isVisible());
+    QCOMPARE(mainWindow()->fileNameLabel->text(),
+             QString("Click \"open\" to load a new def file..."));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             mainWindow()->table, mainWindow()->textEdit, mainWindow()->saveAsButton,
+             mainWindow()->searchButton, mainWindow()->validateButton, mainWindow()->importButton})
       QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
   }
 
@@ -98,17 +106,14 @@ class MainWindowFilesTest : public QObject {
   void cleanupTestCase() { QDir::setCurrent(savedCurrent_); }
 
   void init() {
-    SplashShown = true;
-    StringCount = 0;
-    UndoRow = 0;
-    UndoText.clear();
-    CreateForms();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    startEditor();
+    mainWindow()->setSplashShown(true);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
   }
   void cleanup() {
     platform::FileDialog::executeHook = nullptr;
-    DestroyForms();
+    stopEditor();
   }
 
   void extensionRule_data() {
@@ -136,7 +141,7 @@ class MainWindowFilesTest : public QObject {
   void extensionRule() {
     QFETCH(QString, path);
     QFETCH(QString, ext);
-    QCOMPARE(QString::fromStdString(ExtractFileExt(path.toStdString())), ext);
+    QCOMPARE(QString::fromStdString(fileExtension(path.toStdString())), ext);
   }
 
   void openRefusesAnotherExtension_data() {
@@ -154,7 +159,7 @@ class MainWindowFilesTest : public QObject {
     BoxRecorder boxes;
     if (realDialog) {
       FileDialogDriver driver({name});
-      Form1->SpeedButton4->click();
+      mainWindow()->openButton->click();
       QCOMPARE(driver.answered(), 1);
     } else {
       open(path(name));
@@ -164,48 +169,49 @@ class MainWindowFilesTest : public QObject {
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
     expectStartState();
-    QCOMPARE(StringCount, 0);
-    QCOMPARE(Form1->StringGrid1->cell(0, 0), std::string());
+    QCOMPARE(mainWindow()->entryCount(), 0);
+    QCOMPARE(mainWindow()->table->cell(0, 0), std::string());
   }
 
   void openThroughTheRealDialog() {
     makeFile("strings.def", 3, "text ");
     FileDialogDriver driver({"strings.def"});
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
     QCOMPARE(driver.titles, QStringList{"Open Karvo def file"});
     QCOMPARE(driver.filters, QStringList({"Karvo .def files (*.def)", "All files (*)"}));
     QCOMPARE(driver.directories, QStringList{QDir(dir_.path()).absolutePath()});
-    QCOMPARE(StringCount, 3);
-    auto* grid = Form1->StringGrid1;
+    QCOMPARE(mainWindow()->entryCount(), 3);
+    auto* grid = mainWindow()->table;
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(grid->cell(0, 0), std::string("Str.No"));
     QCOMPARE(grid->cell(0, 2), std::string("0002"));
     QCOMPARE(grid->cell(1, 2), std::string("1002"));
     QCOMPARE(grid->cell(3, 2), std::string("text 2"));
     QCOMPARE(grid->cell(3, 3), std::string("EndOfFile!"));
-    QCOMPARE(Form1->Label1->text(), QDir::toNativeSeparators(dir_.filePath("strings.def")));
-    QVERIFY(!Form1->Panel6->isVisible());
-    QVERIFY(!Form1->Panel3->isVisible());
-    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
-    for (QWidget* w : std::initializer_list<QWidget*>{Form1->StringGrid1, Form1->Memo1,
-                                                      Form1->SpeedButton2, Form1->SpeedButton6,
-                                                      Form1->SpeedButton3, Form1->SpeedButton8})
+    QCOMPARE(mainWindow()->fileNameLabel->text(),
+             QDir::toNativeSeparators(dir_.filePath("strings.def")));
+    QVERIFY(!mainWindow()->logoPanel->isVisible());
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             mainWindow()->table, mainWindow()->textEdit, mainWindow()->saveAsButton,
+             mainWindow()->searchButton, mainWindow()->validateButton, mainWindow()->importButton})
       QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
   }
 
   void openANameOutsideTheCodePage() {
     const QString name = QString::fromUtf8("café ☕.def");
     makeFile(name, 2, "x");
     FileDialogDriver driver({name});
-    Form1->SpeedButton4->click();
-    QCOMPARE(StringCount, 2);
-    QCOMPARE(Form1->Label1->text(), QDir::toNativeSeparators(dir_.filePath(name)));
+    mainWindow()->openButton->click();
+    QCOMPARE(mainWindow()->entryCount(), 2);
+    QCOMPARE(mainWindow()->fileNameLabel->text(), QDir::toNativeSeparators(dir_.filePath(name)));
   }
 
   void cancelChangesNothing() {
     FileDialogDriver driver({QString()});
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
     QCOMPARE(driver.answered(), 1);
     expectStartState();
   }
@@ -213,24 +219,25 @@ class MainWindowFilesTest : public QObject {
   void openAMissingFileGetsTheExtensionAndFails() {
     BoxRecorder boxes;
     FileDialogDriver driver({"missing"});
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
     QCOMPARE(boxes.texts(), QStringList{"File not found."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
-    QVERIFY(!Form1->Panel6->isVisible());  // hidden before the load
+    QVERIFY(!mainWindow()->logoPanel->isVisible());  // hidden before the load
     // The name above the table goes back to what it was; the controls stay as they were.
-    QCOMPARE(Form1->Label1->text(), QString("Click \"open\" to load a new def file..."));
-    QVERIFY(!Form1->StringGrid1->isEnabled());
-    QVERIFY(!Form1->SpeedButton2->isEnabled());
-    QVERIFY(!Form1->Panel3->isVisible());
-    QCOMPARE(StringCount, 0);
+    QCOMPARE(mainWindow()->fileNameLabel->text(),
+             QString("Click \"open\" to load a new def file..."));
+    QVERIFY(!mainWindow()->table->isEnabled());
+    QVERIFY(!mainWindow()->saveAsButton->isEnabled());
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->entryCount(), 0);
   }
 
   void failedLoadKeepsTheTableAndItsName() {
     const std::string good = makeFile("good.def", 5, "g");
     open(good);
-    QCOMPARE(StringCount, 5);
+    QCOMPARE(mainWindow()->entryCount(), 5);
     const std::string shortFile = path("short.def");
     guitest::writeDefFile(shortFile, {});
     {
@@ -242,11 +249,11 @@ class MainWindowFilesTest : public QObject {
     open(shortFile);
     QCOMPARE(boxes.texts(), QStringList{"Read beyond end of file."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
-    QCOMPARE(StringCount, 5);
-    QCOMPARE(Form1->StringGrid1->rowCount(), 6);
-    QCOMPARE(Form1->StringGrid1->cell(3, 4), std::string("g4"));
-    QCOMPARE(Form1->Label1->text(), QString::fromStdString(good));
-    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(mainWindow()->entryCount(), 5);
+    QCOMPARE(mainWindow()->table->rowCount(), 6);
+    QCOMPARE(mainWindow()->table->cell(3, 4), std::string("g4"));
+    QCOMPARE(mainWindow()->fileNameLabel->text(), QString::fromStdString(good));
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
   }
 
   void emptyFileKeepsTheTableUnderTheNewName() {
@@ -255,15 +262,15 @@ class MainWindowFilesTest : public QObject {
     const std::string empty = path("empty.def");
     guitest::writeDefFile(empty, {});
     QFile::resize(QString::fromStdString(empty), 0);
-    Form1->sb->setPanelText(0, "before");
+    mainWindow()->statusBar->setPanelText(0, "before");
     BoxRecorder boxes;
     open(empty);
     QVERIFY(boxes.boxes.empty());
-    QCOMPARE(StringCount, 4);
-    QCOMPARE(Form1->StringGrid1->rowCount(), 5);
-    QCOMPARE(Form1->StringGrid1->cell(3, 2), std::string("g2"));
-    QCOMPARE(Form1->Label1->text(), QString::fromStdString(empty));
-    QCOMPARE(Form1->sb->panelText(0), std::string("before"));
+    QCOMPARE(mainWindow()->entryCount(), 4);
+    QCOMPARE(mainWindow()->table->rowCount(), 5);
+    QCOMPARE(mainWindow()->table->cell(3, 2), std::string("g2"));
+    QCOMPARE(mainWindow()->fileNameLabel->text(), QString::fromStdString(empty));
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("before"));
   }
 
   void emptyFileAsTheFirstOpenEnablesTheControls() {
@@ -272,38 +279,38 @@ class MainWindowFilesTest : public QObject {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.close();
     open(empty);
-    QCOMPARE(StringCount, 0);
-    QCOMPARE(Form1->StringGrid1->rowCount(), 2);
-    QCOMPARE(Form1->StringGrid1->cell(0, 0), std::string("Str.No"));
-    QCOMPARE(Form1->StringGrid1->cell(3, 0), std::string("String Text"));
-    QVERIFY(Form1->StringGrid1->isEnabled());
-    QVERIFY(Form1->SpeedButton8->isEnabled());
+    QCOMPARE(mainWindow()->entryCount(), 0);
+    QCOMPARE(mainWindow()->table->rowCount(), 2);
+    QCOMPARE(mainWindow()->table->cell(0, 0), std::string("Str.No"));
+    QCOMPARE(mainWindow()->table->cell(3, 0), std::string("String Text"));
+    QVERIFY(mainWindow()->table->isEnabled());
+    QVERIFY(mainWindow()->importButton->isEnabled());
   }
 
   void openClearsTheUndoSnapshotAndFailureKeepsIt() {
     open(makeFile("first.def", 4, "a"));
-    Form1->StringGrid1->setRow(2);
-    Form1->Memo1->setFocus();
-    QTest::keyClick(Form1->Memo1, Qt::Key_X);
-    QCOMPARE(UndoRow, 2);
-    QCOMPARE(UndoText, std::string("a2"));
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    mainWindow()->table->setRow(2);
+    mainWindow()->textEdit->setFocus();
+    QTest::keyClick(mainWindow()->textEdit, Qt::Key_X);
+    QCOMPARE(mainWindow()->undoSnapshot().row, 2);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("a2"));
+    QVERIFY(mainWindow()->undoButton->isEnabled());
 
     BoxRecorder boxes;
     open(path("nothing-here.def"));  // fails: the snapshot still belongs to this table
     QCOMPARE(boxes.boxes.size(), std::size_t(1));
-    QCOMPARE(UndoRow, 2);
-    QVERIFY(Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 2);
+    QVERIFY(mainWindow()->undoButton->isEnabled());
 
     open(makeFile("second.def", 2, "b"));  // a short table: row 2 would be out of range
-    QCOMPARE(UndoRow, 0);
-    QCOMPARE(UndoText, std::string());
-    QVERIFY(!Form1->SpeedButton7->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().row, 0);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string());
+    QVERIFY(!mainWindow()->undoButton->isEnabled());
     // The next key takes a snapshot in the new table.
-    Form1->StringGrid1->setRow(1);
-    QTest::keyClick(Form1->Memo1, Qt::Key_Y);
-    QCOMPARE(UndoRow, 1);
-    QCOMPARE(UndoText, std::string("b1"));
+    mainWindow()->table->setRow(1);
+    QTest::keyClick(mainWindow()->textEdit, Qt::Key_Y);
+    QCOMPARE(mainWindow()->undoSnapshot().row, 1);
+    QCOMPARE(mainWindow()->undoSnapshot().text, std::string("b1"));
   }
 
   void saveAsRoundTripThroughTheRealDialog() {
@@ -313,13 +320,13 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(path("source.def"), entries);
     open(path("source.def"));
     // Change row 2 through the edit box.
-    Form1->StringGrid1->setRow(2);
-    Form1->Memo1->setText("two\r\nlines");
-    Form1->SpeedButton3->click();
+    mainWindow()->table->setRow(2);
+    mainWindow()->textEdit->setText("two\r\nlines");
+    mainWindow()->validateButton->click();
 
     {
       FileDialogDriver driver({"saved"});
-      Form1->SpeedButton2->click();
+      mainWindow()->saveAsButton->click();
       QCOMPARE(driver.titles, QStringList{"Saving def file..."});
       QVERIFY(driver.confirmations.isEmpty());
     }
@@ -328,20 +335,20 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(path("expected.def"), expected);
     QCOMPARE(guitest::readFileBytes(path("saved.def")),
              guitest::readFileBytes(path("expected.def")));
-    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
-    QVERIFY(!Form1->Panel3->isVisible());
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
 
     // Loading the saved file drops the line break, as the loader does.
     open(path("saved.def"));
-    QCOMPARE(Form1->StringGrid1->cell(3, 2), std::string("twolines"));
-    QCOMPARE(Form1->StringGrid1->cell(1, 1), std::string("-1"));
+    QCOMPARE(mainWindow()->table->cell(3, 2), std::string("twolines"));
+    QCOMPARE(mainWindow()->table->cell(1, 1), std::string("-1"));
 
     // Saving over an existing file asks first.
     FileDialogDriver again({"saved.def"});
-    Form1->SpeedButton2->click();
+    mainWindow()->saveAsButton->click();
     QCOMPARE(again.confirmations.size(), 1);
     QVERIFY(again.confirmations[0].contains("saved.def"));
-    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
     QCOMPARE(guitest::readFileBytes(path("saved.def")).size(),
              std::size_t(8 + 4 * 8 + 6 + 9 + 1 + 11));
   }
@@ -375,11 +382,11 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
     const std::string before = guitest::readFileBytes(victim);
     for (const char* name : {"fresh.def", "victim.txt"}) QFile::remove(dir_.filePath(name));
-    Form1->sb->setPanelText(0, "before");
+    mainWindow()->statusBar->setPanelText(0, "before");
 
     BoxRecorder boxes(press);
     answerDialogWith(path(returned));
-    Form1->SpeedButton2->click();
+    mainWindow()->saveAsButton->click();
 
     if (asked) {
       QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -393,10 +400,10 @@ class MainWindowFilesTest : public QObject {
     }
     if (savedAs.isEmpty()) {
       QCOMPARE(guitest::readFileBytes(victim), before);
-      QCOMPARE(Form1->sb->panelText(0), std::string("before"));
+      QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("before"));
     } else {
       QCOMPARE(guitest::readFileBytes(path(savedAs)), guitest::readFileBytes(path("source.def")));
-      QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+      QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
     }
   }
 
@@ -407,7 +414,7 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
     BoxRecorder boxes;  // any question beside the dialog's own
     FileDialogDriver driver({"victim"});
-    Form1->SpeedButton2->click();
+    mainWindow()->saveAsButton->click();
     QCOMPARE(driver.confirmations,
              QStringList{"victim.def already exists.\nDo you want to replace it?"});
     QCOMPARE(boxes.texts(), QStringList());
@@ -418,12 +425,12 @@ class MainWindowFilesTest : public QObject {
     open(makeFile("some.def", 3, "s"));
     BoxRecorder boxes;
     answerDialogWith(path("no-such-folder/out.def"));
-    Form1->SpeedButton2->click();
+    mainWindow()->saveAsButton->click();
     QCOMPARE(boxes.texts(), QStringList{"Invalid filename."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(!Form1->Panel3->isVisible());
-    QCOMPARE(Form1->StringGrid1->cell(3, 1), std::string("s1"));
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->table->cell(3, 1), std::string("s1"));
   }
 
   void progressIsPaintedDuringALoad() {
@@ -432,7 +439,7 @@ class MainWindowFilesTest : public QObject {
     PaintRecorder rec;
     answerDialogWith(p);
     rec.recording = true;
-    Form1->SpeedButton4->click();
+    mainWindow()->openButton->click();
     rec.recording = false;
     QCOMPARE(rec.statusPaints, QStringList({"Reading string : 0100", "Reading string : 0200"}));
     // The gauge is painted at 40 and 80 (and possibly at its reset to 0 before them).
@@ -440,9 +447,9 @@ class MainWindowFilesTest : public QObject {
     if (rec.gaugePaints.first() == 0) rec.gaugePaints.removeFirst();
     QCOMPARE(rec.gaugePaints, QList<int>({40, 80}));
     QVERIFY(!rec.gaugeHiddenAtPaint);
-    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
-    QVERIFY(!Form1->Panel3->isVisible());
-    QCOMPARE(Form1->bar->progress(), 80);
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->gauge->progress(), 80);
   }
 
   void progressOfASaveEndsInTheStatus() {
@@ -450,12 +457,12 @@ class MainWindowFilesTest : public QObject {
     PaintRecorder rec;
     answerDialogWith(path("p400-out.def"));
     rec.recording = true;
-    Form1->SpeedButton2->click();
+    mainWindow()->saveAsButton->click();
     rec.recording = false;
     // Only the gauge is repainted on the way.
     QCOMPARE(rec.gaugePaints.mid(rec.gaugePaints.indexOf(12)),
              QList<int>({12, 25, 38, 50, 62, 75, 88, 100}));
-    QCOMPARE(Form1->sb->panelText(0), std::string("File saved successfull"));
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
   }
 
   void importLoadsTheOtherTableAndShowsTheWindow() {
@@ -465,39 +472,39 @@ class MainWindowFilesTest : public QObject {
     bool shownModally = false;
     int importRows = 0;
     guitest::ModalAnswerer answer([&](QWidget* modal) {
-      if (modal != frmImport) return false;
+      if (modal != importWindow()) return false;
       shownModally = true;
-      importRows = frmImport->sgImport->rowCount();
-      frmImport->reject();
+      importRows = importWindow()->table->rowCount();
+      importWindow()->reject();
       return true;
     });
     answerDialogWith(other);
-    Form1->SpeedButton8->click();
+    mainWindow()->importButton->click();
     QVERIFY(shownModally);
     QCOMPARE(importRows, 7);
-    QCOMPARE(frmImport->sgImport->cell(3, 6), std::string("o6"));
-    QCOMPARE(StringCount, 3);
-    QCOMPARE(Form1->StringGrid1->rowCount(), 4);
-    QCOMPARE(Form1->StringGrid1->cell(3, 1), std::string("m1"));
-    QCOMPARE(Form1->sb->panelText(0), std::string("File loaded"));
+    QCOMPARE(importWindow()->table->cell(3, 6), std::string("o6"));
+    QCOMPARE(mainWindow()->entryCount(), 3);
+    QCOMPARE(mainWindow()->table->rowCount(), 4);
+    QCOMPARE(mainWindow()->table->cell(3, 1), std::string("m1"));
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
   }
 
   void failedImportShowsNoWindow() {
     open(makeFile("main.def", 3, "m"));
     bool shown = false;
     guitest::ModalAnswerer answer([&](QWidget* modal) {
-      if (modal != frmImport) return false;
+      if (modal != importWindow()) return false;
       shown = true;
-      frmImport->reject();
+      importWindow()->reject();
       return true;
     });
     BoxRecorder boxes;
     answerDialogWith(path("absent.def"));
-    Form1->SpeedButton8->click();
+    mainWindow()->importButton->click();
     QCOMPARE(boxes.texts(), QStringList{"File not found."});
     QVERIFY(!shown);
   }
 };
 
 QTEST_MAIN(MainWindowFilesTest)
-#include "unit1_files_test.moc"
+#include "mainwindow_files_test.moc"

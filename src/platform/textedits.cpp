@@ -1,0 +1,153 @@
+#include "textedits.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <limits>
+
+#include "application.h"
+#include "codepage.h"
+#include "keys.h"
+
+namespace platform {
+
+// --- Memo ------------------------------------------------------------------------------------
+
+namespace {
+// CR LF, CR and LF each become one line break.
+QString normaliseBreaks(const std::string& bytes) {
+  std::string s;
+  s.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      s += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      s += c;
+    }
+  }
+  return toQString(s);
+}
+
+std::string withCrLf(const QString& text) {
+  std::string bytes = fromQString(text);
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
+Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTabChangesFocus(true);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { contentsMayHaveChanged(); });
+}
+
+QString Memo::contents() const {
+  // The raw text keeps every character as it is (the plain text turns no-break spaces into
+  // spaces); only the block breaks become line feeds.
+  QString t = document()->toRawText();
+  for (QChar& c : t)
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = '\n';
+  return t;
+}
+
+void Memo::contentsMayHaveChanged() {
+  QString now = contents();
+  if (now == last_) return;
+  last_ = std::move(now);
+  guarded(onChange);
+}
+
+std::string Memo::text() const {
+  return withCrLf(contents());
+}
+
+void Memo::setText(const std::string& bytes) {
+  const QString t = normaliseBreaks(bytes);
+  if (t == contents()) return;
+  setPlainText(t);
+}
+
+void Memo::clear() {
+  setText(std::string());
+}
+
+std::vector<std::string> Memo::lines() const {
+  std::vector<std::string> out;
+  const QString t = contents();
+  if (t.isEmpty()) return out;
+  for (const QString& line : t.split('\n')) out.push_back(fromQString(line));
+  return out;
+}
+
+int Memo::lineCount() const {
+  return static_cast<int>(lines().size());
+}
+
+void Memo::setLine(int index, const std::string& bytes) {
+  QStringList all;
+  const QString t = contents();
+  if (!t.isEmpty()) all = t.split('\n');
+  if (index < 0 || index > all.size()) throw std::out_of_range("List index out of bounds");
+  const QString line = normaliseBreaks(bytes);
+  if (index == all.size())
+    all.append(line);
+  else
+    all[index] = line;
+  const QString joined = all.join('\n');
+  if (joined == t) return;
+  setPlainText(joined);
+}
+
+void Memo::setHint(const std::string& bytes) {
+  setToolTip(toQString(bytes));
+}
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+  if (onKeyDown) {
+    const int key = virtualKey(event->key());
+    guarded([&] { onKeyDown(key); });
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+// --- Edit ------------------------------------------------------------------------------------
+
+Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());  // Qt's default would cut at 32,767
+  connect(this, &QLineEdit::textChanged, this, [this] { guarded(onChange); });
+}
+
+std::string Edit::text() const {
+  return fromQString(QLineEdit::text());
+}
+
+void Edit::setText(const std::string& bytes) {
+  QLineEdit::setText(toQString(bytes));
+}
+
+bool Edit::fitsCodePage() const {
+  bool exact = false;
+  fromQString(QLineEdit::text(), &exact);
+  return exact;
+}
+
+void Edit::keyPressEvent(QKeyEvent* event) {
+  if (onKeyDown) {
+    const int key = virtualKey(event->key());
+    guarded([&] { onKeyDown(key); });
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Edit boxes: the multi-line Memo and the one-line Edit. Texts are bytes in the code page;
+// events are std::function members raised through platform::guarded.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A multi-line edit box. It wraps at its right edge, shows no scroll bars, and Enter starts a
+// new line. Its text in bytes joins the lines with CR LF.
+class Memo : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit Memo(QWidget* parent = nullptr);
+
+  // The whole text, lines joined by CR LF.
+  std::string text() const;
+  // Sets the whole text; CR LF, CR and LF all break lines. Setting what it holds already is
+  // no change and raises nothing.
+  void setText(const std::string& bytes);
+  void clear();
+  // The lines, as the program sees them (without line breaks).
+  std::vector<std::string> lines() const;
+  int lineCount() const;
+  // Replaces the line `index` (0 = the first; the line after the last appends one) with
+  // `bytes`, which may itself hold line breaks.
+  void setLine(int index, const std::string& bytes);
+  void setHint(const std::string& bytes);
+
+  // Every real change of the contents, by typing or by the program.
+  std::function<void()> onChange;
+  // Every key pressed while the box has the focus, before the key takes effect; `key` is the
+  // classic virtual key code (see virtualKey()).
+  std::function<void(int key)> onKeyDown;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QString contents() const;  // the text, lines joined by '\n'
+  void contentsMayHaveChanged();
+  QString last_;  // the contents as of the last change raised
+};
+
+// A one-line edit box. It holds texts of any length.
+class Edit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit Edit(QWidget* parent = nullptr);
+  // The text in bytes; a character the code page lacks becomes "?" (see fitsCodePage()).
+  std::string text() const;
+  void setText(const std::string& bytes);
+  // Whether every character of the text is in the code page, so that text() is what shows.
+  bool fitsCodePage() const;
+
+  // Every change of the text, by typing or by the program.
+  std::function<void()> onChange;
+  // Every key pressed while the box has the focus, before the key takes effect.
+  std::function<void(int key)> onKeyDown;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The editor's four windows, made in a fixed order and kept until the end.
+#pragma once
+
+#include <memory>
+
+class MainWindow;
+class SearchWindow;
+class SplashWindow;
+class ImportWindow;
+
+class Editor {
+ public:
+  // Makes the main window, the search window, the splash and the import window, in that order,
+  // and hands each what it works on; none is shown yet.
+  Editor();
+  // Destroys them in the reverse order.
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  MainWindow& mainWindow() const { return *main_; }
+  SearchWindow& searchWindow() const { return *search_; }
+  SplashWindow& splashWindow() const { return *splash_; }
+  ImportWindow& importWindow() const { return *import_; }
+
+ private:
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<SearchWindow> search_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<ImportWindow> import_;
+};

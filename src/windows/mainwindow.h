@@ -1,0 +1,168 @@
+// The main window: tool bar, the string table, the edit box, the status bar with its clock,
+// and the commands behind the tool bar's buttons.
+#pragma once
+
+#include <QLocale>
+#include <QTime>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "deffile/progress.h"
+
+namespace platform {
+class Bevel;
+class Gauge;
+class Image;
+class Label;
+class Memo;
+class MenuItem;
+class OpenDialog;
+class Panel;
+class PopupMenu;
+class SaveDialog;
+class SpeedButton;
+class StatusBar;
+class StringGrid;
+class Timer;
+}  // namespace platform
+
+class ImportWindow;
+class SearchWindow;
+class SplashWindow;
+
+// The row last changed and the text it had before its first change: what Undo puts back.
+struct UndoSnapshot {
+  std::int32_t row = 0;
+  std::string text;
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The windows this one opens. Until they are given, About, Search and the splash do nothing;
+  // Import needs them.
+  void attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import);
+
+  // The number of entries of the table loaded last (0 before the first load).
+  std::int32_t entryCount() const { return entryCount_; }
+  const UndoSnapshot& undoSnapshot() const { return undo_; }
+  // Whether the splash has been shown; it shows at the first activation only.
+  bool splashShown() const { return splashShown_; }
+  void setSplashShown(bool shown) { splashShown_ = shown; }
+
+  // --- Controls ---------------------------------------------------------------------------
+  platform::Panel* topPanel;
+  QWidget* toolBar;
+  platform::SpeedButton* openButton;
+  platform::SpeedButton* saveAsButton;
+  platform::Bevel* spacerAfterSave;
+  platform::SpeedButton* importButton;
+  platform::Bevel* spacerAfterImport;
+  platform::SpeedButton* searchButton;
+  platform::SpeedButton* undoButton;
+  platform::Bevel* spacerAfterUndo;
+  platform::SpeedButton* aboutButton;
+  platform::Bevel* spacerBeforeExit;
+  platform::SpeedButton* exitButton;
+  platform::Label* fileNameLabel;
+  platform::Panel* tablePanel;
+  platform::StringGrid* table;
+  platform::Panel* progressPanel;
+  platform::Gauge* gauge;
+  platform::Panel* logoPanel;
+  platform::Image* logo;
+  platform::Panel* editPanel;
+  platform::Memo* textEdit;
+  platform::Panel* validatePanel;
+  platform::SpeedButton* validateButton;
+  platform::StatusBar* statusBar;
+  platform::OpenDialog* openDialog;
+  platform::SaveDialog* saveDialog;
+  platform::PopupMenu* columnMenu;
+  platform::MenuItem* numberColumnItem;
+  platform::MenuItem* idColumnItem;
+  platform::MenuItem* positionColumnItem;
+  platform::Timer* clockTimer;
+
+  // --- File routines ----------------------------------------------------------------------
+  // Loads a definition file into `grid` (the main table or the import table), showing progress
+  // here; sets the entry count only for the main table.
+  void loadFile(const std::string& fileName, platform::StringGrid* grid);
+  // Writes entries 1..entryCount() of the main table.
+  void saveFile(const std::string& fileName);
+  // progressPanel, gauge and status panel 0.
+  deffile::ProgressDisplay& progressDisplay();
+
+  // --- Event handlers ---------------------------------------------------------------------
+  // Fits the stretching spacer, the status bar's middle panel, the text column and the
+  // progress panel to the window's outer width.
+  void adjustToWidth();
+  // At the first activation: the splash, once the activation has been delivered.
+  void showSplashOnce();
+  void closeOnEscape(int key);
+  void exitProgram();
+  void saveAs();
+  void validateText();
+  void openFile();
+  void showAbout();
+  void showSearch();
+  void undoEdit();
+  void importStrings();
+  void updateClock();
+  void toggleNumberColumn();
+  void toggleIdColumn();
+  void togglePositionColumn();
+  // The current row's text into the edit box.
+  void showCurrentText();
+  // An edit in the grid or a key in the edit box: the row may change, so the snapshot is taken.
+  void cellEditStarting();
+  void textKeyDown(int key);
+  // Warns when the edit box changes on the end marker's row.
+  void warnOnEndMarker();
+  void takeUndoSnapshot();
+
+ signals:
+  // The window was closed: the program ends.
+  void closed();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  class Progress;
+  void layoutControls();
+  void layoutToolBar();
+  void toggleColumn(platform::MenuItem* item, int col, int width);
+  std::unique_ptr<Progress> progress_;
+  SearchWindow* searchWindow_ = nullptr;
+  SplashWindow* splashWindow_ = nullptr;
+  ImportWindow* importWindow_ = nullptr;
+  std::int32_t entryCount_ = 0;
+  UndoSnapshot undo_;
+  bool splashShown_ = false;
+  bool splashPending_ = false;
+  void fitToFrame();
+  bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
+};
+
+// The extension of a path: from the last full stop after the last folder separator ('\\',
+// '/' or ':'), the full stop included; empty without one.
+std::string fileExtension(const std::string& path);
+
+// The time of day as the clock shows it, in the locale's short time format with the seconds
+// added: hours, minutes and seconds with the locale's time separator, minutes and seconds of
+// two digits, the hours with a leading zero only where the locale's format has one, and the
+// AM/PM text on the locale's side where it uses a 12-hour clock. The default locale is the
+// system's unless the program sets another.
+QString clockText(const QTime& time, const QLocale& locale = QLocale());

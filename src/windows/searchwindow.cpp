@@ -1,0 +1,233 @@
+#include "windows/searchwindow.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <algorithm>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/keys.h"
+#include "platform/messagebox.h"
+#include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "windows/mainwindow.h"
+
+namespace {
+
+char lowerAscii(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+}
+
+bool equalBytes(std::string_view a, std::string_view b, bool caseSensitive) {
+  if (a.size() != b.size()) return false;
+  if (caseSensitive) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool containsBytes(std::string_view c, std::string_view s, bool caseSensitive) {
+  if (s.empty() || s.size() > c.size()) return false;
+  if (caseSensitive) return c.find(s) != std::string_view::npos;
+  const std::size_t last = c.size() - s.size();
+  for (std::size_t i = 0; i <= last; ++i)
+    if (equalBytes(c.substr(i, s.size()), s, false)) return true;
+  return false;
+}
+
+QFont windowFont() {
+  QFont f("Times New Roman");
+  f.setPixelSize(13);
+  f.setBold(true);
+  return f;
+}
+
+}  // namespace
+
+bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
+                   bool caseSensitive) {
+  if (field != 3) return c == s;
+  if (wholeExpression) return equalBytes(c, s, caseSensitive);
+  return containsBytes(c, s, caseSensitive);
+}
+
+SearchWindow::SearchWindow(MainWindow& main, QWidget* parent)
+    : QWidget(parent, Qt::Tool), main_(main) {
+  setObjectName("frmSearch");
+  setWindowTitle("Searching in string table");
+  setFont(windowFont());
+  setFixedSize(336, 231);
+
+  columnChoice = new platform::RadioGroup(this);
+  columnChoice->setObjectName("RadioGroup1");
+  columnChoice->setGeometry(15, 10, 301, 101);
+  columnChoice->setCaption("Search table for :");
+  columnChoice->setItems({"StringNo", "StringID", "StringPos", "String Value"});
+  columnChoice->setItemIndex(3);
+
+  searchEdit = new platform::Edit(this);
+  searchEdit->setObjectName("Edit1");
+  searchEdit->setGeometry(125, 83, 171, 23);
+
+  startChoice = new platform::RadioGroup(this);
+  startChoice->setObjectName("RadioGroup2");
+  startChoice->setGeometry(15, 115, 129, 58);
+  startChoice->setCaption("Search from");
+  startChoice->setItems({"first line", "cursor"});
+  startChoice->setItemIndex(0);
+
+  optionsFrame = new platform::Bevel(this, platform::Bevel::Shape::Frame);
+  optionsFrame->setObjectName("Bevel1");
+  optionsFrame->setGeometry(142, 121, 174, 52);
+
+  wholeExpressionBox = new platform::CheckBox(this);
+  wholeExpressionBox->setObjectName("CheckBox1");
+  wholeExpressionBox->setGeometry(164, 132, 131, 17);
+  wholeExpressionBox->setCaption("Whole expression");
+
+  caseSensitiveBox = new platform::CheckBox(this);
+  caseSensitiveBox->setObjectName("CheckBox2");
+  caseSensitiveBox->setGeometry(164, 150, 97, 17);
+  caseSensitiveBox->setCaption("Case sensitive");
+
+  struct ButtonDef {
+    platform::SpeedButton*& button;
+    const char* name;
+    QRect place;
+    const char* caption;
+    const char* picture;
+  };
+  const ButtonDef buttons[] = {
+      {searchButton, "SpeedButton4", {15, 183, 95, 40}, "Search!", ":/assets/search_go.png"},
+      {newSearchButton,
+       "SpeedButton1",
+       {115, 183, 116, 40},
+       "New Search",
+       ":/assets/search_new.png"},
+      {exitButton, "SpeedButton2", {238, 183, 78, 40}, "Exit", ":/assets/search_exit.png"},
+  };
+  for (const ButtonDef& def : buttons) {
+    def.button = new platform::SpeedButton(this);
+    def.button->setObjectName(def.name);
+    def.button->setGeometry(def.place);
+    def.button->setCaption(def.caption);
+    def.button->setPicture(def.picture);
+  }
+
+  // The check boxes sit above the bevel's frame.
+  optionsFrame->lower();
+
+  // The focus order is the order of creation: columnChoice (its selected item), searchEdit,
+  // startChoice, wholeExpressionBox, caseSensitiveBox; the bevel and the buttons take no focus.
+
+  columnChoice->onClick = [this] { followColumnChoice(); };
+  searchButton->onClick = [this] { searchNext(); };
+  newSearchButton->onClick = [this] { startNewSearch(); };
+  exitButton->onClick = [this] { closeSearch(); };
+
+  // Key preview: the window sees every key pressed in any of its controls first.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
+  // The check boxes start as the selected item wants them, without moving the edit box.
+  wholeExpressionBox->setEnabled(columnChoice->itemIndex() == 3);
+  caseSensitiveBox->setEnabled(columnChoice->itemIndex() == 3);
+}
+
+void SearchWindow::showOrBringToFront() {
+  if (!shownBefore_) {
+    shownBefore_ = true;
+    create();  // the frame, where the platform knows it before showing, counts in the centring
+    platform::centreOnScreen(this);
+  } else if (isHidden()) {
+    move(lastPos_);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void SearchWindow::hideEvent(QHideEvent* event) {
+  lastPos_ = pos();
+  QWidget::hideEvent(event);
+}
+
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int vk = platform::virtualKey(key->key());
+    platform::guarded([&] { searchOnF3(vk); });
+    // F3 is the window's own key: the control under it never sees it, so a key that
+    // travels on to the parent control doesn't search twice.
+    if (vk == platform::kVkF3) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SearchWindow::followColumnChoice() {
+  const int index = columnChoice->itemIndex();
+  searchEdit->move(searchEdit->x(), index * 20 + 25);
+  wholeExpressionBox->setEnabled(index == 3);
+  caseSensitiveBox->setEnabled(index == 3);
+}
+
+void SearchWindow::searchOnF3(int key) {
+  if (key == platform::kVkF3) searchNext();
+}
+
+void SearchWindow::closeSearch() {
+  close();
+}
+
+void SearchWindow::startNewSearch() {
+  searchRow_ = 0;
+  newSearch_ = true;
+  searchNext();
+}
+
+void SearchWindow::searchNext() {
+  const int field = columnChoice->itemIndex();
+  // A text the code page can't hold is left as typed (it finds nothing below).
+  if (field == 0 && searchEdit->fitsCodePage()) {
+    std::string padded = searchEdit->text();
+    if (padded.size() < 4) {
+      padded.insert(0, 4 - padded.size(), '0');
+      searchEdit->setText(padded);
+    }
+  }
+
+  platform::StringGrid* grid = main_.table;
+  const std::int32_t count = main_.entryCount();
+  if (searchRow_ >= count) searchRow_ = 0;
+  const bool fromCursor = startChoice->itemIndex() == 1;
+  if (!fromCursor && newSearch_) searchRow_ = 0;
+  if (fromCursor) searchRow_ = grid->row();
+  newSearch_ = false;
+
+  const std::string s = searchEdit->text();
+  const bool whole = wholeExpressionBox->isChecked();
+  const bool caseSensitive = caseSensitiveBox->isChecked();
+  const deffile::TableData& table = grid->data();
+  std::int32_t r = searchRow_ + 1;
+  bool found = false;
+  // A character the code page lacks is in no cell: its "?" stand-in must not match one.
+  if (!searchEdit->fitsCodePage()) r = std::max(r, count + 1);
+  for (; r <= count; ++r) {
+    const bool match = field == 3
+                           ? searchMatches(table.text(r), s, field, whole, caseSensitive)
+                           : searchMatches(table.cell(field, r), s, field, whole, caseSensitive);
+    if (match) {
+      found = true;
+      break;
+    }
+  }
+  searchRow_ = r;
+
+  if (found)
+    grid->setRow(searchRow_);
+  else
+    platform::showInformationBox("No matches found in the string table");
+}

@@ -1,0 +1,494 @@
+// The main window as it starts: its controls and their settings, the resize rules, the column
+// menu, the clock, Exit and Escape, the splash at the first activation, About and Search.
+#include "windows/mainwindow.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/image.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
+#include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "platform/timer.h"
+#include "support/guitest.h"
+#include "windows/importwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
+
+using guitest::importWindow;
+using guitest::mainWindow;
+using guitest::searchWindow;
+using guitest::splashWindow;
+using guitest::startEditor;
+using guitest::stopEditor;
+using guitest::waitFor;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+
+  // Resizes the window to an outer size.
+  static void resizeOuter(int w, int h) {
+    const QSize frame = mainWindow()->frameGeometry().size() - mainWindow()->size();
+    mainWindow()->resize(w - frame.width(), h - frame.height());
+  }
+
+  // Opens a small file through the Open command, the dialog answered by the test hook.
+  void openSmallFile() {
+    const std::string path = dir_.filePath("small.def").toStdString();
+    guitest::writeDefFile(path, guitest::numberedEntries(3, "text ", true));
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path;
+      return true;
+    };
+    mainWindow()->openButton->click();
+    platform::FileDialog::executeHook = nullptr;
+    QCOMPARE(mainWindow()->entryCount(), 3);
+  }
+
+ private slots:
+  void init() {
+    startEditor();
+    mainWindow()->setSplashShown(true);  // the splash has its own test
+  }
+  void cleanup() {
+    platform::FileDialog::executeHook = nullptr;
+    stopEditor();
+  }
+
+  void windowsAreCreatedInOrderAndOnlyTheMainWindowShows() {
+    QVERIFY(mainWindow() && searchWindow() && splashWindow() && importWindow());
+    QCOMPARE(mainWindow()->objectName(), QString("Form1"));
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(!searchWindow()->isVisible());
+    QVERIFY(!splashWindow()->isVisible());
+    QVERIFY(!importWindow()->isVisible());
+  }
+
+  void startUpState() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QCOMPARE(mainWindow()->windowTitle(), QString("Karvo Editor"));
+    QCOMPARE(mainWindow()->frameGeometry().size(), QSize(572, 349));
+    QCOMPARE(
+        mainWindow()->minimumSize() + (mainWindow()->frameGeometry().size() - mainWindow()->size()),
+        QSize(450, 320));
+    QCOMPARE(mainWindow()->font().family(), QString("Times New Roman"));
+    QCOMPARE(mainWindow()->font().pixelSize(), 13);
+    QVERIFY(mainWindow()->font().bold());
+    QCOMPARE(mainWindow()->statusBar->font().pixelSize(), 12);
+    QVERIFY(mainWindow()->statusBar->font().bold());
+
+    // Enabled at start: Open, About, Exit; everything else waits for a file.
+    struct Expect {
+      QWidget* w;
+      bool enabled;
+    };
+    const Expect expected[] = {
+        {mainWindow()->openButton, true},    {mainWindow()->aboutButton, true},
+        {mainWindow()->exitButton, true},    {mainWindow()->saveAsButton, false},
+        {mainWindow()->importButton, false}, {mainWindow()->searchButton, false},
+        {mainWindow()->undoButton, false},   {mainWindow()->validateButton, false},
+        {mainWindow()->table, false},        {mainWindow()->textEdit, false}};
+    for (const auto& e : expected)
+      QVERIFY2(e.w->isEnabled() == e.enabled, qPrintable(e.w->objectName()));
+
+    // Hints.
+    QCOMPARE(mainWindow()->openButton->toolTip(), QString("Open def file..."));
+    QCOMPARE(mainWindow()->saveAsButton->toolTip(), QString("\"Save as\" current def file "));
+    QCOMPARE(mainWindow()->importButton->toolTip(), QString("Import strings..."));
+    QCOMPARE(mainWindow()->searchButton->toolTip(), QString("Search in list"));
+    QCOMPARE(mainWindow()->undoButton->toolTip(), QString("Undo last modification"));
+    QCOMPARE(mainWindow()->aboutButton->toolTip(), QString("About the program"));
+    QCOMPARE(mainWindow()->exitButton->toolTip(), QString("Exit program"));
+    QCOMPARE(mainWindow()->validateButton->toolTip(), QString("Validate modification"));
+    QCOMPARE(mainWindow()->table->toolTip(), QString("String table of def file"));
+    QCOMPARE(mainWindow()->textEdit->toolTip(), QString("Edit the string here"));
+    QCOMPARE(mainWindow()->statusBar->toolTip(), QString("Info panel"));
+
+    // Texts.
+    QCOMPARE(mainWindow()->fileNameLabel->text(),
+             QString("Click \"open\" to load a new def file..."));
+    QCOMPARE(mainWindow()->fileNameLabel->pos(), QPoint(10, 51));
+    QCOMPARE(mainWindow()->statusBar->panelCount(), 3);
+    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("Click \"Open\" ..."));
+    QCOMPARE(mainWindow()->statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
+    QCOMPARE(mainWindow()->statusBar->panelText(2), std::string());  // the clock's first second
+    QCOMPARE(mainWindow()->statusBar->panelWidth(0), 150);
+    QCOMPARE(mainWindow()->statusBar->panelWidth(2), 80);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    QCOMPARE(mainWindow()->statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+
+    // The table: two blank rows, three fixed columns.
+    auto* grid = mainWindow()->table;
+    QCOMPARE(grid->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 4; ++c) QCOMPARE(grid->cell(c, r), std::string());
+    QCOMPARE(grid->fixedCols(), 3);
+    QCOMPARE(grid->fixedRows(), 1);
+    QCOMPARE(grid->defaultRowHeight(), 17);
+    QVERIFY(grid->editingEnabled());
+    QVERIFY(grid->rangeSelect());
+    QVERIFY(grid->colSizing());
+    QCOMPARE(grid->colWidth(0), 55);
+    QCOMPARE(grid->colWidth(1), 64);
+    QCOMPARE(grid->colWidth(2), 64);
+    QCOMPARE(mainWindow()->entryCount(), 0);
+    QCOMPARE(mainWindow()->undoSnapshot().row, 0);
+
+    // Progress panel hidden, logo shown.
+    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainWindow()->progressPanel->pos(), QPoint(30, 65));
+    QCOMPARE(mainWindow()->progressPanel->height(), 26);
+    QCOMPARE(mainWindow()->gauge->progress(), 0);
+    QVERIFY(mainWindow()->logoPanel->isVisible());
+    QCOMPARE(mainWindow()->logoPanel->geometry(), QRect(2, 41, 218, 78));
+    QCOMPARE(mainWindow()->logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(mainWindow()->validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QVERIFY(mainWindow()->logo->hasPicture());
+    QCOMPARE(mainWindow()->logo->size(), QSize(217, 78));
+    QCOMPARE(mainWindow()->validateButton->geometry(), QRect(6, 10, 45, 45));
+    QCOMPARE(mainWindow()->validatePanel->width(), 57);
+    QCOMPARE(mainWindow()->editPanel->height(), 70);
+    QCOMPARE(mainWindow()->topPanel->height(), 71);
+    QCOMPARE(mainWindow()->toolBar->height(), 45);
+
+    // Column menu, dialogs, clock.
+    QCOMPARE(mainWindow()->columnMenu->items().size(), std::size_t(3));
+    QCOMPARE(mainWindow()->numberColumnItem->caption(), std::string("Show StringNo"));
+    QCOMPARE(mainWindow()->idColumnItem->caption(), std::string("Show StringID"));
+    QCOMPARE(mainWindow()->positionColumnItem->caption(), std::string("Show StringPos"));
+    for (auto* item : mainWindow()->columnMenu->items())
+      QVERIFY(item->checked() && item->action()->isChecked());
+    QCOMPARE(mainWindow()->openDialog->title(), std::string("Open Karvo def file"));
+    QCOMPARE(mainWindow()->saveDialog->title(), std::string("Saving def file..."));
+    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(mainWindow()->openDialog),
+                                    static_cast<platform::FileDialog*>(mainWindow()->saveDialog)}) {
+      QCOMPARE(d->defaultExt(), std::string("def"));
+      QCOMPARE(d->initialDir(), std::string("."));
+      QCOMPARE(d->filter(), std::string("Karvo .def files (*.def)|*.def|All files (*.*)|*.*"));
+      QCOMPARE(d->qtFilters(), QStringList({"Karvo .def files (*.def)", "All files (*)"}));
+    }
+    QVERIFY(!mainWindow()->openDialog->fileMustExist());
+    QVERIFY(mainWindow()->saveDialog->overwritePrompt());
+    QCOMPARE(mainWindow()->clockTimer->interval(), 1000);
+    QVERIFY(mainWindow()->clockTimer->enabled());
+  }
+
+  void everyButtonShowsItsPicture() {
+    platform::SpeedButton* buttons[] = {mainWindow()->exitButton,     mainWindow()->saveAsButton,
+                                        mainWindow()->validateButton, mainWindow()->openButton,
+                                        mainWindow()->aboutButton,    mainWindow()->searchButton,
+                                        mainWindow()->undoButton,     mainWindow()->importButton};
+    for (auto* b : buttons) QVERIFY2(b->hasPicture(), qPrintable(b->objectName()));
+    QCOMPARE(mainWindow()->aboutButton->pictureLeft(), 9);
+    QCOMPARE(mainWindow()->openButton->pictureLeft(), -1);
+  }
+
+  void toolBarButtonsSitSideBySide() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    struct Place {
+      QWidget* w;
+      int x, width;
+    };
+    const Place places[] = {{mainWindow()->openButton, 0, 45},
+                            {mainWindow()->saveAsButton, 45, 45},
+                            {mainWindow()->spacerAfterSave, 90, 21},
+                            {mainWindow()->importButton, 111, 45},
+                            {mainWindow()->spacerAfterImport, 156, 45},
+                            {mainWindow()->searchButton, 201, 45},
+                            {mainWindow()->undoButton, 246, 45},
+                            {mainWindow()->spacerAfterUndo, 291, 45},
+                            {mainWindow()->aboutButton, 336, 45},
+                            {mainWindow()->spacerBeforeExit, 381, 572 - 450},
+                            {mainWindow()->exitButton, 381 + 122, 45}};
+    for (const auto& p : places) {
+      QVERIFY2(p.w->x() == p.x, qPrintable(p.w->objectName()));
+      QVERIFY2(p.w->width() == p.width, qPrintable(p.w->objectName()));
+      QCOMPARE(p.w->height(), 40);
+    }
+  }
+
+  void resizeRules_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bevel1");
+    QTest::addColumn<int>("panel1");
+    QTest::addColumn<int>("col3");
+    QTest::addColumn<int>("panel3");
+    QTest::newRow("start 572") << 572 << 122 << 332 << 349 << 512;
+    QTest::newRow("smallest 450") << 450 << 0 << 210 << 227 << 390;
+    QTest::newRow("wide 800") << 800 << 350 << 560 << 577 << 740;
+    QTest::newRow("below the minimum") << 300 << 0 << 210 << 227 << 390;
+  }
+  void resizeRules() {
+    QFETCH(int, width);
+    QFETCH(int, bevel1);
+    QFETCH(int, panel1);
+    QFETCH(int, col3);
+    QFETCH(int, panel3);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    resizeOuter(width, 400);
+    QTRY_COMPARE(mainWindow()->spacerBeforeExit->width(), bevel1);
+    QCOMPARE(mainWindow()->statusBar->panelWidth(1), panel1);
+    QCOMPARE(mainWindow()->table->colWidth(3), col3);
+    QCOMPARE(mainWindow()->progressPanel->width(), panel3);
+    // The Exit button follows the spacer.
+    QCOMPARE(mainWindow()->exitButton->x(), 381 + mainWindow()->spacerBeforeExit->width());
+    // The bottom panels keep their heights, the table takes the rest.
+    QCOMPARE(mainWindow()->statusBar->y() + mainWindow()->statusBar->height(),
+             mainWindow()->height());
+    QCOMPARE(mainWindow()->editPanel->y() + mainWindow()->editPanel->height(),
+             mainWindow()->statusBar->y());
+    QCOMPARE(mainWindow()->tablePanel->y(), 71);
+    QCOMPARE(mainWindow()->tablePanel->y() + mainWindow()->tablePanel->height(),
+             mainWindow()->editPanel->y());
+    QCOMPARE(mainWindow()->textEdit->width() + mainWindow()->validatePanel->width(),
+             mainWindow()->editPanel->width() - 2);
+  }
+
+  void columnMenu_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("shownWidth");
+    QTest::newRow("StringNo") << 0 << 50;
+    QTest::newRow("StringID") << 1 << 64;
+    QTest::newRow("StringPos") << 2 << 64;
+  }
+  void columnMenu() {
+    QFETCH(int, col);
+    QFETCH(int, shownWidth);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    platform::MenuItem* items[] = {mainWindow()->numberColumnItem, mainWindow()->idColumnItem,
+                                   mainWindow()->positionColumnItem};
+    platform::MenuItem* item = items[col];
+    auto* grid = mainWindow()->table;
+    const int col3 = grid->colWidth(3);
+
+    item->action()->trigger();  // as chosen from the menu
+    QVERIFY(!item->checked());
+    QVERIFY(!item->action()->isChecked());
+    QCOMPARE(grid->colWidth(col), 0);
+    QCOMPARE(grid->colWidth(3), col3);  // untouched until the size changes
+
+    item->click();
+    QVERIFY(item->checked());
+    QCOMPARE(grid->colWidth(col), shownWidth);
+    QCOMPARE(grid->colWidth(3), col3);
+
+    item->click();  // hidden again, then the window is resized
+    resizeOuter(600, 349);
+    int others = 0;
+    for (int c = 0; c < 3; ++c) others += grid->colWidth(c);
+    QTRY_COMPARE(grid->colWidth(3), 600 - others - 40);
+    QCOMPARE(grid->colWidth(col), 0);
+  }
+
+  void escapeClosesTheWindowFromAnyControl_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("edit box") << "memo";
+    QTest::newRow("in-place editor") << "editor";
+    QTest::newRow("table") << "grid";
+  }
+  void escapeClosesTheWindowFromAnyControl() {
+    QFETCH(QString, where);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    openSmallFile();
+    QWidget* target = nullptr;
+    if (where == "memo") {
+      target = mainWindow()->textEdit;
+    } else if (where == "grid") {
+      target = mainWindow()->table;
+    } else {
+      mainWindow()->table->setCol(3);
+      mainWindow()->table->showEditor();
+      target = mainWindow()->table->inplaceEditor();
+      QVERIFY(target);
+    }
+    mainWindow()->activateWindow();
+    target->setFocus();
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    const std::string before = mainWindow()->table->cell(3, 1);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!mainWindow()->isVisible());
+    QCOMPARE(mainWindow()->table->cell(3, 1), before);  // nothing saved or changed
+  }
+
+  void otherKeysDoNotClose() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    openSmallFile();
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    mainWindow()->textEdit->setFocus();
+    QTest::keyClicks(mainWindow()->textEdit, "ab");
+    QTest::keyClick(mainWindow()->textEdit, Qt::Key_Return);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(mainWindow()->isVisible());
+    QCOMPARE(mainWindow()->textEdit->text(), std::string("ab\r\n"));
+  }
+
+  void exitButtonCloses() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!mainWindow()->isVisible());
+  }
+
+  void clockText_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("24-hour, leading zero") << "de_DE" << QTime(9, 5, 7) << "09:05:07";
+    QTest::newRow("24-hour afternoon") << "de_DE" << QTime(13, 5, 9) << "13:05:09";
+    QTest::newRow("C locale") << "C" << QTime(0, 0, 0) << "00:00:00";
+    QTest::newRow("12-hour PM") << "en_US" << QTime(13, 5, 9) << "1:05:09 PM";
+    QTest::newRow("12-hour midnight") << "en_US" << QTime(0, 0, 1) << "12:00:01 AM";
+    QTest::newRow("12-hour noon") << "en_US" << QTime(12, 30, 0) << "12:30:00 PM";
+    QTest::newRow("dot separator, no zero") << "fi_FI" << QTime(9, 5, 7) << "9.05.07";
+    QTest::newRow("AM/PM text first")
+        << "ko_KR" << QTime(13, 5, 9) << QString::fromUtf8("오후 1:05:09");
+    QTest::newRow("AM text first")
+        << "ko_KR" << QTime(0, 9, 3) << QString::fromUtf8("오전 12:09:03");
+    QTest::newRow("literal separator") << "fr_CA" << QTime(11, 5, 45) << "11 h 05 h 45";
+    QTest::newRow("literal after the time")
+        << "bg_BG" << QTime(7, 5, 9) << QString::fromUtf8("7:05:09 ч.");
+    QTest::newRow("24-hour, no zero") << "ja_JP" << QTime(7, 5, 9) << "7:05:09";
+    QTest::newRow("locale's digits and AM/PM")
+        << "ar_EG" << QTime(13, 5, 9) << QString::fromUtf8("١:٠٥:٠٩ م");
+    QTest::newRow("English (UK) 24-hour") << "en_GB" << QTime(23, 59, 59) << "23:59:59";
+  }
+  void clockText() {
+    QFETCH(QString, locale);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(::clockText(time, QLocale(locale)), text);
+  }
+
+  // The clock shows the locale's own text, also where it lies outside the code page (the
+  // Korean AM/PM words).
+  void clockRunsEverySecond_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("mustHold");  // a piece of text the clock must show
+    QTest::newRow("C") << "C"
+                       << ":";
+    QTest::newRow("Korean") << "ko_KR"
+                            << QString::fromUtf8(QTime::currentTime().hour() < 12 ? "오전"
+                                                                                  : "오후");
+    QTest::newRow("French (Canada)") << "fr_CA"
+                                     << " h ";
+  }
+  void clockRunsEverySecond() {
+    QFETCH(QString, locale);
+    QFETCH(QString, mustHold);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    mainWindow()->show();
+    QCOMPARE(mainWindow()->statusBar->panelDisplayText(2), QString());
+    const bool ticked =
+        waitFor([] { return !mainWindow()->statusBar->panelDisplayText(2).isEmpty(); }, 3000);
+    const QString shown = mainWindow()->statusBar->panelDisplayText(2);
+    const QTime now = QTime::currentTime();
+    QLocale::setDefault(saved);
+    QVERIFY(ticked);
+    const QLocale l(locale);
+    QVERIFY2(shown == ::clockText(now, l) || shown == ::clockText(now.addSecs(-1), l),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(mustHold), qPrintable(shown));
+  }
+
+  void splashShowsAtTheFirstActivationOnly() {
+    mainWindow()->setSplashShown(false);
+    int shown = 0;
+    bool flagWhileShown = true;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != splashWindow()) return false;
+      ++shown;
+      flagWhileShown = mainWindow()->splashShown();
+      splashWindow()->done(0);
+      return true;
+    });
+    mainWindow()->show();
+    mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+    QVERIFY(waitFor([] { return mainWindow()->splashShown(); }));
+    QCOMPARE(shown, 1);
+    QVERIFY(!flagWhileShown);  // set once the modal showing has ended
+    // Activating the main window again shows nothing.
+    searchWindow()->showOrBringToFront();
+    searchWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
+    mainWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow()));
+    QTest::qWait(50);
+    QCOMPARE(shown, 1);
+  }
+
+  void inputArrivingWithTheFirstActivationWaitsForTheSplash() {
+    mainWindow()->setSplashShown(false);
+    int shown = 0;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != splashWindow()) return false;
+      ++shown;
+      splashWindow()->done(0);
+      return true;
+    });
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QSignalSpy closed(mainWindow(), &MainWindow::closed);
+    mainWindow()->showSplashOnce();  // the window has just become active...
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // ...by this click on Exit
+    QVERIFY(waitFor([] { return mainWindow()->splashShown(); }));
+    QCOMPARE(shown, 1);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(mainWindow()->isVisible());
+    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // now it is the window's
+    QCOMPARE(closed.count(), 1);
+  }
+
+  void aboutShowsTheSplashWindowModally() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    bool wasModal = false;
+    guitest::ModalAnswerer answer([&](QWidget* modal) {
+      if (modal != splashWindow()) return false;
+      wasModal = true;
+      splashWindow()->done(0);
+      return true;
+    });
+    mainWindow()->aboutButton->click();
+    QVERIFY(wasModal);
+    QVERIFY(!splashWindow()->isVisible());
+  }
+
+  void searchButtonShowsTheSearchWindow() {
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->searchButton->click();  // disabled: nothing
+    QVERIFY(!searchWindow()->isVisible());
+    openSmallFile();
+    QVERIFY(mainWindow()->searchButton->isEnabled());
+    QTest::mouseClick(mainWindow()->searchButton, Qt::LeftButton);
+    QVERIFY(searchWindow()->isVisible());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
