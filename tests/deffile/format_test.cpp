@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
+#include "deffile/bytefilter.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
-#include "deffile/bytefilter.h"
 #include "deffile/numbers.h"
 #include "support.h"
 
