@@ -27,6 +27,7 @@
 
 #include "child_run.h"
 #include "deffile/deffile.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,26 +39,9 @@ void putLe32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A scratch folder for the generated files, removed when the program ends.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "karvo-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
-};
-
-Scratch& scratch() {
-  static Scratch s;
+// The generated files, on disk: the save benchmarks sync them.
+const benchsupport::ScratchFolder& scratch() {
+  static const benchsupport::ScratchFolder s(fs::temp_directory_path(), "karvo-bench");
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "deffile/bytefile.h"
 #include "deffile/deffile.h"
 #include "po.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,27 +27,10 @@ namespace {
 
 constexpr int kEntries = 65535;
 
-class Folder {
- public:
-  Folder() {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "karvo-po-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
-};
-
-const Folder& folder() {
-  static const Folder f;
+const benchsupport::ScratchFolder& folder() {
+  static const benchsupport::ScratchFolder f(
+      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path(),
+      "karvo-po-bench");
   return f;
 }
 
