@@ -9,6 +9,9 @@ namespace deffile::sys {
 int open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
+int openat(int dir, const char* path, int flags, mode_t mode) {
+  return ::openat(dir, path, flags, mode);
+}
 ssize_t read(int fd, void* buf, std::size_t n) {
   return ::read(fd, buf, n);
 }
@@ -27,8 +30,11 @@ int close(int fd) {
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   return ::linkat(fromDir, from, toDir, to, flags);
 }
-int rename(const char* from, const char* to) {
-  return ::rename(from, to);
+int access(const char* path, int mode) {
+  return ::access(path, mode);
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return ::renameat(fromDir, from, toDir, to);
 }
 
 }  // namespace deffile::sys

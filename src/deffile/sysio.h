@@ -10,12 +10,14 @@
 namespace deffile::sys {
 
 int open(const char* path, int flags, mode_t mode);
+int openat(int dir, const char* path, int flags, mode_t mode);
 ssize_t read(int fd, void* buf, std::size_t n);
 ssize_t pread(int fd, void* buf, std::size_t n, off_t at);
 ssize_t write(int fd, const void* buf, std::size_t n);
 int fsync(int fd);
 int close(int fd);
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
-int rename(const char* from, const char* to);
+int access(const char* path, int mode);
+int renameat(int fromDir, const char* from, int toDir, const char* to);
 
 }  // namespace deffile::sys

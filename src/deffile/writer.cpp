@@ -7,9 +7,13 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bytefile.h"
 #include "deffile.h"
@@ -27,79 +31,228 @@ std::uint32_t littleEndian(std::uint32_t v) {
   return (v >> 24) | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | (v << 24);
 }
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// A descriptor that is closed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `name` in `folder` through the system-call seam, again when interrupted; -1 with errno
+// on failure.
+int openAt(int folder, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = sys::openat(folder, name, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
-// The file that saving to `path` replaces or creates: `path` itself, or where its chain of
-// symbolic links ends, whether that file exists or not. The links stay as they are.
-std::string resolveTarget(const std::string& path) {
-  std::string p = path;
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    if (hops == 40) raiseFromErrno(ELOOP, p);  // the system's own limit
-    std::string to(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
-      if (n < 0) raiseFromErrno(errno, p);
-      if (static_cast<std::size_t>(n) < to.size()) {
-        to.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      to.resize(to.size() * 2);
+// Where /proc is mounted, "/proc/self/fd/N" names the very file that descriptor N is open on,
+// whatever has become of the name it was opened by, and an unnamed file can be given a name.
+bool procDescriptors() {
+  return sys::access("/proc/self/fd", X_OK) == 0;
+}
+
+std::string procPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The file a save replaces or creates, and the folder it is in.
+struct Target {
+  Descriptor folder;  // opened without access rights (O_PATH): a place to work in by name
+  std::string name;   // the file's name in it
+  Descriptor file;    // the file as found, opened the same way; none when it is to be made
+  struct stat st {};  // what the file was when found
+};
+
+// The system's own limit on the links one name may go through.
+constexpr int kMaxLinks = 40;
+
+// Whether the system's rule for shared folders lets the user follow `link`, found in `folder`:
+// in a folder that everyone may write to and only an entry's owner may remove from (sticky and
+// world-writable, like /tmp), only a link of the user's own or of the folder's owner leads
+// anywhere, so that nobody can plant a link there to the user's files. The system applies the
+// rule only where fs.protected_symlinks asks for it; a save applies it always.
+bool mayFollow(const struct stat& folder, const struct stat& link) {
+  const uid_t user = ::geteuid();
+  if (link.st_uid == user) return true;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return link.st_uid == folder.st_uid;
+}
+
+// The text of the link that `linkFd` is open on (O_PATH | O_NOFOLLOW).
+std::string linkText(int linkFd) {
+  std::string to(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(linkFd, "", to.data(), to.size());
+    if (n < 0) raiseFromErrno(errno);
+    if (static_cast<std::size_t>(n) < to.size()) {
+      to.resize(static_cast<std::size_t>(n));
+      return to;
     }
-    p = to.starts_with('/') ? to : folderOf(p) + "/" + to;
+    if (to.size() > PATH_MAX) raiseFromErrno(ENAMETOOLONG);
+    to.resize(to.size() * 2);
   }
+}
+
+// Puts the names that make up `path` in front of `parts`, in order. An empty name (from "//" or
+// a closing "/") stands for the folder reached so far.
+void prependParts(std::deque<std::string>& parts, std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t start = path.starts_with('/') ? 1 : 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    names.emplace_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  parts.insert(parts.begin(), names.begin(), names.end());
+}
+
+// Finds the file that saving to `path` replaces or creates: `path` itself, or where its chain of
+// symbolic links ends, whether that file exists or not; the links stay as they are. The path is
+// walked one name at a time from descriptors of the folders on the way, none of them following
+// a link by itself, so that each link is checked (see mayFollow) before it is followed, and what
+// was checked is what is used: a name swapped meanwhile can't lead the save elsewhere.
+Target findTarget(const std::string& path) {
+  if (path.empty()) raiseFromErrno(ENOENT);
+  Descriptor folder(openAt(AT_FDCWD, path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY));
+  if (!folder) raiseFromErrno(errno, path);
+  std::deque<std::string> parts;
+  prependParts(parts, path);
+  for (int links = 0; !parts.empty();) {
+    std::string part = std::move(parts.front());
+    parts.pop_front();
+    const bool last = parts.empty();
+    if (part.empty()) part = ".";
+    if (part == "." && !last) continue;
+
+    Descriptor entry(openAt(folder.get(), part.c_str(), O_PATH | O_NOFOLLOW));
+    if (!entry) {
+      if (errno == ENOENT && last) return {std::move(folder), std::move(part), {}, {}};
+      // A folder on the way that isn't there is a bad name, as the system reports it.
+      if (errno == ENOENT) raiseInOutError(EInOutError::kInvalidFilename);
+      raiseFromErrno(errno, path);
+    }
+    struct stat st {};
+    if (::fstat(entry.get(), &st) != 0) raiseFromErrno(errno);
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) raiseFromErrno(ELOOP);
+      struct stat in {};
+      if (::fstat(folder.get(), &in) != 0) raiseFromErrno(errno);
+      if (!mayFollow(in, st)) raiseInOutError(EInOutError::kAccessDenied);
+      const std::string to = linkText(entry.get());
+      if (to.starts_with('/')) {
+        const int root = openAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+        if (root < 0) raiseFromErrno(errno);
+        folder = Descriptor(root);
+      }
+      prependParts(parts, to);
+    } else if (last) {
+      return {std::move(folder), std::move(part), std::move(entry), st};
+    } else if (S_ISDIR(st.st_mode)) {
+      folder = std::move(entry);
+    } else {
+      raiseFromErrno(ENOTDIR);
+    }
+  }
+  raiseFromErrno(ENOENT);  // not reached: the last name always ends the walk
 }
 
 // Refuses a target the user could not overwrite in place: anything but a file, a file whose write
 // permission is off (even for the superuser, like a read-only attribute), or one the system
 // would not let us write.
-void checkTarget(const std::string& path, struct stat& st, bool& exists) {
-  exists = ::stat(path.c_str(), &st) == 0;
-  if (!exists) {
-    if (errno != ENOENT) raiseFromErrno(errno, path);
-    return;
-  }
+void checkTarget(const Target& target) {
+  if (!target.file) return;
   // Only a plain file is replaced: a folder, a device or a pipe under that name stays.
-  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) raiseInOutError(EInOutError::kAccessDenied);
-  if (::access(path.c_str(), W_OK) != 0) raiseFromErrno(errno, path);
+  const mode_t mode = target.st.st_mode;
+  if (!S_ISREG(mode) || (mode & 0222) == 0) raiseInOutError(EInOutError::kAccessDenied);
+  const int allowed = procDescriptors() ? ::access(procPath(target.file.get()).c_str(), W_OK)
+                                        : ::faccessat(target.folder.get(), target.name.c_str(),
+                                                      W_OK, AT_SYMLINK_NOFOLLOW);
+  if (allowed != 0) raiseFromErrno(errno);
 }
 
-std::string temporaryName(const std::string& folder) {
+std::string temporaryName() {
   static std::random_device rd;
-  return folder + "/.karvo-" + std::to_string(::getpid()) + "-" +
-         std::to_string(rd() % 1000000000u) + ".tmp";
+  return ".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000000u) + ".tmp";
 }
 
-// Gives the new file the extended attributes of the old one (its access control list among
-// them) where the system allows; an attribute it refuses is left out.
-void copyAttributes(const std::string& from, int toFd) {
-  std::string names;
-  for (;;) {
-    const ssize_t n = ::listxattr(from.c_str(), nullptr, 0);
-    if (n <= 0) return;
-    names.resize(static_cast<std::size_t>(n));
-    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-    if (got >= 0) {
-      names.resize(static_cast<std::size_t>(got));
-      break;
+// The extended attributes of the file that was checked, read from that very file, never again
+// by its name: through /proc/self/fd, which needs no right to read the file (an access list is
+// copied even from a file the user may only write), or, without /proc, through a descriptor
+// opened for reading that turns out to be that same file.
+class OldAttributes {
+ public:
+  explicit OldAttributes(const Target& target) {
+    if (procDescriptors()) {
+      path_ = procPath(target.file.get());
+      return;
     }
-    if (errno != ERANGE) return;  // the list grew meanwhile: ask again
+    reader_ = Descriptor(::openat(target.folder.get(), target.name.c_str(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (reader_ && (::fstat(reader_.get(), &st) != 0 || st.st_dev != target.st.st_dev ||
+                    st.st_ino != target.st.st_ino))
+      reader_ = Descriptor();
   }
-  std::string value;
-  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-    const char* name = names.c_str() + at;
-    const ssize_t n = ::getxattr(from.c_str(), name, nullptr, 0);
-    if (n < 0) continue;
-    value.resize(static_cast<std::size_t>(n));
-    const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
-    if (got >= 0) ::fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(got), 0);
+
+  // Gives `toFd` every attribute the system lets us copy; one it refuses is left out.
+  void copyTo(int toFd) const {
+    if (path_.empty() && !reader_) return;
+    std::string names;
+    for (;;) {
+      const ssize_t n = list(nullptr, 0);
+      if (n <= 0) return;
+      names.resize(static_cast<std::size_t>(n));
+      const ssize_t got = list(names.data(), names.size());
+      if (got >= 0) {
+        names.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) return;  // the list grew meanwhile: ask again
+    }
+    std::string value;
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+      const char* name = names.c_str() + at;
+      const ssize_t n = get(name, nullptr, 0);
+      if (n < 0) continue;
+      value.resize(static_cast<std::size_t>(n));
+      const ssize_t got = get(name, value.data(), value.size());
+      if (got >= 0) ::fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(got), 0);
+    }
   }
-}
+
+ private:
+  ssize_t list(char* names, std::size_t size) const {
+    return reader_ ? ::flistxattr(reader_.get(), names, size)
+                   : ::listxattr(path_.c_str(), names, size);
+  }
+  ssize_t get(const char* name, void* value, std::size_t size) const {
+    return reader_ ? ::fgetxattr(reader_.get(), name, value, size)
+                   : ::getxattr(path_.c_str(), name, value, size);
+  }
+
+  std::string path_;
+  Descriptor reader_;
+};
 
 // The file a save writes. Where the file system can, it has no name until it is complete, so
 // that nothing is left behind if the program dies on the way; elsewhere it has a temporary
@@ -107,20 +260,21 @@ void copyAttributes(const std::string& from, int toFd) {
 class NewFile {
  public:
   // `mode` is what the file is created with; the target's own mode is set by the caller.
-  NewFile(const std::string& target, mode_t mode) : target_(target), folder_(folderOf(target)) {
+  NewFile(const Target& target, mode_t mode, const std::string& path)
+      : folder_(target.folder.get()), target_(target.name), path_(path) {
     int fd = -1;
-    if (::access("/proc/self/fd", X_OK) == 0) {  // where an unnamed file is given its name
-      fd = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (procDescriptors()) {  // where an unnamed file is given its name
+      fd = openAt(folder_, ".", O_TMPFILE | O_WRONLY, mode);
       if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        raiseFromErrno(errno, target_);
+        raiseFromErrno(errno, path_);
     }
     for (int attempt = 0; fd < 0; ++attempt) {
-      std::string name = temporaryName(folder_);
-      fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      std::string name = temporaryName();
+      fd = openAt(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
       if (fd >= 0) {
         name_ = std::move(name);
       } else if (errno != EEXIST) {
-        raiseFromErrno(errno, target_);
+        raiseFromErrno(errno, path_);
       } else if (attempt > 100) {
         raiseInOutError(EInOutError::kAccessDenied);
       }
@@ -129,7 +283,7 @@ class NewFile {
   }
   ~NewFile() {
     out_.closeQuietly();
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   }
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
@@ -139,35 +293,30 @@ class NewFile {
   // Puts the synced file in the target's place.
   void commit() {
     if (name_.empty()) {
-      const std::string self = "/proc/self/fd/" + std::to_string(out_.fd());
+      const std::string self = procPath(out_.fd());
       for (int attempt = 0; name_.empty(); ++attempt) {
-        std::string name = temporaryName(folder_);
-        if (sys::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        std::string name = temporaryName();
+        if (sys::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
           name_ = std::move(name);
         else if (errno != EEXIST || attempt > 100)
-          raiseFromErrno(errno, target_);
+          raiseFromErrno(errno, path_);
       }
     }
     out_.close();
-    if (sys::rename(name_.c_str(), target_.c_str()) != 0) raiseFromErrno(errno, target_);
+    if (sys::renameat(folder_, name_.c_str(), folder_, target_.c_str()) != 0)
+      raiseFromErrno(errno, path_);
     name_.clear();
   }
 
  private:
-  static int open(const char* path, int flags, mode_t mode) {
-    int fd;
-    do fd = sys::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-  }
-
-  std::string target_, folder_;
+  int folder_;
+  std::string target_, path_;
   std::string name_;  // the temporary name, while the file has one
   OutputFile out_;
 };
 
-void syncFolder(const std::string& path) {
-  int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -215,27 +364,28 @@ class RunWriter {
 
 void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill) {
   // Saving through a link replaces the file it points to, not the link.
-  const std::string target = resolveTarget(path);
-  struct stat st {};
-  bool exists = false;
-  checkTarget(target, st, exists);
+  const Target target = findTarget(path);
+  checkTarget(target);
+  const bool exists = static_cast<bool>(target.file);
+  const std::optional<OldAttributes> attributes =
+      exists ? std::optional<OldAttributes>(std::in_place, target) : std::nullopt;
 
   // A file that replaces another shows nobody more than the old one did: it starts private and
   // takes the old file's owner, mode and attributes before its first byte. A new file gets
   // what any new file in that folder gets.
-  NewFile file(target, exists ? 0600 : 0666);
+  NewFile file(target, exists ? 0600 : 0666, path);
   const int fd = file.out().fd();
   if (exists) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
       // Not allowed to give it away: the file stays ours, which is what a new file gets.
     }
-    ::fchmod(fd, st.st_mode & 07777);
-    copyAttributes(target, fd);
+    ::fchmod(fd, target.st.st_mode & 07777);
+    attributes->copyTo(fd);
   }
   fill(file.out());
   file.out().sync();
   file.commit();
-  syncFolder(target);
+  syncFolder(target.folder.get());
 }
 
 void saveToFile(const std::string& path, const StringTable& table, std::int32_t stringCount,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
 #include "deffile/sysio.h"
 
@@ -51,14 +52,28 @@ namespace deffile::sys {
 using fakesys::current;
 using fakesys::intercept;
 
-int open(const char* path, int flags, mode_t mode) {
-  if (current && (flags & (O_CREAT | O_TMPFILE))) current->createModes.push_back(mode);
-  if (intercept("open", -1)) return -1;
-  if (current && current->noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+namespace {
+// Both opens, by name and in a folder, are "open" calls.
+bool interceptOpen(int flags, mode_t mode) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;  // O_TMPFILE includes O_DIRECTORY
+  if (current && ((flags & O_CREAT) || unnamed)) current->createModes.push_back(mode);
+  if (intercept("open", -1)) return true;
+  if (current && current->noUnnamedFiles && unnamed) {
     errno = EOPNOTSUPP;
-    return -1;
+    return true;
   }
+  return false;
+}
+}  // namespace
+
+int open(const char* path, int flags, mode_t mode) {
+  if (interceptOpen(flags, mode)) return -1;
   return ::open(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, mode_t mode) {
+  if (interceptOpen(flags, mode)) return -1;
+  return ::openat(dir, path, flags, mode);
 }
 
 ssize_t read(int fd, void* buf, std::size_t n) {
@@ -100,9 +115,17 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
   return ::linkat(fromDir, from, toDir, to, flags);
 }
 
-int rename(const char* from, const char* to) {
+int access(const char* path, int mode) {
+  if (current && current->noProc && std::string_view(path).starts_with("/proc/")) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::access(path, mode);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
   if (intercept("rename", -1)) return -1;
-  return ::rename(from, to);
+  return ::renameat(fromDir, from, toDir, to);
 }
 
 }  // namespace deffile::sys

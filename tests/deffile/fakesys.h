@@ -30,6 +30,9 @@ struct Script {
   std::set<std::string> interrupt;
   // Opening an unnamed file fails as on a file system that can't make one.
   bool noUnnamedFiles = false;
+  // /proc looks absent, as in a chroot without it: asking whether a path under /proc may be
+  // used fails (ENOENT). Such questions are not counted among the calls.
+  bool noProc = false;
   // Runs before each call with its name and descriptor (-1 for calls by name).
   std::function<void(const std::string& op, int fd)> before;
 

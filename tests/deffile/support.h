@@ -193,18 +193,18 @@ inline std::string errorOf(const std::function<void()>& fn) {
   return "";
 }
 
-// Runs `fn` as the unprivileged user "nobody" (uid/gid 65534) in a child process when this
-// process is root, so that file permissions apply; otherwise runs it here. Returns the error
-// text it raised, "" when it succeeded.
-inline std::string errorAsNobody(const std::function<void()>& fn) {
-  if (::geteuid() != 0) return errorOf(fn);
+// Runs `fn` in a child process as user `uid` with group `gid` and the supplementary `groups`,
+// which needs the superuser, and returns the error text it raised ("" when it succeeded).
+inline std::string errorAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                           const std::function<void()>& fn) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
     std::string result;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+        ::setresuid(uid, uid, uid) != 0)
       result = "<could not drop privileges>";
     else
       result = errorOf(fn);
@@ -228,6 +228,14 @@ inline std::string errorAsNobody(const std::function<void()>& fn) {
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<child failed>";
   return result;
+}
+
+// Runs `fn` as the unprivileged user "nobody" (uid/gid 65534) in a child process when this
+// process is root, so that file permissions apply; otherwise runs it here. Returns the error
+// text it raised, "" when it succeeded.
+inline std::string errorAsNobody(const std::function<void()>& fn) {
+  if (::geteuid() != 0) return errorOf(fn);
+  return errorAs(65534, 65534, {}, fn);
 }
 
 }  // namespace testsupport

@@ -1,0 +1,276 @@
+// Saves in folders that others share: links planted by other users, files shared by a group,
+// names swapped while a save runs, and temporary files left by saves that were killed.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <map>
+
+#include "fakesys.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using namespace deffile;
+using namespace testsupport;
+
+namespace {
+
+const std::string kSaved = encode(numberedEntries(2));
+const std::string kPrecious = "precious, not to be overwritten";
+const uid_t kNobody = 65534;
+
+void save(const std::string& path) {
+  MemoryTable table;
+  fillTable(table, numberedEntries(2));
+  NullProgress progress;
+  saveToFile(path, table, 2, progress);
+}
+
+// User numbers that nobody on this machine has, counted from 42000: files are given
+// them, and a child process takes them, without adding users or groups to the system.
+uid_t unusedUser(int n) {
+  for (uid_t id = 42000;; ++id)
+    if (!::getpwuid(id) && n-- == 0) return id;
+}
+
+// A symbolic link at `at` to `to`, owned by `owner`.
+void plantLink(const std::string& to, const std::string& at, uid_t owner) {
+  fs::create_symlink(to, at);
+  if (::lchown(at.c_str(), owner, static_cast<gid_t>(-1)) != 0)
+    throw std::runtime_error("lchown failed");
+}
+
+// Every name under `dir` with what it is: a link's text, a file's bytes, the owner and inode.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_ino) + " " +
+                       std::to_string(st.st_mode) + " ";
+    if (e.is_symlink())
+      what += "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      what += readAll(e.path());
+    out[e.path().string()] = what;
+  }
+  return out;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? std::string("<none>") : value.substr(0, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+// A link in a sticky, world-writable folder (like /tmp) leads somewhere only when it is the
+// user's own or the folder owner's, whatever the system's fs.protected_symlinks says: every
+// link on the way is checked, a link to a folder as well as one to a file. Any other link is
+// followed. Each case saves to a name in the folder "shared" (a sticky one, owned by the
+// superuser, unless the case says otherwise); the links lead to "private/victim.def", a file
+// of the saving user's own that only they may write.
+TEST(SaveLinks, AnotherUsersLinkInAStickyWorldWritableFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make links of another user";
+  const uid_t other = unusedUser(0);
+  struct Case {
+    const char* name;
+    uid_t saver;
+    mode_t sharedMode;
+    bool followed;
+    bool victimExists;
+    // Makes the links in `d` and returns the path to save to.
+    std::function<std::string(const TempDir& d)> make;
+  };
+  const auto plain = [](uid_t owner) {
+    return [owner](const TempDir& d) {
+      plantLink(d / "private/victim.def", d / "shared/strings.def", owner);
+      return d / "shared/strings.def";
+    };
+  };
+  const Case cases[] = {
+      {"another user's link, saved by the superuser", 0, 01777, false, true, plain(other)},
+      {"another user's link, saved by a user", kNobody, 01777, false, true, plain(other)},
+      {"another user's link to a file yet to be made", kNobody, 01777, false, false, plain(other)},
+      {"a chain whose second link is another user's", 0, 01777, false, true,
+       [&](const TempDir& d) {
+         plantLink(d / "private/victim.def", d / "shared/planted.def", other);
+         plantLink(d / "shared/planted.def", d / "mine.def", 0);
+         return d / "mine.def";
+       }},
+      {"another user's link to a folder", kNobody, 01777, false, true,
+       [&](const TempDir& d) {
+         plantLink(d / "private", d / "shared/project", other);
+         return d / "shared/project/victim.def";
+       }},
+      {"the user's own link", kNobody, 01777, true, true, plain(kNobody)},
+      {"the user's own link to a file yet to be made", kNobody, 01777, true, false, plain(kNobody)},
+      {"the folder owner's link", kNobody, 01777, true, true, plain(0)},
+      {"another user's link, folder not sticky", kNobody, 0777, true, true, plain(other)},
+      {"another user's link, folder writable by its group only", 0, 01775, true, true,
+       plain(other)},
+      {"a chain of links that are each the user's own or the folder owner's", kNobody, 01777, true,
+       true,
+       [&](const TempDir& d) {
+         plantLink(d / "private/victim.def", d / "shared/owners.def", 0);
+         plantLink("owners.def", d / "shared/own.def", kNobody);
+         plantLink(d / "shared/own.def", d / "mine.def", kNobody);
+         return d / "mine.def";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    fs::create_directory(d.path() / "shared");
+    ASSERT_EQ(::chmod((d / "shared").c_str(), c.sharedMode), 0);
+    fs::create_directory(d.path() / "private");
+    ASSERT_EQ(::chown((d / "private").c_str(), c.saver, c.saver), 0);
+    ASSERT_EQ(::chmod((d / "private").c_str(), 0700), 0);
+    const std::string victim = d / "private/victim.def";
+    if (c.victimExists) {
+      writeAll(victim, kPrecious);
+      ASSERT_EQ(::chown(victim.c_str(), c.saver, c.saver), 0);
+      ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    }
+    const std::string path = c.make(d);
+    const auto before = contents(d.path());
+
+    const auto run = [&] { save(path); };
+    const std::string error = c.saver == 0 ? errorOf(run) : errorAs(c.saver, c.saver, {}, run);
+    if (c.followed) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(readAll(victim), kSaved);
+      // The links stay as they were; only the file they lead to is new.
+      auto after = contents(d.path());
+      after.erase(victim);
+      auto expected = before;
+      expected.erase(victim);
+      EXPECT_EQ(after, expected);
+    } else {
+      EXPECT_EQ(error, "File access denied");
+      EXPECT_EQ(contents(d.path()), before);  // nothing written, made or left behind
+      EXPECT_EQ(fs::exists(victim), c.victimExists);
+    }
+  }
+}
+
+// Without the superuser every link is the user's own: links in a sticky, world-writable folder,
+// and chains through several folders, lead where they name.
+TEST(SaveLinks, TheUsersOwnLinksAreFollowedInSharedAndOrdinaryFolders) {
+  TempDir d;
+  fs::create_directory(d.path() / "shared");
+  ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+  fs::create_directory(d.path() / "data");
+  writeAll(d / "data/real.def", kPrecious);
+  plantLink("../data/real.def", d / "shared/strings.def", ::geteuid());
+  plantLink("shared/strings.def", d / "first.def", ::geteuid());
+  plantLink(d / "data", d / "shared/folder", ::geteuid());
+  for (const char* path : {"shared/strings.def", "first.def", "shared/folder/real.def"}) {
+    SCOPED_TRACE(path);
+    writeAll(d / "data/real.def", kPrecious);
+    EXPECT_EQ(errorOf([&] { save(d / path); }), "");
+    EXPECT_EQ(readAll(d / "data/real.def"), kSaved);
+    EXPECT_TRUE(fs::is_symlink(d.path() / "shared/strings.def"));
+    EXPECT_TRUE(fs::is_symlink(d.path() / "first.def"));
+    EXPECT_EQ(d.names(), (std::vector<std::string>{"data", "first.def", "shared"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path() / "data"), {}), 1);
+  }
+}
+
+// Without /proc, the check that the user may write the file being replaced is made by its
+// name in the folder found, and still refuses another user's file in a folder anyone may write
+// to (as it does through /proc, see SavePermissions).
+TEST(SavePermissions, WithoutProcAnotherUsersFileIsStillRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to own a file that nobody may write";
+  TempDir d;
+  const std::string target = d / "roots.def";
+  writeAll(target, kPrecious);
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  fakesys::Script script;
+  script.noProc = true;
+  EXPECT_EQ(errorAsNobody([&] { save(target); }), "File access denied");
+  EXPECT_EQ(readAll(target), kPrecious);
+  EXPECT_EQ(d.names(), std::vector<std::string>{"roots.def"});
+}
+
+namespace {
+
+// Runs `swap` once, just before the save makes its new file: after the target has been found
+// and checked, before anything is taken from it.
+void swapBeforeTheNewFile(fakesys::Script& script, std::function<void()> swap) {
+  script.before = [&script, swap = std::move(swap), done = false](const std::string& op,
+                                                                  int) mutable {
+    if (op == "open" && script.createModes.size() == 1 && !done) {
+      done = true;
+      swap();
+    }
+  };
+}
+
+}  // namespace
+
+// The extended attributes (an access list among them) come from the file that was checked,
+// even when its name leads elsewhere by the time they are copied: to another file put in its
+// place, or through a link to one. Without /proc, where the checked file can't be reached by a
+// name of its own, they are read from a descriptor opened by name at once and checked to be it.
+TEST(SaveRaces, AttributesComeFromTheFileThatWasChecked) {
+  const struct {
+    const char* name;
+    bool link;  // the other file is put in the target's place, or a link to it
+  } cases[] = {{"another file in its place", false}, {"a link to another file", true}};
+  for (const bool noProc : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (noProc ? ", without /proc" : ""));
+      TempDir d;
+      const std::string target = d / "target.def", other = d / "other.def";
+      writeAll(target, kPrecious);
+      writeAll(other, "other");
+      if (::setxattr(target.c_str(), "user.karvo.note", "checked", 7, 0) != 0 ||
+          ::setxattr(other.c_str(), "user.karvo.note", "swapped", 7, 0) != 0)
+        GTEST_SKIP() << "the scratch folder's file system keeps no extended attributes";
+      fakesys::Script script;
+      script.noProc = noProc;
+      swapBeforeTheNewFile(script, [&] {
+        const std::string next = d / "next";
+        if (c.link) {
+          fs::create_symlink(other, next);
+        } else {
+          fs::copy_file(other, next);
+          ::setxattr(next.c_str(), "user.karvo.note", "swapped", 7, 0);
+        }
+        fs::rename(next, target);
+      });
+      EXPECT_EQ(errorOf([&] { save(target); }), "");
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(readAll(target), kSaved);
+      EXPECT_EQ(attribute(target, "user.karvo.note"), "checked");
+      EXPECT_EQ(readAll(other), "other");
+      EXPECT_EQ(attribute(other, "user.karvo.note"), "swapped");
+    }
+  }
+}
+
+// The new file is made, and put in place, in the folder that was found when the save started,
+// even when that folder's name leads elsewhere meanwhile.
+TEST(SaveRaces, TheNewFileGoesIntoTheFolderThatWasFound) {
+  TempDir d;
+  fs::create_directory(d.path() / "work");
+  fs::create_directory(d.path() / "elsewhere");
+  writeAll(d / "work/target.def", kPrecious);
+  fakesys::Script script;
+  swapBeforeTheNewFile(script, [&] {
+    fs::rename(d.path() / "work", d.path() / "moved");
+    fs::create_symlink("elsewhere", d.path() / "work");
+  });
+  EXPECT_EQ(errorOf([&] { save(d / "work/target.def"); }), "");
+  EXPECT_EQ(readAll(d / "moved/target.def"), kSaved);
+  EXPECT_TRUE(fs::is_empty(d.path() / "elsewhere"));
+}
