@@ -195,6 +195,15 @@ std::string temporaryName() {
   return ".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000000u) + ".tmp";
 }
 
+// Gives the new file the old one's owner and group. Only the superuser may give a file away,
+// but a member of the old file's group may still give the new one that group: it is asked for
+// on its own, so that a file shared by a group stays the group's whoever saves it.
+void keepOwner(int toFd, const struct stat& old) {
+  if (::fchown(toFd, old.st_uid, old.st_gid) == 0) return;
+  if (::fchown(toFd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+  // Neither is allowed: the file stays the user's, which is what a new file gets.
+}
+
 // The extended attributes of the file that was checked, read from that very file, never again
 // by its name: through /proc/self/fd, which needs no right to read the file (an access list is
 // copied even from a file the user may only write), or, without /proc, through a descriptor
@@ -376,9 +385,7 @@ void replaceFile(const std::string& path, const std::function<void(OutputFile&)>
   NewFile file(target, exists ? 0600 : 0666, path);
   const int fd = file.out().fd();
   if (exists) {
-    if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
-      // Not allowed to give it away: the file stays ours, which is what a new file gets.
-    }
+    keepOwner(fd, target.st);
     ::fchmod(fd, target.st.st_mode & 07777);
     attributes->copyTo(fd);
   }

@@ -33,11 +33,15 @@ void save(const std::string& path) {
   saveToFile(path, table, 2, progress);
 }
 
-// User numbers that nobody on this machine has, counted from 42000: files are given
+// User and group numbers that nobody on this machine has, counted from 42000: files are given
 // them, and a child process takes them, without adding users or groups to the system.
 uid_t unusedUser(int n) {
   for (uid_t id = 42000;; ++id)
     if (!::getpwuid(id) && n-- == 0) return id;
+}
+gid_t unusedGroup(int n) {
+  for (gid_t id = 42000;; ++id)
+    if (!::getgrgid(id) && n-- == 0) return id;
 }
 
 // A symbolic link at `at` to `to`, owned by `owner`.
@@ -182,6 +186,43 @@ TEST(SaveLinks, TheUsersOwnLinksAreFollowedInSharedAndOrdinaryFolders) {
     EXPECT_TRUE(fs::is_symlink(d.path() / "first.def"));
     EXPECT_EQ(d.names(), (std::vector<std::string>{"data", "first.def", "shared"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(d.path() / "data"), {}), 1);
+  }
+}
+
+// A file of one member of a group, shared with the group (0660), saved by another member: only
+// the superuser may give the new file the old one's owner, but the group is kept. A user outside
+// the group can't give it away, and the new file is theirs with their own group.
+TEST(SaveOwnership, TheGroupIsKeptWhereTheOwnerCantBe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to save as a member of a group";
+  const uid_t owner = unusedUser(0), member = unusedUser(1);
+  const gid_t team = unusedGroup(0), users = unusedGroup(1);
+  const struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t saver;
+    std::vector<gid_t> groups;  // the first is the saver's own group
+    uid_t newOwner;
+    gid_t newGroup;
+  } cases[] = {
+      {"a member of the file's group", 0660, member, {users, team}, member, team},
+      {"a user outside the group", 0606, member, {users}, member, users},
+      {"the superuser", 0640, 0, {0}, owner, team},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    const std::string target = d / "shared.def";
+    writeAll(target, kPrecious);
+    ASSERT_EQ(::chown(target.c_str(), owner, team), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    const auto run = [&] { save(target); };
+    EXPECT_EQ(c.saver == 0 ? errorOf(run) : errorAs(c.saver, c.groups[0], c.groups, run), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(readAll(target), kSaved);
+    EXPECT_EQ(st.st_uid, c.newOwner);
+    EXPECT_EQ(st.st_gid, c.newGroup);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
   }
 }
 
