@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -324,6 +327,61 @@ class NewFile {
   OutputFile out_;
 };
 
+// The process whose save made a temporary file named `name` (".karvo-PID-N.tmp"), or 0 when the
+// name is not one this program makes.
+pid_t temporaryFileProcess(std::string_view name) {
+  constexpr std::string_view prefix = ".karvo-", suffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return 0;
+  const std::string_view pid = name.substr(0, dash), number = name.substr(dash + 1);
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(number) || pid[0] == '0') return 0;
+  std::int64_t value = 0;
+  for (char c : pid) value = value * 10 + (c - '0');
+  return value <= INT_MAX ? static_cast<pid_t>(value) : 0;
+}
+
+// A temporary file is taken for left behind only when it hasn't changed for this long: a save
+// running on another machine sharing the folder, or in another process namespace, has a process
+// number that means nothing here, but writes its file without such pauses.
+constexpr time_t kStaleAfterSeconds = 10 * 60;
+
+// Removes the temporary files that saves of this program left in `folder` when they were killed
+// before putting the new file in place: a file saved unnamed has a temporary name only for a
+// moment, a file saved where the file system can't make unnamed files has one all along. Only a
+// file of the user's own is removed: a plain file, its only name one this program makes, whose
+// process is gone, untouched for a while. Between the check and the removal, only the folder's
+// owner can swap another file in under that name in a sticky folder, and in any other folder
+// only someone who could remove that name as well; the removal takes away the name, never
+// follows a link, and takes away no other name of a file. Whatever fails is left as it is.
+void removeStaleTemporaries(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) {
+    ::close(fd);
+    return;
+  }
+  const uid_t user = ::geteuid();
+  const time_t before = std::time(nullptr) - kStaleAfterSeconds;
+  while (const dirent* entry = ::readdir(listing)) {
+    const pid_t pid = temporaryFileProcess(entry->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != user || st.st_nlink != 1) continue;
+    if (st.st_mtime > before) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 void syncFolder(int folder) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -392,6 +450,7 @@ void replaceFile(const std::string& path, const std::function<void(OutputFile&)>
   fill(file.out());
   file.out().sync();
   file.commit();
+  removeStaleTemporaries(target.folder.get());
   syncFolder(target.folder.get());
 }
 

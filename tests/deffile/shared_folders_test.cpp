@@ -315,3 +315,98 @@ TEST(SaveRaces, TheNewFileGoesIntoTheFolderThatWasFound) {
   EXPECT_EQ(readAll(d / "moved/target.def"), kSaved);
   EXPECT_TRUE(fs::is_empty(d.path() / "elsewhere"));
 }
+
+namespace {
+
+// A process number that was just in use and is free now.
+pid_t deadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Sets the time a file was last changed to an hour ago (a link's own time for a link).
+void makeOld(const std::string& path) {
+  struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::runtime_error("utimensat failed");
+}
+
+// The temporary files in `dir`.
+std::vector<std::string> temporaries(const TempDir& dir) {
+  std::vector<std::string> out;
+  for (const std::string& name : dir.names())
+    if (name.starts_with(".karvo-")) out.push_back(name);
+  return out;
+}
+
+}  // namespace
+
+// A save killed before it put its new file in place leaves a temporary file. A later save in
+// the same folder removes it once it has been left alone for a while (a save on another machine
+// sharing the folder may still be writing a file whose process number means nothing here), and
+// nothing else: not a file of a running process, another user's, a link, a folder, a file with
+// another name as well, or a name only like ours.
+TEST(SaveTemporaries, ThoseOfKilledSavesAreRemovedByTheNextSaveAndNothingElse) {
+  TempDir d;
+  const std::string target = d / "target.def";
+  writeAll(target, kPrecious);
+  for (const bool unnamed : {true, false}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      fakesys::Script script;
+      script.noUnnamedFiles = !unnamed;
+      script.before = [](const std::string& op, int) {
+        if (op == "rename") ::_exit(9);
+      };
+      save(target);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  }
+  const std::vector<std::string> killed = temporaries(d);
+  ASSERT_EQ(killed.size(), 2u);
+  EXPECT_EQ(readAll(target), kPrecious);
+
+  // Still fresh: left for now.
+  save(target);
+  EXPECT_EQ(temporaries(d), killed);
+
+  // What must stay, all an hour old; the dead process's number in names like ours.
+  const std::string dead = std::to_string(deadProcess());
+  const std::string alive = std::to_string(::getppid());
+  writeAll(d / "kept.txt", kPrecious);
+  std::vector<std::string> kept = {
+      ".karvo-" + alive + "-1.tmp", ".karvo-" + dead + "-2.tmp.bak", ".karvo-" + dead + ".tmp",
+      ".karvo-0" + dead + "-3.tmp", ".karvo-" + dead + "-4x.tmp",    "karvo-" + dead + "-5.tmp",
+      ".karvo-" + dead + "-6.tmp",  // a second name of kept.txt
+      ".karvo-" + dead + "-7.tmp",  // a link to it
+      ".karvo-" + dead + "-8.tmp",  // a folder
+  };
+  for (std::size_t i = 0; i < 6; ++i) writeAll(d / kept[i], "");
+  fs::create_hard_link(d.path() / "kept.txt", d.path() / kept[6]);
+  fs::create_symlink("kept.txt", d.path() / kept[7]);
+  fs::create_directory(d.path() / kept[8]);
+  if (::geteuid() == 0) {
+    kept.push_back(".karvo-" + dead + "-9.tmp");  // another user's
+    writeAll(d / kept.back(), "");
+    ASSERT_EQ(::chown((d / kept.back()).c_str(), unusedUser(0), unusedGroup(0)), 0);
+  } else {
+    std::cout << "[ SKIPPED  ] another user's temporary file: needs the superuser\n";
+  }
+  for (const std::string& name : kept) makeOld(d / name);
+  makeOld(d / "kept.txt");
+  for (const std::string& name : killed) makeOld(d / name);
+
+  save(target);
+  EXPECT_EQ(readAll(target), kSaved);
+  std::vector<std::string> expected = kept;
+  expected.push_back("kept.txt");
+  expected.push_back("target.def");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(d.names(), expected);
+  EXPECT_EQ(readAll(d / "kept.txt"), kPrecious);
+}
