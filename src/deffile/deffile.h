@@ -26,11 +26,13 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
                 ProgressDisplay& progress);
 
 // Writes `path` as a save does: `fill` writes the bytes into a new file in the folder of the file
-// `path` names (through any links, existing or not), unnamed where the file system allows, which
-// is synced and put in that file's place only once complete. Replacing a file, the new one is
-// private from the start and has the old one's owner (where allowed), mode and extended
-// attributes before its first byte. On any failure, the old file is left as it was and nothing
-// is left behind.
+// `path` names (through any links, existing or not; a link in a sticky, world-writable folder
+// that is neither the user's nor the folder owner's is refused as "File access denied"),
+// unnamed where the file system allows, which is synced and put in that file's place only once
+// complete. Replacing a file, the new one is private from the start and has the old one's owner
+// (where allowed), group (where allowed apart from the owner), mode and extended attributes
+// before its first byte. On any failure, the old file is left as it was and nothing is left
+// behind; a later save in that folder removes what a killed one left.
 void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill);
 
 }  // namespace deffile
