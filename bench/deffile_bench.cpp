@@ -241,6 +241,25 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A save of three entries into a folder that holds state.range(0) other files: each save walks
+// its path a name at a time and looks through the folder for temporary files that killed saves
+// left behind.
+void BM_SaveSmallInACrowdedFolder(benchmark::State& state) {
+  const benchsupport::ScratchFolder folder(fs::temp_directory_path(), "karvo-bench-crowded");
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    writeFile(folder.file("f" + std::to_string(i)), "");
+  deffile::MemoryTable table;
+  table.setRowCount(4);
+  for (int r = 1; r <= 3; ++r) {
+    table.setCell(deffile::kColId, r, std::to_string(r));
+    table.setCell(deffile::kColText, r, "text");
+  }
+  deffile::NullProgress progress;
+  const std::string path = folder.file("small.def");
+  for (auto _ : state) deffile::saveToFile(path, table, 3, progress);
+}
+BENCHMARK(BM_SaveSmallInACrowdedFolder)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // Every entry shares one 64 KiB text, read once: about as fast as a file of that size.
 void BM_LoadSharedText(benchmark::State& state) {
   const std::string& path = sharedTextPath();

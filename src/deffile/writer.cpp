@@ -351,6 +351,10 @@ pid_t temporaryFileProcess(std::string_view name) {
 // number that means nothing here, but writes its file without such pauses.
 constexpr time_t kStaleAfterSeconds = 10 * 60;
 
+// The look through a folder stops after this many names, so that a save in a folder crowded on
+// purpose takes a bounded time (a fraction of a second); what lies beyond is left.
+constexpr int kMostNamesLookedAt = 1 << 20;
+
 // Removes the temporary files that saves of this program left in `folder` when they were killed
 // before putting the new file in place: a file saved unnamed has a temporary name only for a
 // moment, a file saved where the file system can't make unnamed files has one all along. Only a
@@ -369,7 +373,9 @@ void removeStaleTemporaries(int folder) {
   }
   const uid_t user = ::geteuid();
   const time_t before = std::time(nullptr) - kStaleAfterSeconds;
-  while (const dirent* entry = ::readdir(listing)) {
+  for (int looked = 0; looked < kMostNamesLookedAt; ++looked) {
+    const dirent* entry = ::readdir(listing);
+    if (!entry) break;
     const pid_t pid = temporaryFileProcess(entry->d_name);
     if (pid <= 0 || pid == ::getpid()) continue;
     struct stat st {};
