@@ -48,7 +48,7 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   Input in(data, size - 1);
-  const int failAt = data[size - 1] % 16;  // 0: no call fails
+  const int failAt = data[size - 1] % 32;  // 0: no call fails; the path walk alone takes a few
   const std::size_t fileLength = in.byte() | std::size_t{in.byte()} << 8;
   const std::string source = (scratch() / "source.def").string();
   fuzzsupport::writeFile(source, in.bytes(fileLength));
