@@ -492,13 +492,29 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   event->accept();
-  menu_->popup(event->globalPos());
+  if (event->reason() == QContextMenuEvent::Keyboard)
+    popupMenuAtCurrentCell();
+  else
+    menu_->popup(event->globalPos());
+}
+
+void StringGrid::popupMenuAtCurrentCell() {
+  scrollIntoView(col_, row_);
+  const QRect cell = cellRect(col_, row_);
+  const QPoint at = cell.isEmpty() ? viewport()->rect().topLeft() : cell.bottomLeft();
+  menu_->popup(viewport()->mapToGlobal(at));
 }
 
 // --- Keyboard ---------------------------------------------------------------------------
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  // Shift+F10 opens the menu as the Menu key does (which comes as a context menu event).
+  if (menu_ && key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    event->accept();
+    popupMenuAtCurrentCell();
+    return;
+  }
   if (editing_ && (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter)) {
     event->accept();
     openEditor(true);

@@ -125,6 +125,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int lastRow() const { return rowCount() - 1; }
   int sizingBorderAt(const QPoint& pos) const;  // the column whose border is under pos, or -1
   void drawCell(QPainter& p, const QRect& r, int col, int row);
+  void popupMenuAtCurrentCell();
 
   // State changes.
   void moveTo(int col, int row, bool extend);  // current cell, selection, scrolls into view
