@@ -308,10 +308,16 @@ class StatusBarAccessible : public QAccessibleWidget {
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
   if (className == QLatin1String(StringGrid::staticMetaObject.className()))
     return new GridAccessible(static_cast<StringGrid*>(object));
   if (className == QLatin1String(StatusBar::staticMetaObject.className()))
     return new StatusBarAccessible(static_cast<StatusBar*>(object));
+  // A window made straight from QWidget (the main and the search window) is a window to a
+  // screen reader, as a dialog is, not an anonymous area.
+  if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
+      object->metaObject()->superClass() == &QWidget::staticMetaObject)
+    return new QAccessibleWidget(widget, QAccessible::Window);
   return nullptr;
 }
 
