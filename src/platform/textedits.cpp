@@ -121,7 +121,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
   }
   const bool submit = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-  if (submit) {
+  if (submit && onSubmit) {
     event->accept();
     guarded(onSubmit);
     return;

@@ -12,8 +12,8 @@
 namespace platform {
 
 // A multi-line edit box. It wraps at its right edge, shows no scroll bars, and Enter starts a
-// new line; Ctrl+Enter confirms the text instead (onSubmit). Tab moves the focus on. Its text
-// in bytes joins the lines with CR LF.
+// new line; Ctrl+Enter confirms the text instead, where onSubmit is set. Tab moves the focus on.
+// Its text in bytes joins the lines with CR LF.
 class Memo : public QPlainTextEdit {
   Q_OBJECT
 
