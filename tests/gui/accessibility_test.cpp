@@ -87,6 +87,17 @@ class AccessibilityTest : public QObject {
                                  "Undo last modification", "Validate modification"}));
   }
 
+  // The main and the search window are windows, named by their titles.
+  void windowsAreWindows() {
+    for (QWidget* window : std::initializer_list<QWidget*>{mainWindow(), searchWindow()}) {
+      QAccessibleInterface* iface = accessibleOf(window);
+      QCOMPARE(iface->role(), QAccessible::Window);
+      QCOMPARE(iface->text(QAccessible::Name), window->windowTitle());
+    }
+    // A control made straight from QWidget is no window.
+    QCOMPARE(accessibleOf(mainWindow()->toolBar)->role(), QAccessible::Client);
+  }
+
   void textControlsAndTheStatusBarHaveNames() {
     QCOMPARE(nameOf(mainWindow()->textEdit), QString("Edit the string here"));
     QCOMPARE(accessibleOf(mainWindow()->textEdit)->role(), QAccessible::EditableText);
