@@ -3,7 +3,9 @@
 # Run from anywhere: ./assets/make_assets.sh  -- writes the pictures next to this script.
 #
 # Button glyphs are drawn on a 128 x 128 canvas and scaled down, which gives them smooth edges.
-# One palette for all of them: dark outline, flat fills.
+# One palette for all of them: dark outline, flat fills, and a light edge around the outline so
+# that the shapes stay readable on the dark button faces of dark themes (on light faces the
+# edge all but vanishes).
 set -eu
 
 cd "$(dirname "$0")"
@@ -24,16 +26,21 @@ AMBER='#f2b33d'
 AMBER_DARK='#d99a22'
 PAPER='#fbfbf8'
 GREY='#9aa3ad'
+HALO='#f4f6f8'     # the light edge: HALO_WIDTH canvas pixels (about 1.7 pixels at 32 x 32)
+HALO_WIDTH=7
 
 # PNG output without time stamps, so re-running the script gives the same bytes.
 PNG_OPTS="-strip -define png:exclude-chunks=date,time"
 
 # glyph NAME SIZE DRAW-ARGUMENTS...  (drawn on 128 x 128, scaled to SIZE x SIZE)
+# The light edge is the drawing's shape grown by HALO_WIDTH, laid under it.
 glyph() {
   name=$1
   size=$2
   shift 2
   convert -size 128x128 xc:none -strokewidth 7 -stroke "$INK" "$@" \
+    \( +clone -alpha extract -morphology Dilate "Disk:$HALO_WIDTH" \
+    -background "$HALO" -alpha shape \) +swap -compose Over -composite \
     -filter Lanczos -resize "${size}x${size}" $PNG_OPTS "PNG32:$name"
 }
 

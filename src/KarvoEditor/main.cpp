@@ -1,34 +1,12 @@
 // The Karvo Editor: an editor for the string tables (".def" files) of the game.
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <string>
 
+#include "display.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
-
-namespace {
-
-// A windowed program needs a display; say so plainly (and why) instead of letting Qt abort.
-// Returns what is missing, or nothing when there is a display to try.
-std::string missingDisplay() {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-  const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-  if (platform.isEmpty() && !x11 && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-  // Qt takes the X server unless told otherwise or a Wayland one is there.
-  const bool xcb = platform.isEmpty() ? !wayland : platform.startsWith("xcb");
-  if (!xcb || !x11) return {};
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (reached) return {};
-  return "cannot connect to an X server at DISPLAY=" + qgetenv("DISPLAY").toStdString();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (const std::string missing = missingDisplay(); !missing.empty()) {

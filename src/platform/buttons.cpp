@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -31,6 +32,7 @@ void SpeedButton::setPictureLeft(int px) {
 
 void SpeedButton::setCaption(const std::string& bytes) {
   setText(toQString(bytes));
+  updateAccessibleName();
   update();
 }
 
@@ -40,6 +42,12 @@ std::string SpeedButton::caption() const {
 
 void SpeedButton::setHint(const std::string& bytes) {
   setToolTip(toQString(bytes));
+  updateAccessibleName();
+}
+
+void SpeedButton::updateAccessibleName() {
+  // A picture alone says nothing to a screen reader: the hint speaks for it.
+  setAccessibleName(text().isEmpty() ? toolTip() : text());
 }
 
 std::string SpeedButton::hint() const {
@@ -65,11 +73,28 @@ void SpeedButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+void SpeedButton::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);  // Space presses it
+}
+
 void SpeedButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
   const bool down = isDown();
-  if (isEnabled() && (down || hover_)) qDrawShadePanel(&p, r, palette(), down, 1);
+  const bool focus = hasFocus();
+  if (isEnabled() && (down || hover_ || focus)) qDrawShadePanel(&p, r, palette(), down, 1);
+  if (focus) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = r.adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+  }
 
   QPixmap pic = picture_;
   if (!pic.isNull() && !isEnabled()) {

@@ -11,8 +11,11 @@
 
 namespace platform {
 
-// A flat button with a picture and an optional caption. It takes no keyboard focus; its
-// frame shows only while the mouse is over it or it is pressed.
+// A flat button with a picture and an optional caption. Its frame shows only while the mouse
+// is over it, it is pressed or it has the keyboard focus. It takes no keyboard focus unless a
+// window gives it a focus policy (Tab, never a click: a click leaves the focus where it was);
+// with the focus, Space, Return and Enter press it. Screen readers name it by its caption, or
+// by its hint when it has none.
 class SpeedButton : public QAbstractButton {
   Q_OBJECT
 
@@ -42,8 +45,10 @@ class SpeedButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void updateAccessibleName();
   QPixmap picture_;
   int pictureLeft_ = -1;
   bool hover_ = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QSettings>
 #include <filesystem>
 
 #include "application.h"
@@ -25,7 +26,27 @@ std::string pathFromQString(const QString& path) {
 
 std::function<bool(FileDialog&, std::string&)> FileDialog::executeHook;
 
-FileDialog::FileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {}
+namespace {
+// Qt's own file dialog keeps its history, last folder and view in the user's settings
+// ("QtProject.conf" in ~/.config) and reads them back. The editor keeps no settings: the
+// program's settings files go under the null device, where no file can ever be made (for the
+// superuser neither), so nothing is written and nothing read.
+void keepNoSettings() {
+#ifdef Q_OS_UNIX
+  static const bool done = [] {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+      for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+    return true;
+  }();
+  (void)done;
+#endif
+}
+}  // namespace
+
+FileDialog::FileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {
+  keepNoSettings();
+}
 
 QStringList FileDialog::qtFilters() const {
   QStringList out;

@@ -10,7 +10,9 @@ class QFileDialog;
 
 namespace platform {
 
-// The open and save file dialogs. The filter is given as "Text|*.a|Text|*.b" pairs.
+// The open and save file dialogs. The filter is given as "Text|*.a|Text|*.b" pairs. Qt's own
+// dialog keeps nothing in the user's settings: once a FileDialog has been made, the program's
+// QSettings files can't be written or read (the editor has none).
 class FileDialog : public QObject {
   Q_OBJECT
 

@@ -16,7 +16,7 @@ int virtualKey(int qtKey) {
       return 9;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return 13;
+      return kVkReturn;
     case Qt::Key_Shift:
       return 16;
     case Qt::Key_Control:

@@ -4,6 +4,7 @@
 namespace platform {
 
 // The keys the windows react to.
+inline constexpr int kVkReturn = 13;
 inline constexpr int kVkEscape = 27;
 inline constexpr int kVkF3 = 114;
 // The classic virtual key code of a Qt key (letters and digits as their upper-case

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <stdexcept>
 
+#include "accessible.h"
 #include "codepage.h"
 
 namespace platform {
@@ -52,6 +53,7 @@ void Gauge::paintEvent(QPaintEvent*) {
 // --- StatusBar -------------------------------------------------------------------------------
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+  accessible::installFactory();
   setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel: nothing behind it is drawn
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -102,10 +104,12 @@ void StatusBar::setPanelDisplayText(int index, const QString& text) {
   if (panel.text == text) return;
   panel.text = text;
   update(panelRect(index));
+  accessible::statusPanelChanged(this, index);
 }
 
 void StatusBar::setHint(const std::string& bytes) {
   setToolTip(toQString(bytes));
+  setAccessibleName(toolTip());
 }
 
 QRect StatusBar::panelRect(int index) const {

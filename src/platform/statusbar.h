@@ -49,6 +49,7 @@ class StatusBar : public QWidget {
   void setPanelDisplayText(int index, const QString& text);
   // Where panel `index` is drawn, in the bar's coordinates.
   QRect panelRect(int index) const;
+  // The hint, shown as the tooltip; it names the bar for screen readers too.
   void setHint(const std::string& bytes);
 
   QSize sizeHint() const override;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "accessible.h"
 #include "application.h"
 #include "codepage.h"
 
@@ -29,6 +30,7 @@ constexpr int kHorizontalStep = 16;
 }  // namespace
 
 StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+  accessible::installFactory();
   data_.setRowCount(2);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
@@ -52,6 +54,7 @@ void StringGrid::setCell(int col, int row, std::string_view value) {
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
+  accessible::gridCellChanged(this, col, row);
 }
 
 void StringGrid::setRowCount(int count) {
@@ -80,6 +83,7 @@ void StringGrid::rowCountChanged(int oldCount) {
     anchorCol_ = col_;
   }
   relayout();
+  accessible::gridReset(this);
 }
 
 // --- Current cell and selection ---------------------------------------------------------
@@ -117,6 +121,7 @@ void StringGrid::setSelection(int top, int bottom) {
   row_ = bottom;
   scrollIntoView(col_, row_);
   viewport()->update();
+  accessible::gridCurrentCellMoved(this);
 }
 
 bool StringGrid::isSelected(int col, int row) const {
@@ -134,6 +139,7 @@ void StringGrid::moveTo(int col, int row, bool extend) {
   }
   scrollIntoView(col, row);
   viewport()->update();
+  accessible::gridCurrentCellMoved(this);
 }
 
 void StringGrid::scrollIntoView(int col, int row) {
@@ -212,6 +218,11 @@ void StringGrid::setColSizing(bool on) {
 
 void StringGrid::setPopupMenu(QMenu* menu) {
   menu_ = menu;
+}
+
+void StringGrid::setHint(const std::string& bytes) {
+  setToolTip(toQString(bytes));
+  setAccessibleName(toolTip());
 }
 
 // --- Geometry ---------------------------------------------------------------------------
@@ -481,13 +492,29 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   event->accept();
-  menu_->popup(event->globalPos());
+  if (event->reason() == QContextMenuEvent::Keyboard)
+    popupMenuAtCurrentCell();
+  else
+    menu_->popup(event->globalPos());
+}
+
+void StringGrid::popupMenuAtCurrentCell() {
+  scrollIntoView(col_, row_);
+  const QRect cell = cellRect(col_, row_);
+  const QPoint at = cell.isEmpty() ? viewport()->rect().topLeft() : cell.bottomLeft();
+  menu_->popup(viewport()->mapToGlobal(at));
 }
 
 // --- Keyboard ---------------------------------------------------------------------------
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  // Shift+F10 opens the menu as the Menu key does (which comes as a context menu event).
+  if (menu_ && key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    event->accept();
+    popupMenuAtCurrentCell();
+    return;
+  }
   if (editing_ && (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter)) {
     event->accept();
     openEditor(true);
@@ -566,6 +593,7 @@ bool StringGrid::navigate(QKeyEvent* event) {
 void StringGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  accessible::gridFocused(this);
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event) {
@@ -610,6 +638,8 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
   }
   editorCol_ = col_;
   editorRow_ = row_;
+  // A screen reader names the editor by its column's title.
+  editor_->setAccessibleName(fixedRows_ > 0 ? toQString(data_.cell(col_, 0)) : QString());
   settingEditorText_ = true;
   editor_->setText(toQString(data_.cell(col_, row_)));
   settingEditorText_ = false;

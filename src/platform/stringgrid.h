@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "deffile/stringtable.h"
@@ -64,8 +65,10 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   bool rangeSelect() const { return rangeSelect_; }
   void setColSizing(bool on);  // a non-fixed column's right border in the title row can be dragged
   bool colSizing() const { return colSizing_; }
-  void setPopupMenu(QMenu* menu);  // shown on a right click
+  void setPopupMenu(QMenu* menu);  // shown on a right click, or with the Menu key or Shift+F10
   QMenu* popupMenu() const { return menu_; }
+  // The hint, shown as the tooltip; it names the grid for screen readers too.
+  void setHint(const std::string& bytes);
 
   // --- In-place editing from code ----------------------------------------------------------
   // Opens the editor on the current cell as F2 does: raises onGetEditText (unguarded, so the
@@ -85,6 +88,8 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   QPoint cellAt(const QPoint& pos) const;
   int topRow() const { return topRow_; }  // first scrolling row shown under the fixed rows
   int visibleRowCount() const;            // scrolling rows that fit fully in the viewport
+  bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+  bool isSelected(int col, int row) const;
 
   // --- Events (the program sets them, like a form's event properties) --------------------
   // The user pressed the mouse on a selectable cell, moved the current cell with the
@@ -118,10 +123,9 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int colLeft(int col) const;    // in viewport coordinates
   int rowTop(int row) const;     // in viewport coordinates; only for shown rows
   int lastRow() const { return rowCount() - 1; }
-  bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
-  bool isSelected(int col, int row) const;
   int sizingBorderAt(const QPoint& pos) const;  // the column whose border is under pos, or -1
   void drawCell(QPainter& p, const QRect& r, int col, int row);
+  void popupMenuAtCurrentCell();
 
   // State changes.
   void moveTo(int col, int row, bool extend);  // current cell, selection, scrolls into view

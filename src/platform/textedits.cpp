@@ -111,12 +111,20 @@ void Memo::setLine(int index, const std::string& bytes) {
 
 void Memo::setHint(const std::string& bytes) {
   setToolTip(toQString(bytes));
+  setAccessibleName(toolTip());
 }
 
 void Memo::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) {
     const int key = virtualKey(event->key());
     guarded([&] { onKeyDown(key); });
+  }
+  const bool submit = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  if (submit && onSubmit) {
+    event->accept();
+    guarded(onSubmit);
+    return;
   }
   QPlainTextEdit::keyPressEvent(event);
 }

@@ -12,7 +12,8 @@
 namespace platform {
 
 // A multi-line edit box. It wraps at its right edge, shows no scroll bars, and Enter starts a
-// new line. Its text in bytes joins the lines with CR LF.
+// new line; Ctrl+Enter confirms the text instead, where onSubmit is set. Tab moves the focus on.
+// Its text in bytes joins the lines with CR LF.
 class Memo : public QPlainTextEdit {
   Q_OBJECT
 
@@ -31,6 +32,7 @@ class Memo : public QPlainTextEdit {
   // Replaces the line `index` (0 = the first; the line after the last appends one) with
   // `bytes`, which may itself hold line breaks.
   void setLine(int index, const std::string& bytes);
+  // The hint, shown as the tooltip; it names the box for screen readers too.
   void setHint(const std::string& bytes);
 
   // Every real change of the contents, by typing or by the program.
@@ -38,6 +40,9 @@ class Memo : public QPlainTextEdit {
   // Every key pressed while the box has the focus, before the key takes effect; `key` is the
   // classic virtual key code (see virtualKey()).
   std::function<void(int key)> onKeyDown;
+  // Ctrl+Return or Ctrl+Enter: the user confirms the text. Raised after onKeyDown, as the key's
+  // effect; the key starts no new line.
+  std::function<void()> onSubmit;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

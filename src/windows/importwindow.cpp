@@ -44,6 +44,7 @@ ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
   table->setRowSelect(true);
   table->setRangeSelect(true);
   table->setEditingEnabled(false);
+  table->setAccessibleName("Strings to import");
 
   buttonPanel = new platform::Panel(this, platform::Panel::BevelStyle::Lowered);
   buttonPanel->setObjectName("Panel1");
@@ -54,12 +55,14 @@ ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
   importButton->setGeometry(110, 1, 100, 40);
   importButton->setCaption("Import");
   importButton->setPicture(":/assets/import_ok.png");
+  importButton->setFocusPolicy(Qt::TabFocus);
 
   cancelButton = new platform::SpeedButton(buttonPanel);
   cancelButton->setObjectName("btnCancel");
   cancelButton->setGeometry(360, 1, 100, 40);
   cancelButton->setCaption("Cancel");
   cancelButton->setPicture(":/assets/import_cancel.png");
+  cancelButton->setFocusPolicy(Qt::TabFocus);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +113,8 @@ int ImportWindow::showModal() {
     setGeometry(lastGeometry_);
   }
   placeButtons();
+  // The rows are chosen first; Tab leads on to Import and Cancel.
+  table->setFocus(Qt::OtherFocusReason);
   return platform::execModal(*this);
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -59,6 +60,7 @@ platform::SpeedButton* toolButton(QWidget* parent, const char* name, const char*
   b->setPicture(picture);
   b->setHint(hint);
   b->setEnabled(enabled);
+  b->setFocusPolicy(Qt::TabFocus);
   b->resize(45, kButtonHeight);
   return b;
 }
@@ -146,7 +148,7 @@ MainWindow::MainWindow(QWidget* parent)
   tablePanel->setObjectName("Panel2");
   table = new platform::StringGrid(tablePanel);
   table->setObjectName("StringGrid1");
-  table->setToolTip("String table of def file");
+  table->setHint("String table of def file");
   table->setRowCount(2);
   table->setFixedCols(3);
   table->setDefaultRowHeight(17);
@@ -189,6 +191,7 @@ MainWindow::MainWindow(QWidget* parent)
   validateButton->setHint("Validate modification");
   validateButton->setGeometry(6, 10, 45, 45);
   validateButton->setEnabled(false);
+  validateButton->setFocusPolicy(Qt::TabFocus);
 
   statusBar = new platform::StatusBar(this);
   statusBar->setObjectName("sb");
@@ -244,6 +247,29 @@ MainWindow::MainWindow(QWidget* parent)
   table->onGetEditText = [this] { cellEditStarting(); };
   textEdit->onChange = [this] { warnOnEndMarker(); };
   textEdit->onKeyDown = [this](int key) { textKeyDown(key); };
+  // Ctrl+Return in the edit box: a key there like any other (onKeyDown has taken the
+  // snapshot), then Validate.
+  textEdit->onSubmit = [this] { pressByKey(validateButton); };
+
+  // --- Keys: wherever the focus is in this window, each presses its button. A text box keeps
+  // its own Ctrl+Z (Qt lets the focused control claim a key before a window's shortcut). ---
+  const struct {
+    QKeySequence keys;
+    platform::SpeedButton* button;
+  } commandKeys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_O), openButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_S), saveAsButton},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), saveAsButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_I), importButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_F), searchButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_Z), undoButton},
+      {QKeySequence(Qt::Key_F1), aboutButton},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), exitButton},
+  };
+  for (const auto& [keys, button] : commandKeys) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, button, [this, b = button] { pressByKey(b); });
+  }
 
   // Key preview: every key meant for this window passes here first.
   qApp->installEventFilter(this);
@@ -393,6 +419,12 @@ void MainWindow::showSplashOnce() {
   });
 }
 
+void MainWindow::pressByKey(platform::SpeedButton* button) {
+  // A key that comes with the first activation is not for this window: the splash is first.
+  if (splashPending_) return;
+  button->click();  // what a click does: nothing while the button is disabled
+}
+
 void MainWindow::closeOnEscape(int key) {
   if (key == platform::kVkEscape) close();
 }
@@ -467,6 +499,8 @@ void MainWindow::openFile() {
   // A snapshot of the table that was open before means nothing in this one.
   undo_ = {};
   undoButton->setEnabled(false);
+  // The keyboard goes on in the table just opened.
+  table->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::saveAs() {

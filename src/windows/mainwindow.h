@@ -106,6 +106,8 @@ class MainWindow : public QWidget {
   // At the first activation: the splash, once the activation has been delivered.
   void showSplashOnce();
   void closeOnEscape(int key);
+  // A command key: presses the button, as a click would.
+  void pressByKey(platform::SpeedButton* button);
   void exitProgram();
   void saveAs();
   void validateText();

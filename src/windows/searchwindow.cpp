@@ -1,6 +1,7 @@
 #include "windows/searchwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <algorithm>
@@ -71,6 +72,7 @@ SearchWindow::SearchWindow(MainWindow& main, QWidget* parent)
   searchEdit = new platform::Edit(this);
   searchEdit->setObjectName("Edit1");
   searchEdit->setGeometry(125, 83, 171, 23);
+  searchEdit->setAccessibleName("Search text");
 
   startChoice = new platform::RadioGroup(this);
   startChoice->setObjectName("RadioGroup2");
@@ -148,11 +150,21 @@ void SearchWindow::showOrBringToFront() {
   show();
   raise();
   activateWindow();
+  // Ready for the text: typing replaces the last one, Return searches.
+  searchEdit->setFocus(Qt::OtherFocusReason);
+  searchEdit->selectAll();
 }
 
 void SearchWindow::hideEvent(QHideEvent* event) {
   lastPos_ = pos();
   QWidget::hideEvent(event);
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event) {
+  // The keyboard goes back to the main window, also where no window manager would hand it on.
+  const bool active = isActiveWindow();
+  QWidget::closeEvent(event);
+  if (active && event->isAccepted() && main_.isVisible()) main_.activateWindow();
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -163,6 +175,10 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
     // F3 is the window's own key: the control under it never sees it, so a key that
     // travels on to the parent control doesn't search twice.
     if (vk == platform::kVkF3) return true;
+    if (watched == searchEdit && vk == platform::kVkReturn) {
+      platform::guarded([&] { searchOnReturn(vk); });
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -176,6 +192,10 @@ void SearchWindow::followColumnChoice() {
 
 void SearchWindow::searchOnF3(int key) {
   if (key == platform::kVkF3) searchNext();
+}
+
+void SearchWindow::searchOnReturn(int key) {
+  if (key == platform::kVkReturn) searchNext();
 }
 
 void SearchWindow::closeSearch() {

@@ -47,6 +47,8 @@ class SearchWindow : public QWidget {
   void followColumnChoice();
   // Every key pressed in the window comes here first; `key` is the classic virtual key code.
   void searchOnF3(int key);
+  // A key pressed in the search text: Return (or Enter) searches, as F3 does.
+  void searchOnReturn(int key);
   void searchNext();
   void startNewSearch();
 
@@ -60,6 +62,7 @@ class SearchWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   MainWindow& main_;

@@ -54,6 +54,7 @@ SplashWindow::SplashWindow(QWidget* parent)
   closeButton = new CloseButton(this);
   closeButton->setObjectName("SpeedButton1");
   closeButton->setGeometry(605, 5, 23, 22);
+  closeButton->setAccessibleName("Close");
   closeButton->raise();
   closeButton->onClick = [this] { dismiss(); };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Smoke test of the real program: without a display, or with a DISPLAY that no X server
-# answers, it must refuse plainly; on a virtual X display with no window manager it must show
+# Smoke test of the real program: without a display, with a DISPLAY that no X server answers or
+# a WAYLAND_DISPLAY that no compositor answers, it must refuse plainly; on a virtual X display with no window manager it must show
 # its main window titled "Karvo Editor" and end when Escape is pressed (the splash, shown
 # modally at start, takes no keys until it has closed itself).
 # Usage: editor_smoke.sh path/to/KarvoEditor
@@ -30,6 +30,21 @@ if [ "${2:-}" != "--inside" ]; then
   n=99
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   refuses_plainly "DISPLAY=:$n without a server" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n"
+  refuses_plainly "QT_QPA_PLATFORM=xcb without DISPLAY" -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb
+  # A WAYLAND_DISPLAY naming no compositor: no socket at all, and a socket left behind by one
+  # that has gone.
+  runtime=$(mktemp -d)
+  trap 'rm -rf "$runtime"' EXIT
+  python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.close()' \
+    "$runtime/wayland-stale"
+  for name in wayland-gone wayland-stale "$runtime/wayland-stale"; do
+    refuses_plainly "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=$name" -u DISPLAY \
+      QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$name"
+  done
+  refuses_plainly "a stale WAYLAND_DISPLAY and a DISPLAY without a server" -u QT_QPA_PLATFORM \
+    XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-stale DISPLAY=":$n"
+  rm -rf "$runtime"
+  trap - EXIT
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done

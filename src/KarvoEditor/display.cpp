@@ -1,0 +1,86 @@
+#include "display.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+#include <cstring>
+
+namespace {
+
+// The platform plugins Qt tries, in its order: those QT_QPA_PLATFORM lists, or else Wayland
+// where a Wayland session is announced, then X11.
+QList<QByteArray> platformsToTry() {
+  const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+  if (!chosen.isEmpty()) return chosen.split(';');
+  QList<QByteArray> order;
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+    order << "wayland";
+  order << "xcb";
+  return order;
+}
+
+std::string xServerMissing() {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) return "DISPLAY is not set";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (reached) return {};
+  return "cannot connect to an X server at DISPLAY=" + display.toStdString();
+}
+
+// The compositor's socket is tried as libwayland-client finds it: WAYLAND_DISPLAY (by default
+// "wayland-0") in XDG_RUNTIME_DIR, or an absolute path.
+std::string compositorMissing() {
+  if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return {};  // a connection handed down
+  QByteArray name = qgetenv("WAYLAND_DISPLAY");
+  if (name.isEmpty()) name = "wayland-0";
+  QByteArray path = name;
+  if (!name.startsWith('/')) {
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    if (runtimeDir.isEmpty())
+      return "XDG_RUNTIME_DIR is not set, so WAYLAND_DISPLAY=" + name.toStdString() +
+             " can't be found";
+    path = runtimeDir + '/' + name;
+  }
+  bool reached = false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (static_cast<std::size_t>(path.size()) < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+      reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+    }
+  }
+  if (reached) return {};
+  return "cannot connect to a Wayland compositor at WAYLAND_DISPLAY=" + name.toStdString();
+}
+
+}  // namespace
+
+std::string missingDisplay() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string missing;
+  for (const QByteArray& entry : platformsToTry()) {
+    const qsizetype colon = entry.indexOf(':');  // arguments follow the plugin's name
+    const QByteArray plugin = (colon < 0 ? entry : entry.left(colon)).trimmed();
+    std::string why;
+    if (plugin == "xcb")
+      why = xServerMissing();
+    else if (plugin.startsWith("wayland"))
+      why = compositorMissing();
+    if (why.empty()) return {};  // this one will do, or can't be told from here
+    if (!missing.empty()) missing += "; ";
+    missing += why;
+  }
+  return missing;
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Smoke test of the whole job by keyboard alone (xdotool keys, no mouse event), on a virtual X
+# display under openbox: open a table (Ctrl+O), change two rows in the edit box and validate
+# them (Tab, Ctrl+Return), find a row in the search window (Ctrl+F, Return) and close it
+# (Alt+F4), save the table (Ctrl+S), show the About window (F1) and close it (Alt+F4), and
+# quit (Escape). The saved file must hold exactly the changed table, and the editor, started
+# with a fresh home folder, must have left nothing in its configuration folder.
+# Usage: keyboard_smoke.sh path/to/KarvoEditor
+set -euo pipefail
+SMOKE_NAME=keyboard_smoke
+EDITOR=$(realpath "${1:?usage: $0 path/to/KarvoEditor}")
+source "$(dirname "$0")/desktop.sh"
+
+if [ "${2:-}" != "--inside" ]; then
+  require_tools xvfb-run xdotool xwininfo xprop openbox python3
+  on_virtual_display "$0" "$EDITOR" --inside
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP  # Qt's own file dialogs
+WORKDIR=$(mktemp -d)
+trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
+start_window_manager
+
+# write_table FILE TEXT...: a table of these texts, identifiers 501, 502, ...
+write_table() {
+  python3 - "$@" <<'PY'
+import struct, sys
+path, texts = sys.argv[1], sys.argv[2:]
+index, body, pos = b"", b"", 8 * (len(texts) + 1)
+for i, t in enumerate(texts):
+    b = t.encode("cp1252")
+    index += struct.pack("<ii", 501 + i, pos)
+    pos += len(b) + 1
+    body += b + b"\0"
+open(path, "wb").write(struct.pack("<ii", len(texts), 0) + index + body)
+PY
+}
+write_table "$WORKDIR/strings.def" Alpha Beta Gamma Delta "EndOfFile!"
+write_table "$WORKDIR/expected.def" Alpha Bravo Gamma Dora "EndOfFile!"
+mkdir "$WORKDIR/home"
+
+focus_on() { [ "$(focused_window)" = "$1" ]; }
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+type_text() {
+  xdotool type --delay 40 "$1"
+  sleep 0.3
+}
+
+start_editor -u XDG_CONFIG_HOME HOME="$WORKDIR/home"
+wait_window MAIN 20 window_named '^Karvo Editor$'
+wait_window SPLASH 10 window_sized 635x403
+wait_until 8 window_gone "$SPLASH" || fail "the splash did not close by itself"
+wait_until 3 focus_on "$MAIN" || fail "after the splash the focus is on $(focused_window), not $MAIN"
+
+# Open, by Ctrl+O and the path typed into the dialog.
+keys ctrl+o
+wait_window OPEN 10 window_named '^Open Karvo def file$'
+sleep 0.5
+type_text "$WORKDIR/strings.def"
+keys Return
+wait_until 10 window_gone "$OPEN" || fail "the open dialog did not close"
+wait_until 3 focus_on "$MAIN" || fail "after the open dialog the focus is not on the main window"
+say "opened strings.def by Ctrl+O"
+
+# Row 2 in the edit box: Down in the table, Tab to the box, the new text, Ctrl+Return.
+keys Down Tab ctrl+a
+type_text Bravo
+keys ctrl+Return
+
+# Row 4 found by the search window, then changed the same way.
+keys ctrl+f
+wait_window SEARCH 10 window_named '^Searching in string table$'
+wait_until 3 focus_on "$SEARCH" || fail "the search window did not take the focus"
+type_text Delta
+keys Return
+keys alt+F4
+wait_until 5 window_gone "$SEARCH" || fail "Alt+F4 did not close the search window"
+wait_until 3 focus_on "$MAIN" || fail "after the search window the focus is not on the main window"
+keys ctrl+a
+type_text Dora
+keys ctrl+Return
+say "rows 2 and 4 changed in the edit box; the search window opened and closed by keys"
+
+# Save as, by Ctrl+S and a name typed without its extension.
+keys ctrl+s
+wait_window SAVE 10 window_named '^Saving def file\.\.\.$'
+sleep 0.5
+type_text saved
+keys Return
+wait_until 10 window_gone "$SAVE" || fail "the save dialog did not close"
+wait_until 10 test -s "$WORKDIR/saved.def" || fail "nothing was saved as saved.def"
+wait_until 3 focus_on "$MAIN" || fail "after the save dialog the focus is not on the main window"
+
+# The About window: F1, closed by the window manager's Alt+F4 (it takes no keys itself).
+keys F1
+wait_window ABOUT 10 window_sized 635x403
+wait_until 3 focus_on "$ABOUT" || fail "the About window did not take the focus"
+keys alt+F4
+wait_until 5 window_gone "$ABOUT" || fail "Alt+F4 did not close the About window"
+wait_until 3 focus_on "$MAIN" || fail "after the About window the focus is not on the main window"
+
+keys Escape
+expect_exit 5 "Escape did not close the editor"
+
+cmp "$WORKDIR/saved.def" "$WORKDIR/expected.def" ||
+  fail "saved.def is not the table with rows 2 and 4 changed: $(od -c "$WORKDIR/saved.def" | head -20)"
+say "saved.def holds the changed table, byte for byte"
+
+left=$(find "$WORKDIR/home" -mindepth 1 \( -path "$WORKDIR/home/.config" -o -path "$WORKDIR/home/.config/*" \) -print)
+[ -z "$left" ] || fail "the editor left this in its configuration folder: $left"
+say "nothing left in the configuration folder"
