@@ -75,10 +75,10 @@ TEST(Check, FindsWhatTheEditorWouldHideOrChange) {
                 "A"},
                {3, "A\xff"},
                {4, "EndOfFile!"}}),
+       // 0xFF is kept: it is a letter in most code pages (я in windows-1251, ÿ in windows-1252),
+       // so entry 0003 loses nothing.
        {"entry 0001 (identifier 1) holds 2 bytes that a load drops, so a save from the editor "
-        "loses them",
-        "entry 0003 (identifier 3) holds 1 byte that a load drops, so a save from the editor "
-        "loses it"}},
+        "loses them"}},
       // Texts at 40, 32 and 40 again; a stray byte at 39 between them.
       {"shared, out of order, unused",
        readAll(fixture("shared-texts.def")),

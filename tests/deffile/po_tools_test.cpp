@@ -185,8 +185,16 @@ TEST(PoImport, EntriesInAnyOrderOrMissingGiveWhatSaveAsWrites) {
        "msgctxt \"10\"\nmsgid \"first\"\nmsgstr \"\"\n",
        "1 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
        {{3, "premier"}}},
+      // Entry 3 is "A", 0xFF, "B": once loaded as "AB" (0xFF dropped), now with its ÿ, so a
+      // translation made for "AB" is outdated and one for "AÿB" is taken.
       {"filtered-bytes.def",
        "msgctxt \"3\"\nmsgid \"AB\"\nmsgstr \"ab, the third\"\n\n"
+       "msgctxt \"1\"\nmsgid \"AB\"\nmsgstr \"ab\"\n",
+       "1 translated, 1 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
+       {{1, "ab"}}},
+      {"filtered-bytes.def",
+       "msgctxt \"3\"\nmsgid \"A\xc3\xbf"
+       "B\"\nmsgstr \"ab, the third\"\n\n"
        "msgctxt \"1\"\nmsgid \"AB\"\nmsgstr \"ab\"\n",
        "2 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
        {{1, "ab"}, {3, "ab, the third"}}},
@@ -303,9 +311,6 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
       {"line break", header + hello + "msgstr \"Bon\\njour\"\n",
        "in.po:7: the translation of 10 holds U+000A, which becomes byte 0x0A, a byte that a load "
        "of the table drops."},
-      {"y diaeresis", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n",
-       "in.po:7: the translation of 20 holds '\xc3\xbf' (U+00FF), which becomes byte 0xFF, a byte "
-       "that a load of the table drops."},
       {"not UTF-8", header + hello + "msgstr \"Bonjour \\xe9\"\n",
        "in.po:7: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 8)"},
       {"two entries for one key",
@@ -327,6 +332,13 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
   EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).exitCode, 1);
   EXPECT_EQ(readAll(dir / "out.def"), "old");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.po", "out.def", "src.def"}));
+
+  // 0xFF was refused here once, as a byte that a load dropped; a load keeps it now (it is ÿ in
+  // windows-1252 and я in windows-1251), so the translation goes in.
+  writeAll(dir / "in.po", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n");
+  const Ran ydiaeresis = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(ydiaeresis.exitCode, 0) << ydiaeresis.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{10, "Hello"}, {20, "\xff"}, {30, "EndOfFile!"}}));
 }
 
 TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {
