@@ -17,6 +17,7 @@
 
 #include "child_run.h"
 #include "deffile/bytefile.h"
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "po.h"
 #include "scratch_folder.h"
@@ -101,7 +102,7 @@ const Files& files() {
                       fr = tableBytes(gameTexts(7, "Le "));
     writeFile(out.source, en);
     writeFile(out.translation, fr);
-    deftool::exportPo(out.source, out.po, {out.translation, "fr"});
+    deftool::exportPo(out.source, out.po, {out.translation, "fr"}, deffile::CodePage(1252));
     out.sourceBytes = static_cast<std::int64_t>(en.size());
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
     return out;
@@ -153,7 +154,7 @@ void BM_PoLoadOfTheSource(benchmark::State& state) {
 void BM_PoExport(benchmark::State& state) {
   const Files& f = files();
   const std::string out = folder().file("export.po");
-  measure(state, [&] { deftool::exportPo(f.source, out, {}); });
+  measure(state, [&] { deftool::exportPo(f.source, out, {}, deffile::CodePage(1252)); });
   state.counters["po_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.SetBytesProcessed(state.iterations() * f.sourceBytes);
 }

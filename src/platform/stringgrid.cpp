@@ -28,7 +28,8 @@ constexpr int kMinDragWidth = 4;  // a dragged column keeps at least this width
 constexpr int kHorizontalStep = 16;
 }  // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+StringGrid::StringGrid(const deffile::CodePage& codePage, QWidget* parent)
+    : QAbstractScrollArea(parent), codePage_(codePage) {
   data_.setRowCount(2);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
@@ -45,13 +46,18 @@ StringGrid::~StringGrid() = default;
 void StringGrid::setCell(int col, int row, std::string_view value) {
   data_.setCell(col, row, value);
   if (editorOpen_ && col == editorCol_ && row == editorRow_ &&
-      fromQString(editor_->text()) != value) {
+      fromQString(editor_->text(), codePage_) != value) {
     settingEditorText_ = true;
-    editor_->setText(toQString(value));
+    editor_->setText(toQString(value, codePage_));
     settingEditorText_ = false;
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
+}
+
+QString StringGrid::displayText(int col, int row) const {
+  if (col == deffile::kColText) return toQString(data_.text(row), codePage_);
+  return toQString(data_.cell(col, row), codePage_);
 }
 
 void StringGrid::setRowCount(int count) {
@@ -387,8 +393,7 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
     p.drawLine(r.topRight(), r.bottomRight());
   }
 
-  const QString text =
-      toQString(col == deffile::kColText ? std::string(data_.text(row)) : data_.cell(col, row));
+  const QString text = displayText(col, row);
   if (!text.isEmpty()) {
     p.setPen(fore);
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -611,7 +616,7 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
   editorCol_ = col_;
   editorRow_ = row_;
   settingEditorText_ = true;
-  editor_->setText(toQString(data_.cell(col_, row_)));
+  editor_->setText(toQString(data_.cell(col_, row_), codePage_));
   settingEditorText_ = false;
   editorOpen_ = true;
   placeEditor();
@@ -643,7 +648,7 @@ void StringGrid::placeEditor() {
 
 void StringGrid::editorTextChanged(const QString& text) {
   if (settingEditorText_ || !editorOpen_) return;
-  guarded([&] { setCell(editorCol_, editorRow_, fromQString(text)); });
+  guarded([&] { setCell(editorCol_, editorRow_, fromQString(text, codePage_)); });
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
-// Edit boxes: the multi-line Memo and the one-line Edit. Texts are bytes in the code page;
-// events are std::function members raised through platform::guarded.
+// Edit boxes: the multi-line Memo and the one-line Edit. Texts are bytes in the code page each
+// is given (which must outlive it); events are std::function members raised through
+// platform::guarded.
 #pragma once
 
 #include <QLineEdit>
@@ -9,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 
 // A multi-line edit box. It wraps at its right edge, shows no scroll bars, and Enter starts a
@@ -17,7 +22,7 @@ class Memo : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit Memo(QWidget* parent = nullptr);
+  explicit Memo(const deffile::CodePage& codePage, QWidget* parent = nullptr);
 
   // The whole text, lines joined by CR LF.
   std::string text() const;
@@ -45,6 +50,8 @@ class Memo : public QPlainTextEdit {
  private:
   QString contents() const;  // the text, lines joined by '\n'
   void contentsMayHaveChanged();
+  QString normaliseBreaks(const std::string& bytes) const;
+  const deffile::CodePage& codePage_;
   QString last_;  // the contents as of the last change raised
 };
 
@@ -53,7 +60,7 @@ class Edit : public QLineEdit {
   Q_OBJECT
 
  public:
-  explicit Edit(QWidget* parent = nullptr);
+  explicit Edit(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   // The text in bytes; a character the code page lacks becomes "?" (see fitsCodePage()).
   std::string text() const;
   void setText(const std::string& bytes);
@@ -67,6 +74,9 @@ class Edit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  const deffile::CodePage& codePage_;
 };
 
 }  // namespace platform

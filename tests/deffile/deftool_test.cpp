@@ -16,7 +16,7 @@ namespace {
 
 std::string line(const StringTable& table, int row) {
   std::string out;
-  deftool::appendLine(out, table, row, false, SIZE_MAX, [](std::string&) {});
+  deftool::appendLine(out, table, row, nullptr, SIZE_MAX, [](std::string&) {});
   return out;
 }
 

@@ -24,8 +24,8 @@ std::unique_ptr<Editor>& testEditor() {
 }
 }  // namespace
 
-void startEditor() {
-  testEditor() = std::make_unique<Editor>();
+void startEditor(int codePage) {
+  testEditor() = std::make_unique<Editor>(deffile::CodePage(codePage));
 }
 void stopEditor() {
   testEditor().reset();

@@ -19,9 +19,10 @@ class SplashWindow;
 
 namespace guitest {
 
-// The editor's windows for a test, made as the program makes them by startEditor() and
-// destroyed by stopEditor(); the accessors give the windows of the editor started last.
-void startEditor();
+// The editor's windows for a test, made as the program makes them by startEditor() (the tables'
+// texts in code page `codePage`) and destroyed by stopEditor(); the accessors give the windows
+// of the editor started last.
+void startEditor(int codePage = 1252);
 void stopEditor();
 MainWindow* mainWindow();
 SearchWindow* searchWindow();
