@@ -1,5 +1,6 @@
 #include "textedits.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -121,6 +122,13 @@ void Memo::keyPressEvent(QKeyEvent* event) {
     guarded([&] { onKeyDown(key); });
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  // Typing through an input method reaches the box as its compositions, not as keys.
+  if (onKeyDown && (!event->commitString().isEmpty() || !event->preeditString().isEmpty()))
+    guarded([&] { onKeyDown(kVkProcessKey); });
+  QPlainTextEdit::inputMethodEvent(event);
 }
 
 // --- Edit ------------------------------------------------------------------------------------

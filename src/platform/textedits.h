@@ -41,11 +41,13 @@ class Memo : public QPlainTextEdit {
   // Every real change of the contents, by typing or by the program.
   std::function<void()> onChange;
   // Every key pressed while the box has the focus, before the key takes effect; `key` is the
-  // classic virtual key code (see virtualKey()).
+  // classic virtual key code (see virtualKey()). What an input method composes or commits
+  // comes as kVkProcessKey, as the keys that it takes do on Windows.
   std::function<void(int key)> onKeyDown;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   QString contents() const;  // the text, lines joined by '\n'

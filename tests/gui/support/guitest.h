@@ -85,6 +85,13 @@ class FileDialogDriver {
   ModalAnswerer answerer_;
 };
 
+// Types `text` into `widget` as a keyboard layout of its language does: a key a character, each
+// carrying its character (QTest::keyClicks takes Latin-1 alone).
+void typeText(QWidget* widget, const QString& text);
+// Puts `text` into `widget` as an input method does when the user commits what it composed
+// (Japanese, Chinese, Korean): its composition first, then the commit.
+void commitText(QWidget* widget, const QString& text);
+
 // Waits (running the event loop) until `done` holds or `ms` pass; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int ms = 5000);
 
