@@ -4,7 +4,8 @@
 // save. Every load, save and baseline runs in a child process forked for
 // it and timed there, so each starts as in a fresh process: no memory that an earlier iteration
 // left with the allocator, no pages already mapped. At the end the ratios to the baselines are
-// printed (with --benchmark_repetitions=N, the median of N runs and their range).
+// printed (with --benchmark_repetitions=N, the median of N runs and their range), and those of
+// export-po and import-po to the load of their table in each code page (deffile_po_bench.cpp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -263,10 +264,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations <= 0) continue;
       const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (run.run_type == Run::RT_Iteration)
-        times_[run.run_name.function_name].push_back(perIteration);
+        times_[name].push_back(perIteration);
       else if (run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = perIteration;
+        medians_[name] = perIteration;
     }
   }
 
@@ -276,6 +279,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("load, baseline in large pages", "BM_Load", "BM_LoadBaselineLargePages");
     ratio("save", "BM_Save", "BM_SaveBaselineSynced");
     ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
+    // The PO bridge beside the load of its table, each code page, in a fresh process.
+    for (const char* codePage : {"1252", "1251", "932"}) {
+      const std::string args = std::string("/cp:") + codePage + "/fresh:1";
+      ratio(("export-po, windows-" + std::string(codePage)).c_str(), "BM_PoExport" + args,
+            "BM_PoLoadOfTheSource" + args);
+      ratio(("import-po, windows-" + std::string(codePage)).c_str(), "BM_PoImport" + args,
+            "BM_PoLoadOfTheSource" + args);
+    }
   }
 
  private:
