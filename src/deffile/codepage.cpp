@@ -1,6 +1,7 @@
 #include "codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #if defined(__SSE2__)
@@ -51,6 +52,15 @@ inline char32_t twoByteCharacter(const char* p) {
   const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]);
   if (b0 < 0xC2 || b0 > 0xDF || (b1 & 0xC0) != 0x80) return 0;
   return static_cast<char32_t>((b0 & 0x1Fu) << 6 | (b1 & 0x3Fu));
+}
+
+// The character of the well-formed three-byte sequence at p (with three bytes there), else 0.
+inline char32_t threeByteCharacter(const char* p) {
+  const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]),
+             b2 = static_cast<unsigned char>(p[2]);
+  if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+  const auto c = static_cast<char32_t>((b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu));
+  return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : c;
 }
 
 // A character the system gives that a table can show: no C1 control (windows-1252 on Windows
@@ -169,6 +179,12 @@ void CodePage::build(Tables& t) {
     t.byteChar[ub] = c;
     Tables::Form& f = t.byteUtf8[ub];
     f.size = static_cast<std::uint8_t>(writeUtf8(f.bytes, c == kLead ? standIn(ub) : c));
+    const unsigned char ones[4] = {0xFF, static_cast<unsigned char>(f.size > 1 ? 0xFF : 0),
+                                   static_cast<unsigned char>(f.size > 2 ? 0xFF : 0),
+                                   static_cast<unsigned char>(f.size > 3 ? 0xFF : 0)};
+    std::memcpy(&f.word, f.bytes, 4);
+    std::memcpy(&f.mask, ones, 4);
+    f.word &= f.mask;
   }
   if (t.doubleByte) {
     t.pairChar.assign(sys.pairs.size(), kNotAPair);
@@ -178,6 +194,13 @@ void CodePage::build(Tables& t) {
         continue;
       t.pairChar[at] = own[256 + at] ? c : kTwin;
     }
+    t.pairUtf8.assign(t.pairChar.size(), 0);
+    for (std::size_t at = 0; at < t.pairChar.size(); ++at)
+      if (t.pairChar[at] != kNotAPair && t.pairChar[at] != kTwin) {
+        char form[4] = {};
+        writeUtf8(form, t.pairChar[at]);
+        std::memcpy(&t.pairUtf8[at], form, 4);
+      }
   }
 
   // Characters to bytes.
@@ -195,6 +218,7 @@ void CodePage::build(Tables& t) {
       t.blocks.back().fill(0);
     }
     t.blocks[block][c & 0xFF] = bytes;
+    if (c < t.low.size()) t.low[c] = bytes;
   }
 
   t.asciiBelow80 = true;
@@ -209,10 +233,19 @@ void CodePage::build(Tables& t) {
 
 // --- Bytes to Unicode ---------------------------------------------------------------------------
 
+namespace {
+
+// The length of the UTF-8 form whose first byte is `b`.
+inline std::size_t formLength(unsigned char b) {
+  return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
+}  // namespace
+
 void CodePage::appendUtf8(std::string& out, std::string_view bytes) const {
   const Tables& t = *t_;
   if (t.doubleByte || !t.asciiBelow80) {
-    appendUtf8Slowly(out, bytes);
+    appendPairsAsUtf8(out, bytes);
     return;
   }
   const std::size_t old = out.size();
@@ -233,11 +266,35 @@ void CodePage::appendUtf8(std::string& out, std::string_view bytes) const {
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
-void CodePage::appendUtf8Slowly(std::string& out, std::string_view bytes) const {
+void CodePage::appendPairsAsUtf8(std::string& out, std::string_view bytes) const {
+  const Tables& t = *t_;
   const std::size_t old = out.size();
-  out.resize(old + 4 * bytes.size());
+  out.resize(old + 4 * bytes.size() + 4);
   char* o = out.data() + old;
-  forEachCharacter(bytes, [&](char32_t c, std::string_view) { o += writeUtf8(o, c); });
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const Tables::Form& f = t.byteUtf8[p[i]];
+    if (t.byteChar[p[i]] != kLead) {
+      std::memcpy(o, f.bytes, 4);
+      o += f.size;
+      ++i;
+      continue;
+    }
+    const std::size_t at = i + 1 < n ? static_cast<std::size_t>(p[i] - 0x80) << 8 | p[i + 1] : 0;
+    const char32_t c = i + 1 < n ? t.pairChar[at] : kNotAPair;
+    if (c == kNotAPair || c == kTwin) {
+      // A stand-in for the lead byte; a twin's trail byte gets its own.
+      std::memcpy(o, f.bytes, 4);
+      o += f.size;
+      if (c == kTwin) o += writeUtf8(o, standIn(p[i + 1]));
+      i += c == kTwin ? 2 : 1;
+      continue;
+    }
+    std::memcpy(o, &t.pairUtf8[at], 4);
+    o += formLength(static_cast<unsigned char>(*o));
+    i += 2;
+  }
   out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
@@ -257,24 +314,18 @@ std::size_t CodePage::writeUtf16(char16_t* out, std::string_view bytes) const {
 bool CodePage::sameAsUtf8(std::string_view bytes, std::string_view utf8) const {
   const Tables& t = *t_;
   if (utf8.size() < bytes.size()) return false;
+  if (t.doubleByte || !t.asciiBelow80) return samePairsAsUtf8(bytes, utf8);
   const char* a = bytes.data();
   const char* b = utf8.data();
   std::size_t n = bytes.size(), m = utf8.size();
-  if (t.doubleByte || !t.asciiBelow80) {
-    bool same = true;
-    forEachCharacter(bytes, [&](char32_t c, std::string_view) {
-      if (!same) return;
-      char form[4];
-      const std::size_t k = writeUtf8(form, c);
-      same = m >= k && std::memcmp(form, b, k) == 0;
-      b += k, m -= k;
-    });
-    return same && m == 0;
-  }
   const bool blocks = t.latin1Above9F && latin1::haveBlocks();
   while (n > 0) {
     if (blocks && n >= 8 && m >= 16) {
-      if (!latin1::sameAsUtf8Blocks(a, n, b, m)) return false;
+      // Through copies: the locals' addresses are never taken (see writeFromUtf8).
+      const char *a2 = a, *b2 = b;
+      std::size_t n2 = n, m2 = m;
+      if (!latin1::sameAsUtf8Blocks(a2, n2, b2, m2)) return false;
+      a = a2, b = b2, n = n2, m = m2;
       if (n == 0) break;
     }
 #if defined(__SSE2__)
@@ -292,10 +343,88 @@ bool CodePage::sameAsUtf8(std::string_view bytes, std::string_view utf8) const {
       a += k, b += k, n -= k, m -= k;
     }
 #endif
-    const Tables::Form& f = t.byteUtf8[static_cast<unsigned char>(*a)];
-    if (m < f.size || std::memcmp(b, f.bytes, f.size) != 0) return false;
-    b += f.size, m -= f.size;
-    ++a, --n;
+    // Then each byte against its form, a word at a time while the UTF-8 has four bytes, up to
+    // sixteen bytes before the next look for ASCII.
+    for (const char* end = a + std::min<std::size_t>(n, 16); a < end; ++a, --n) {
+      const Tables::Form& f = t.byteUtf8[static_cast<unsigned char>(*a)];
+      if (m >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, b, 4);
+        if ((w & f.mask) != f.word) return false;
+      } else if (m < f.size || std::memcmp(b, f.bytes, f.size) != 0) {
+        return false;
+      }
+      b += f.size, m -= f.size;
+    }
+  }
+  return m == 0;
+}
+
+bool CodePage::samePairsAsUtf8(std::string_view bytes, std::string_view utf8) const {
+  const Tables& t = *t_;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const char* b = utf8.data();
+  std::size_t m = utf8.size();
+  // The word of a form against the UTF-8 at b, moving past it.
+  const auto same = [&](std::uint32_t word, std::size_t size) {
+    if (m < size) return false;
+    if (m >= 4) {
+      std::uint32_t w;
+      std::memcpy(&w, b, 4);
+      const std::uint32_t mask = size == 4 ? 0xFFFFFFFFu : ((1u << (8 * size)) - 1);
+      if (std::endian::native == std::endian::little ? (w & mask) != word
+                                                     : std::memcmp(&w, &word, size) != 0)
+        return false;
+    } else if (std::memcmp(b, &word, size) != 0) {
+      return false;
+    }
+    b += size, m -= size;
+    return true;
+  };
+  static constexpr std::uint32_t kMasks[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+  for (std::size_t i = 0; i < n;) {
+    // The units of their own (ASCII, single bytes, pairs) with no branch on which, each form
+    // compared a word at a time; a lead byte without its pair, or a twin, stops the run.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (t.doubleByte && i + 1 < n && m >= 4) {
+        const unsigned char c0 = p[i];
+        const bool lead = t.byteChar[c0] == kLead;
+        const std::size_t at = lead ? static_cast<std::size_t>(c0 & 0x7F) << 8 | p[i + 1] : 0;
+        const char32_t pc = t.pairChar[at];
+        if (lead && (pc == kNotAPair || pc == kTwin)) break;
+        const std::uint32_t word = lead ? t.pairUtf8[at] : t.byteUtf8[c0].word;
+        const std::size_t size = formLength(static_cast<unsigned char>(word));
+        std::uint32_t w;
+        std::memcpy(&w, b, 4);
+        if ((w & kMasks[size]) != word) return false;
+        b += size, m -= size, i += lead ? 2 : 1;
+      }
+      if (i >= n) break;
+    }
+    const unsigned char c0 = p[i];
+    if (c0 < 0x80 && t.asciiBelow80) {
+      if (m == 0 || *b != static_cast<char>(c0)) return false;
+      ++b, --m, ++i;
+      continue;
+    }
+    const Tables::Form& f = t.byteUtf8[c0];
+    const std::size_t at = i + 1 < n ? static_cast<std::size_t>(c0 - 0x80) << 8 | p[i + 1] : 0;
+    const char32_t c = t.byteChar[c0] != kLead ? 0 : i + 1 < n ? t.pairChar[at] : kNotAPair;
+    if (t.byteChar[c0] != kLead || c == kNotAPair || c == kTwin) {
+      if (!same(f.word, f.size)) return false;
+      if (c == kTwin) {  // the trail byte's stand-in
+        char form[4];
+        writeUtf8(form, standIn(p[i + 1]));
+        if (m < 4 || std::memcmp(b, form, 4) != 0) return false;
+        b += 4, m -= 4;
+      }
+      i += c == kTwin ? 2 : 1;
+      continue;
+    }
+    const std::uint32_t word = t.pairUtf8[at];
+    if (!same(word, formLength(static_cast<unsigned char>(word)))) return false;
+    i += 2;
   }
   return m == 0;
 }
@@ -316,15 +445,23 @@ std::size_t CodePage::encode(char32_t c, char* out) const {
   return e == 0 ? 0 : putEncoding(out, e);
 }
 
-bool CodePage::writeFromUtf8(char*& out, std::string_view utf8, Utf8Fault& fault) const {
+bool CodePage::writeFromUtf8(char*& outAt, std::string_view utf8, Utf8Fault& fault) const {
   const Tables& t = *t_;
+  // Where the loop writes, what is left and where it reads are locals whose address is never
+  // taken: bytes written through `out` could otherwise be the caller's pointer or the count, and
+  // each would be read again from memory after every byte.
+  char* out = outAt;
   const char* p = utf8.data();
   std::size_t n = utf8.size();
   const bool ascii = t.asciiBelow80;
   const bool blocks = t.latin1Above9F && latin1::haveBlocks();
   while (n > 0) {
     if (blocks && n >= 8) {
-      latin1::writeFromUtf8Blocks(out, p, n);
+      char* o = out;
+      const char* q = p;
+      std::size_t left = n;
+      latin1::writeFromUtf8Blocks(o, q, left);
+      out = o, p = q, n = left;
       if (n == 0) break;
     }
 #if defined(__SSE2__)
@@ -342,33 +479,84 @@ bool CodePage::writeFromUtf8(char*& out, std::string_view utf8, Utf8Fault& fault
       p += k, out += k, n -= k;
     }
 #endif
-    if (ascii && static_cast<unsigned char>(*p) < 0x80) {
-      *out++ = *p++;
-      --n;
-      continue;
-    }
-    // Two-byte forms (Latin, Greek, Cyrillic, Hebrew, Arabic letters) read at a glance.
-    if (n >= 2) {
-      if (const char32_t c = twoByteCharacter(p); c != 0) {
-        if (const std::uint32_t e = t.blocks[t.blockOf[c >> 8]][c & 0xFF]; e != 0) {
-          out += putEncoding(out, e);
-          p += 2, n -= 2;
-          continue;
-        }
+    if (!t.doubleByte) {
+      // Then ASCII and the two-byte forms of characters that are one byte each (Cyrillic, Greek,
+      // Hebrew, Arabic letters and the spaces between them) with no branch on which is which.
+      // Anything else stops the run.
+      while (n >= 2) {
+        const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]);
+        const bool one = b0 < 0x80;
+        const std::uint32_t e = t.low[one ? b0 : (b0 & 0x1Fu) << 6 | (b1 & 0x3Fu)];
+        const bool twoByteForm = static_cast<unsigned>(b0 - 0xC2) < 30u && (b1 & 0xC0) == 0x80;
+        if (!(one || twoByteForm) || e >> 24 != 1) break;
+        *out++ = static_cast<char>(e);
+        const std::size_t size = one ? 1 : 2;
+        p += size, n -= size;
+      }
+    } else {
+      // Then the forms of one to three bytes (the Basic Multilingual Plane: letters of every
+      // script and the spaces between them) with no branch on their length: in a text of letters
+      // and spaces the lengths alternate too often for a guess to pay. A malformed form, one of
+      // four bytes or a character the code page lacks stops the run.
+      while (n >= 3) {
+        const auto b0 = static_cast<unsigned char>(p[0]), b1 = static_cast<unsigned char>(p[1]),
+                   b2 = static_cast<unsigned char>(p[2]);
+        const unsigned length = 1u + (b0 >= 0xC0) + (b0 >= 0xE0);
+        const char32_t c = length == 1   ? b0
+                           : length == 2 ? (b0 & 0x1Fu) << 6 | (b1 & 0x3Fu)
+                                         : (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+        const std::uint32_t e = t.blocks[t.blockOf[c >> 8]][c & 0xFF];
+        const bool wellFormed = (b0 < 0x80) | ((b0 - 0xC2u) < 30u && (b1 & 0xC0) == 0x80) |
+                                ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
+                                 (b2 & 0xC0) == 0x80 && c >= 0x800 && (c < 0xD800 || c > 0xDFFF));
+        if (!wellFormed || e == 0) break;
+        out[0] = static_cast<char>(e);
+        out[1] = static_cast<char>(e >> 8);
+        out[2] = static_cast<char>(e >> 16);
+        out += e >> 24;
+        p += length, n -= length;
       }
     }
-    std::size_t i = static_cast<std::size_t>(p - utf8.data());
-    const std::size_t start = i;
-    const char32_t c = decodeUtf8(utf8, i);
-    const std::uint32_t e = c == kBadUtf8 ? 0 : encoding(c);
-    if (e == 0) {
-      fault = {start, c};
-      return false;
+    // Then a character at a time, up to sixteen bytes before the next look for ASCII.
+    for (const char* end = p + std::min<std::size_t>(n, 16); p < end;) {
+      const auto b0 = static_cast<unsigned char>(*p);
+      if (ascii && b0 < 0x80) {
+        *out++ = *p++;
+        --n;
+        continue;
+      }
+      // Two-byte forms (Latin, Greek, Cyrillic, Hebrew, Arabic letters) and three-byte ones
+      // (the rest of the Basic Multilingual Plane: kana, kanji, hangul) read at a glance.
+      std::uint32_t e = 0;
+      std::size_t size = 0;
+      if (n >= 2) {
+        if (const char32_t c = twoByteCharacter(p); c != 0) {
+          e = t.low[c];
+          size = 2;
+        } else if (n >= 3) {
+          if (const char32_t c3 = threeByteCharacter(p); c3 != 0) {
+            e = t.blocks[t.blockOf[c3 >> 8]][c3 & 0xFF];
+            size = 3;
+          }
+        }
+      }
+      if (e == 0) {
+        std::size_t i = static_cast<std::size_t>(p - utf8.data());
+        const std::size_t start = i;
+        const char32_t c = decodeUtf8(utf8, i);
+        e = c == kBadUtf8 ? 0 : encoding(c);
+        if (e == 0) {
+          fault = {start, c};
+          outAt = out;
+          return false;
+        }
+        size = i - start;
+      }
+      out += putEncoding(out, e);
+      p += size, n -= size;
     }
-    out += putEncoding(out, e);
-    p = utf8.data() + i;
-    n = utf8.size() - i;
   }
+  outAt = out;
   return true;
 }
 

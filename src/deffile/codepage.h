@@ -108,7 +108,8 @@ class CodePage {
   // when the code page lacks it.
   std::uint32_t encoding(char32_t c) const;
   void build(Tables& t);
-  void appendUtf8Slowly(std::string& out, std::string_view bytes) const;
+  void appendPairsAsUtf8(std::string& out, std::string_view bytes) const;
+  bool samePairsAsUtf8(std::string_view bytes, std::string_view utf8) const;
 
   struct Tables {
     int number = 0;
@@ -119,15 +120,23 @@ class CodePage {
     bool latin1Above9F = false;
     // The character of each byte alone: its own, a stand-in, or kLead.
     std::array<char32_t, 256> byteChar{};
-    // Its UTF-8 form (a lead byte: its stand-in's).
+    // Its UTF-8 form (a lead byte: its stand-in's), also as the word its bytes make (in memory
+    // order) and the mask of its bytes in a word, to compare four bytes at once.
     struct Form {
       char bytes[4];
       std::uint8_t size;
+      std::uint32_t word;
+      std::uint32_t mask;
     };
     std::array<Form, 256> byteUtf8{};
-    // The character of each pair at (lead - 0x80) * 256 + trail: its own, kTwin, or kNotAPair.
+    // The character of each pair at (lead - 0x80) * 256 + trail: its own, kTwin, or kNotAPair;
+    // and the word of its UTF-8 form (its length told by its first byte).
     std::vector<char32_t> pairChar;
-    // encoding() of U+0000..U+FFFF in blocks of 256 (block 0 is empty), of the rest sorted.
+    std::vector<std::uint32_t> pairUtf8;
+    // encoding() of U+0000..U+07FF (the two-byte forms: Latin, Greek, Cyrillic, Hebrew, Arabic
+    // letters) at a glance, of U+0000..U+FFFF in blocks of 256 (block 0 is empty), of the rest
+    // sorted.
+    std::array<std::uint32_t, 0x800> low{};
     std::array<std::uint16_t, 256> blockOf{};
     std::vector<std::array<std::uint32_t, 256>> blocks;
     std::vector<std::pair<char32_t, std::uint32_t>> beyondBmp;

@@ -296,19 +296,31 @@ TEST(CodePage, SameAsUtf8IsExactlyTheEncoding) {
   EXPECT_EQ(fault.at, 20u);
 }
 
-// The conversions take texts of ASCII and letters in blocks where the processor and the code
-// page allow, and everything else a character at a time; both ways must give what a plain reading
-// of one character at a time gives, wherever in a block a form starts or is cut.
-TEST(CodePage, BlocksAgreeWithOneCharacterAtATime) {
-  // Code page bytes on every kind of form: mostly ASCII and letters (two bytes), now and then a
-  // control or a byte of 0x80..0x9F (two or three bytes, or undefined).
-  const std::string common = "aZ 0~\xa0\xbf\xc0\xe9\xff", rare = "\x01\x15\x7f\x80\x81\x85\x8d\x9f";
+// The conversions take texts of ASCII and letters in blocks or in runs without a branch on each
+// form's length where the processor and the code page allow, and everything else a character at
+// a time; both ways must give what a plain reading of one character at a time gives, wherever a
+// form starts or is cut.
+TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
+  // Code page texts of every kind of form: mostly ASCII and letters (two or three bytes in
+  // UTF-8), now and then a control, a byte with no character or a typographic character.
+  struct Pieces {
+    int page;
+    std::vector<std::string> common, rare;
+  } pages[] = {
+      {1252,
+       {"a", "Z", " ", "0", "~", "\xa0", "\xbf", "\xc0", "\xe9", "\xff"},
+       {"\x01", "\x15", "\x7f", "\x80", "\x81", "\x85", "\x8d", "\x9f"}},
+      {1251, {"a", " ", "\xc0", "\xe9", "\xff", "\xa8", "\xb8"}, {"\x01", "\x85", "\x88", "\x98"}},
+      {932,
+       {"a", " ", "\x82\xa0", "\x83\x5c", "\x93\xc7", "\xb1", "\x81\x40"},
+       {"\x01", "\x80", "\x87\x90", "\x82", "\xfa\x54", "\xa0"}},
+  };
   // UTF-8 pieces that no code page text gives: characters it lacks, malformed sequences.
   const std::vector<std::string> foreign = {
-      "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82", "\xf0\x9f\x98\x80",
-      "\xc0\x80", "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80"};
-  for (int number : {1252, 1251}) {
-    const CodePage& cp = page(number);
+      "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82",     "\xf0\x9f\x98\x80", "\xc0\x80",
+      "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80", "\xea\xb0\x80",     "\xe0\x80\xaf"};
+  for (const Pieces& pieces : pages) {
+    const CodePage& cp = page(pieces.page);
     // One character at a time.
     const auto plain = [&](std::string_view utf8, std::string& out, Utf8Fault& fault) {
       for (std::size_t i = 0; i < utf8.size();) {
@@ -326,9 +338,10 @@ TEST(CodePage, BlocksAgreeWithOneCharacterAtATime) {
     };
     std::mt19937 rng(42);
     for (int round = 0; round < 20000; ++round) {
-      std::string bytes(rng() % 70, '\0');
-      for (char& b : bytes)
-        b = rng() % 16 ? common[rng() % common.size()] : rare[rng() % rare.size()];
+      std::string bytes;
+      for (std::size_t k = rng() % 50; k > 0; --k)
+        bytes += rng() % 16 ? pieces.common[rng() % pieces.common.size()]
+                            : pieces.rare[rng() % pieces.rare.size()];
       const std::string utf8 = cp.toUtf8(bytes);
       ASSERT_TRUE(cp.sameAsUtf8(bytes, utf8)) << round;
       ASSERT_EQ(cp.fromUtf8(utf8), bytes) << round;
@@ -343,13 +356,13 @@ TEST(CodePage, BlocksAgreeWithOneCharacterAtATime) {
       std::string want, got;
       Utf8Fault wantFault, fault;
       const bool wantOk = plain(other, want, wantFault);
-      ASSERT_EQ(cp.appendFromUtf8(got, other, fault), wantOk) << round;
-      ASSERT_EQ(got, want) << round;  // up to the fault, if any
+      ASSERT_EQ(cp.appendFromUtf8(got, other, fault), wantOk) << pieces.page << " " << round;
+      ASSERT_EQ(got, want) << pieces.page << " " << round;  // up to the fault, if any
       if (!wantOk) {
         ASSERT_EQ(fault.at, wantFault.at) << round;
         ASSERT_EQ(fault.character, wantFault.character) << round;
       }
-      ASSERT_EQ(cp.sameAsUtf8(bytes, other), other == utf8) << round;
+      ASSERT_EQ(cp.sameAsUtf8(bytes, other), other == utf8) << pieces.page << " " << round;
     }
   }
 }
