@@ -266,10 +266,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      if (run.run_type == Run::RT_Iteration)
+      const auto cpu = run.counters.find("cpu_ms");
+      if (run.run_type == Run::RT_Iteration) {
         times_[name].push_back(perIteration);
-      else if (run.aggregate_name == "median")
+        if (cpu != run.counters.end()) times_[name + "/cpu"].push_back(cpu->second.value);
+      } else if (run.aggregate_name == "median") {
         medians_[name] = perIteration;
+        if (cpu != run.counters.end()) medians_[name + "/cpu"] = cpu->second.value;
+      }
     }
   }
 
@@ -279,14 +283,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("load, baseline in large pages", "BM_Load", "BM_LoadBaselineLargePages");
     ratio("save", "BM_Save", "BM_SaveBaselineSynced");
     ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
-    // The PO bridge beside the load of its table, each code page, in a fresh process.
-    for (const char* codePage : {"1252", "1251", "932"}) {
-      const std::string args = std::string("/cp:") + codePage + "/fresh:1";
-      ratio(("export-po, windows-" + std::string(codePage)).c_str(), "BM_PoExport" + args,
-            "BM_PoLoadOfTheSource" + args);
-      ratio(("import-po, windows-" + std::string(codePage)).c_str(), "BM_PoImport" + args,
-            "BM_PoLoadOfTheSource" + args);
-    }
+    // The PO bridge beside the load of its table, each code page, in a fresh process: in wall
+    // time, and in the processor time the child was given (what it would take alone on a
+    // machine others share).
+    for (const char* codePage : {"1252", "1251", "932"})
+      for (const char* time : {"", "/cpu"}) {
+        const std::string args = std::string("/cp:") + codePage + "/fresh:1";
+        const std::string what =
+            std::string(*time ? "processor time of " : "") + "%s, windows-" + codePage;
+        char label[96];
+        std::snprintf(label, sizeof label, what.c_str(), "export-po");
+        ratio(label, "BM_PoExport" + args + time, "BM_PoLoadOfTheSource" + args + time);
+        std::snprintf(label, sizeof label, what.c_str(), "import-po");
+        ratio(label, "BM_PoImport" + args + time, "BM_PoLoadOfTheSource" + args + time);
+      }
   }
 
  private:

@@ -170,7 +170,7 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
     op();
   };
-  double faults = 0;
+  double faults = 0, cpu = 0;
   for (auto _ : state) {
     const benchsupport::ChildRun run =
         benchsupport::runInChild(fresh ? std::function<void()>() : firstRun, op);
@@ -180,8 +180,12 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
     }
     state.SetIterationTime(run.seconds);
     faults += run.faults;
+    cpu += run.cpuSeconds;
   }
   state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  // The processor time the child was given, in milliseconds: on a machine others share, what
+  // the work would take alone (the wall time counts their turns too).
+  state.counters["cpu_ms"] = benchmark::Counter(1000 * cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PoLoadOfTheSource(benchmark::State& state) {
