@@ -45,7 +45,10 @@ const benchsupport::ScratchFolder& folder() {
 // (kana and kanji, two bytes each, some with a backslash as their trail byte).
 std::vector<std::string> gameTexts(int codePage, std::uint32_t seed, const char* prefix) {
   static const char accented[] = "\xe9\xe8\xe0\xe7\xf4\xfc\xdf\xf1";
-  static const char* const specials[] = {"\"", "\\", "\x85", "\x93", "\x94", "\x80", "'", "%d"};
+  // Quotes, a backslash, "%d", and typographic characters (…, “, ” and € in windows-1252; …, “,
+  // ” and Ђ in windows-1251). In windows-932 those bytes start pairs, so its texts take the
+  // ASCII ones alone.
+  static const char* const specials[] = {"\"", "\\", "'", "%d", "\x85", "\x93", "\x94", "\x80"};
   // Japanese letters: hiragana, katakana (ソ, 0x83 0x5C, among them) and kanji (表, 0x95 0x5C).
   static const std::vector<std::string> japanese = [] {
     const deffile::CodePage cp(932);
@@ -89,10 +92,7 @@ std::vector<std::string> gameTexts(int codePage, std::uint32_t seed, const char*
         room = put(piece);
       }
       const int p = pick(rng);
-      // windows-1251 has no character at 0x80 and 0x93: its special characters are ASCII.
-      if (room)
-        room =
-            put(p < 3 ? (codePage == 1252 ? specials[eight(rng)] : specials[eight(rng) % 2]) : " ");
+      if (room) room = put(p < 3 ? specials[codePage == 932 ? eight(rng) % 4 : eight(rng)] : " ");
     }
     // Cut short by a character that did not fit: filled up with ASCII letters to its length.
     while (t.size() < want) t += static_cast<char>(letter(rng));
