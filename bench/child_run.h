@@ -14,10 +14,12 @@
 
 namespace benchsupport {
 
-// What the child reports: the seconds `work` took (-1 when it failed, with the error), and the
-// page faults meanwhile.
+// What the child reports: the seconds `work` took (-1 when it failed, with the error), the
+// processor seconds it was given meanwhile (user and system: on a machine others share, the time
+// it would take alone), and its page faults.
 struct ChildRun {
   double seconds = -1;
+  double cpuSeconds = 0;
   double faults = 0;
   char error[120] = {};
 };
@@ -30,6 +32,14 @@ inline ChildRun runInChild(const std::function<void()>& prepare,
     ::getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_minflt);
   };
+  const auto cpu = [] {
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    const auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+  };
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
@@ -38,11 +48,12 @@ inline ChildRun runInChild(const std::function<void()>& prepare,
     ChildRun report;
     try {
       if (prepare) prepare();
-      const double before = faults();
+      const double before = faults(), cpuBefore = cpu();
       const auto start = std::chrono::steady_clock::now();
       work();
       report.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      report.cpuSeconds = cpu() - cpuBefore;
       report.faults = faults() - before;
     } catch (const std::exception& e) {
       std::snprintf(report.error, sizeof report.error, "%s", e.what());

@@ -4,7 +4,8 @@
 // save. Every load, save and baseline runs in a child process forked for
 // it and timed there, so each starts as in a fresh process: no memory that an earlier iteration
 // left with the allocator, no pages already mapped. At the end the ratios to the baselines are
-// printed (with --benchmark_repetitions=N, the median of N runs and their range).
+// printed (with --benchmark_repetitions=N, the median of N runs and their range), and those of
+// export-po and import-po to the load of their table in each code page (deffile_po_bench.cpp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -282,10 +283,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations <= 0) continue;
       const double perIteration = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.run_name.function_name].push_back(perIteration);
-      else if (run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = perIteration;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      const auto cpu = run.counters.find("cpu_ms");
+      if (run.run_type == Run::RT_Iteration) {
+        times_[name].push_back(perIteration);
+        if (cpu != run.counters.end()) times_[name + "/cpu"].push_back(cpu->second.value);
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = perIteration;
+        if (cpu != run.counters.end()) medians_[name + "/cpu"] = cpu->second.value;
+      }
     }
   }
 
@@ -295,6 +302,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("load, baseline in large pages", "BM_Load", "BM_LoadBaselineLargePages");
     ratio("save", "BM_Save", "BM_SaveBaselineSynced");
     ratio("save, unsynced baseline", "BM_Save", "BM_SaveBaseline");
+    // The PO bridge beside the load of its table, each code page, in a fresh process: in wall
+    // time, and in the processor time the child was given (what it would take alone on a
+    // machine others share).
+    for (const char* codePage : {"1252", "1251", "932"})
+      for (const char* time : {"", "/cpu"}) {
+        const std::string args = std::string("/cp:") + codePage + "/fresh:1";
+        const std::string what =
+            std::string(*time ? "processor time of " : "") + "%s, windows-" + codePage;
+        char label[96];
+        std::snprintf(label, sizeof label, what.c_str(), "export-po");
+        ratio(label, "BM_PoExport" + args + time, "BM_PoLoadOfTheSource" + args + time);
+        std::snprintf(label, sizeof label, what.c_str(), "import-po");
+        ratio(label, "BM_PoImport" + args + time, "BM_PoLoadOfTheSource" + args + time);
+      }
   }
 
  private:

@@ -1,7 +1,9 @@
 // The PO bridge on the largest table: export and import of 65,535 entries, each beside the
-// load of the same file (both run a load first, so the load is their yardstick). The files go
-// to a memory file system where there is one, so that the disk's sync time, which every save
-// pays alike, doesn't drown the work measured.
+// load of the same file (both run a load first, so the load is their yardstick), for a Western
+// table (windows-1252), a Russian one (windows-1251) and a Japanese one (windows-932, a
+// double-byte code page). The export and the import build their code page's tables as a command
+// does. The files go to a memory file system where there is one, so that the disk's sync time,
+// which every save pays alike, doesn't drown the work measured.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -10,13 +12,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_run.h"
 #include "deffile/bytefile.h"
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "po.h"
 #include "scratch_folder.h"
@@ -34,26 +39,63 @@ const benchsupport::ScratchFolder& folder() {
   return f;
 }
 
-// Texts as a game's table holds them: words of 2 to 9 letters, some accented, now and then a
-// quote, a backslash or a typographic character, 0 to 200 bytes long.
-std::vector<std::string> gameTexts(std::uint32_t seed, const char* prefix) {
+// Texts as a game's table holds them: words of 2 to 9 letters, now and then a quote, a
+// backslash or a typographic character, 0 to 200 bytes long, in the code page `codePage`:
+// Western (some letters accented), Russian (Cyrillic letters, bytes 0xC0..0xFF) or Japanese
+// (kana and kanji, two bytes each, some with a backslash as their trail byte).
+std::vector<std::string> gameTexts(int codePage, std::uint32_t seed, const char* prefix) {
   static const char accented[] = "\xe9\xe8\xe0\xe7\xf4\xfc\xdf\xf1";
-  static const char* const specials[] = {"\"", "\\", "\x85", "\x93", "\x94", "\x80", "'", "%d"};
+  // Quotes, a backslash, "%d", and typographic characters (…, “, ” and € in windows-1252; …, “,
+  // ” and Ђ in windows-1251). In windows-932 those bytes start pairs, so its texts take the
+  // ASCII ones alone.
+  static const char* const specials[] = {"\"", "\\", "'", "%d", "\x85", "\x93", "\x94", "\x80"};
+  // Japanese letters: hiragana, katakana (ソ, 0x83 0x5C, among them) and kanji (表, 0x95 0x5C).
+  static const std::vector<std::string> japanese = [] {
+    const deffile::CodePage cp(932);
+    std::vector<std::string> out;
+    const auto add = [&](char32_t from, char32_t to) {
+      for (char32_t c = from; c <= to; ++c) {
+        char bytes[3];
+        if (cp.encode(c, bytes) == 2) out.emplace_back(bytes, 2);
+      }
+    };
+    add(0x3041, 0x3093);
+    add(0x30A1, 0x30F3);
+    add(0x4E00, 0x4FFF);
+    add(0x8868, 0x8868);
+    return out;
+  }();
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> length(0, 200), wordLength(2, 9), letter('a', 'z'),
-      pick(0, 99), eight(0, 7);
+      cyrillic(0xC0, 0xFF), pick(0, 99), eight(0, 7);
+  std::uniform_int_distribution<std::size_t> kana(0, japanese.size() - 1);
   std::vector<std::string> texts(kEntries);
   for (int i = 0; i < kEntries - 1; ++i) {
     std::string& t = texts[static_cast<std::size_t>(i)];
     const std::size_t want = static_cast<std::size_t>(length(rng));
-    if (want > 0) t = prefix;
-    while (t.size() < want) {
-      for (int k = wordLength(rng); k > 0; --k)
-        t += pick(rng) < 6 ? accented[eight(rng)] : static_cast<char>(letter(rng));
+    // Whole characters, as long as they fit.
+    const auto put = [&](std::string_view piece) {
+      if (t.size() + piece.size() > want) return false;
+      t += piece;
+      return true;
+    };
+    if (want > 0) put(prefix);
+    for (bool room = want > 0; room;) {
+      for (int k = wordLength(rng); k > 0 && room; --k) {
+        std::string piece;
+        if (codePage == 932)
+          piece = japanese[kana(rng)];
+        else if (codePage == 1251)
+          piece = static_cast<char>(cyrillic(rng));
+        else
+          piece = pick(rng) < 6 ? accented[eight(rng)] : static_cast<char>(letter(rng));
+        room = put(piece);
+      }
       const int p = pick(rng);
-      t += p < 3 ? specials[eight(rng)] : " ";
+      if (room) room = put(p < 3 ? specials[codePage == 932 ? eight(rng) % 4 : eight(rng)] : " ");
     }
-    t.resize(want);
+    // Cut short by a character that did not fit: filled up with ASCII letters to its length.
+    while (t.size() < want) t += static_cast<char>(letter(rng));
   }
   texts.back() = "EndOfFile!";
   return texts;
@@ -85,46 +127,50 @@ void writeFile(const std::string& path, const std::string& bytes) {
   deffile::replaceFile(path, [&](deffile::OutputFile& f) { f.write(bytes.data(), bytes.size()); });
 }
 
-// The source table, its translation, and the PO file that carries the translation.
+// The source table, its translation, and the PO file that carries the translation, in one code
+// page.
 struct Files {
   std::string source, translation, po;
   std::int64_t sourceBytes = 0, poBytes = 0;
 };
 
-const Files& files() {
-  static const Files f = [] {
-    Files out;
-    out.source = folder().file("en.def");
-    out.translation = folder().file("fr.def");
-    out.po = folder().file("fr.po");
-    const std::string en = tableBytes(gameTexts(20240601, "")),
-                      fr = tableBytes(gameTexts(7, "Le "));
-    writeFile(out.source, en);
-    writeFile(out.translation, fr);
-    deftool::exportPo(out.source, out.po, {out.translation, "fr"});
-    out.sourceBytes = static_cast<std::int64_t>(en.size());
+const Files& files(int codePage) {
+  static std::map<int, Files> all;
+  auto [it, made] = all.try_emplace(codePage);
+  if (made) {
+    Files& out = it->second;
+    const std::string name = std::to_string(codePage);
+    out.source = folder().file("source-" + name + ".def");
+    out.translation = folder().file("translation-" + name + ".def");
+    out.po = folder().file("translation-" + name + ".po");
+    const std::string source = tableBytes(gameTexts(codePage, 20240601, "")),
+                      translation = tableBytes(gameTexts(codePage, 7, "Le "));
+    writeFile(out.source, source);
+    writeFile(out.translation, translation);
+    deftool::exportPo(out.source, out.po, {out.translation, "xx"}, deffile::CodePage(codePage));
+    out.sourceBytes = static_cast<std::int64_t>(source.size());
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
-    return out;
-  }();
+  }
   // What making the files took goes back to the system, so that a child process starts with
   // nothing of it to copy on write.
   ::malloc_trim(0);
-  return f;
+  return it->second;
 }
 
 // Runs `op` in a child process per iteration and takes the time of one run there. Fresh
 // (argument 1): the first run, which starts with the memory a new process has and pays for every
 // page it touches, as a deftool command does. Warm (0): a second run, on the memory the first
-// one gave back and the child keeps, so that only the work itself is timed.
+// one gave back and the child keeps, so that only the work itself is timed. The code page is
+// argument 0.
 void measure(benchmark::State& state, const std::function<void()>& op) {
-  const bool fresh = state.range(0) != 0;
+  const bool fresh = state.range(1) != 0;
   const auto firstRun = [&] {
     // Freed memory stays with the process for the next run (all of it fits under these).
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
     op();
   };
-  double faults = 0;
+  double faults = 0, cpu = 0;
   for (auto _ : state) {
     const benchsupport::ChildRun run =
         benchsupport::runInChild(fresh ? std::function<void()>() : firstRun, op);
@@ -134,12 +180,16 @@ void measure(benchmark::State& state, const std::function<void()>& op) {
     }
     state.SetIterationTime(run.seconds);
     faults += run.faults;
+    cpu += run.cpuSeconds;
   }
   state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  // The processor time the child was given, in milliseconds: on a machine others share, what
+  // the work would take alone (the wall time counts their turns too).
+  state.counters["cpu_ms"] = benchmark::Counter(1000 * cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PoLoadOfTheSource(benchmark::State& state) {
-  const Files& f = files();
+  const Files& f = files(static_cast<int>(state.range(0)));
   measure(state, [&] {
     deffile::MemoryTable table;
     deffile::NullProgress progress;
@@ -151,19 +201,21 @@ void BM_PoLoadOfTheSource(benchmark::State& state) {
 }
 
 void BM_PoExport(benchmark::State& state) {
-  const Files& f = files();
+  const int codePage = static_cast<int>(state.range(0));
+  const Files& f = files(codePage);
   const std::string out = folder().file("export.po");
-  measure(state, [&] { deftool::exportPo(f.source, out, {}); });
+  measure(state, [&] { deftool::exportPo(f.source, out, {}, deffile::CodePage(codePage)); });
   state.counters["po_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.SetBytesProcessed(state.iterations() * f.sourceBytes);
 }
 
 // Every entry translated: each takes its msgstr, checked through the code page.
 void BM_PoImport(benchmark::State& state) {
-  const Files& f = files();
+  const int codePage = static_cast<int>(state.range(0));
+  const Files& f = files(codePage);
   const std::string out = folder().file("import.def");
   measure(state, [&] {
-    const deftool::ImportCounts counts = deftool::importPo(f.source, f.po, out);
+    const deftool::ImportCounts counts = deftool::importPo(f.source, f.po, out, {codePage, 1252});
     // The end marker and the texts that came out empty are not translated.
     if (counts.translated < kEntries - 2000 || counts.notInTable != 0)
       throw std::runtime_error("wrong import");
@@ -172,9 +224,25 @@ void BM_PoImport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.sourceBytes);
 }
 
-// The three side by side, warm and fresh.
-BENCHMARK(BM_PoLoadOfTheSource)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoExport)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoImport)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The code page's tables, as each command builds them at its start.
+void BM_CodePageTables(benchmark::State& state) {
+  const int codePage = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const deffile::CodePage cp(codePage);
+    benchmark::DoNotOptimize(&cp);
+  }
+}
+
+// The three side by side for each code page, warm and fresh.
+void codePagesWarmAndFresh(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"cp", "fresh"});
+  for (int codePage : {1252, 1251, 932})
+    for (int fresh : {0, 1}) b->Args({codePage, fresh});
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PoLoadOfTheSource)->Apply(codePagesWarmAndFresh);
+BENCHMARK(BM_PoExport)->Apply(codePagesWarmAndFresh);
+BENCHMARK(BM_PoImport)->Apply(codePagesWarmAndFresh);
+BENCHMARK(BM_CodePageTables)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/numbers.h"
 #include "platform/buttons.h"
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   benchFile() = maxTableFile(dir.path());
-  Editor editor;
+  Editor editor(deffile::CodePage(1252));
   benchWindow = &editor.mainWindow();
   benchWindow->setSplashShown(true);
   benchWindow->show();

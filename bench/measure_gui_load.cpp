@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "deffile/codepage.h"
+#include "deffile/localecodepage.h"
 #include "measure_memory.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
@@ -16,7 +18,7 @@ using measure::residentMiB;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Editor editor;
+  Editor editor(deffile::CodePage(deffile::environmentCodePage()));
   MainWindow& window = editor.mainWindow();
   window.setSplashShown(true);
   window.show();

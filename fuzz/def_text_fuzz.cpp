@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   deffile::loadDefFile(out, loaded, progress);
   std::string dump;
   for (int r = 1; r <= count; ++r)
-    deftool::appendLine(dump, loaded, r, false, SIZE_MAX, [](std::string&) {});
+    deftool::appendLine(dump, loaded, r, nullptr, SIZE_MAX, [](std::string&) {});
   deffile::MemoryTable again;
   if (deftool::parseLines(dump, again) != count) fail("dump count");
   for (int r = 1; r <= count; ++r) {

@@ -43,10 +43,24 @@ void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) fail("a string with a 0 byte");
 }
 
-// The messages of `text`, read as it is or, with a window, from the file `path` that holds it.
+// What the header says of the code page, and whether messages came before it.
+struct Header {
+  std::string codePage;
+  bool afterMessages = false;
+  bool operator==(const Header&) const = default;
+};
+
+// The messages of `text`, read as it is or, with a window, from the file `path` that holds it;
+// `header`, when given, receives what its header says.
 std::vector<Message> read(std::string_view text, bool checkStrings = true,
-                          const fs::path* path = nullptr, std::size_t window = 0) {
+                          const fs::path* path = nullptr, std::size_t window = 0,
+                          Header* header = nullptr) {
   std::vector<Message> out;
+  const auto onHeader = [&](std::string_view h, int) {
+    if (!header) return;
+    header->codePage = std::string(deftool::poHeaderField(h, deftool::kCodePageField));
+    header->afterMessages = !out.empty();
+  };
   std::size_t lastEnd = 0;
   const auto onMessage = [&](const deftool::PoMessage& m) {
     if (checkStrings) {
@@ -62,9 +76,9 @@ std::vector<Message> read(std::string_view text, bool checkStrings = true,
                    std::vector<std::string>(m.references.begin(), m.references.end()), m.fuzzy});
   };
   if (path)
-    deftool::readPoFile(*path, onMessage, checkStrings, window);
+    deftool::readPoFile(*path, onMessage, checkStrings, window, onHeader);
   else
-    deftool::readPo(text, "fuzz.po", onMessage, checkStrings);
+    deftool::readPo(text, "fuzz.po", onMessage, checkStrings, onHeader);
   return out;
 }
 
@@ -109,8 +123,24 @@ const fs::path& tablePath() {
   return path;
 }
 
-// The import's rules, read plainly: the texts it gives, or nothing where it must refuse.
-std::optional<std::vector<std::string>> expectedImport(const std::vector<Message>& messages) {
+// Each code page built once.
+const deffile::CodePage& codePage(int number) {
+  static std::map<int, deffile::CodePage> pages;
+  return pages.try_emplace(number, number).first->second;
+}
+
+// The import's rules, read plainly: the texts it gives, or nothing where it must refuse. The
+// code page is the one the header names, else the locale's (windows-1252 here); a header that
+// names one that is none, or another than the entries before it were read in, is refused.
+std::optional<std::vector<std::string>> expectedImport(const std::vector<Message>& messages,
+                                                       const Header& header) {
+  int number = 1252;
+  if (!header.codePage.empty()) {
+    const int named = deffile::codePageNumber(header.codePage);
+    if (named == 0 || (header.afterMessages && named != number)) return std::nullopt;
+    number = named;
+  }
+  const deffile::CodePage& cp = codePage(number);
   std::map<std::string, std::size_t> keys;
   std::map<std::int32_t, int> uses;
   for (std::size_t i = 0; i < kTable.size(); ++i) {
@@ -134,16 +164,15 @@ std::optional<std::vector<std::string>> expectedImport(const std::vector<Message
     if (!row || kTable[*row].text == "EndOfFile!") continue;
     if (seen[*row]) return std::nullopt;
     seen[*row] = true;
-    if (m.str.empty() || m.fuzzy || m.id != deffile::toUtf8(kTable[*row].text)) continue;
+    if (m.str.empty() || m.fuzzy || m.id != cp.toUtf8(kTable[*row].text)) continue;
     std::string bytes;
     try {
-      bytes = deffile::fromUtf8(m.str);
+      bytes = cp.fromUtf8(m.str);
     } catch (const deffile::Exception&) {
       return std::nullopt;
     }
     for (char c : bytes)
-      if (static_cast<unsigned char>(c) < 0x15 || static_cast<unsigned char>(c) == 0xFF)
-        return std::nullopt;
+      if (static_cast<unsigned char>(c) < 0x15) return std::nullopt;
     texts[*row] = bytes;
   }
   return texts;
@@ -167,14 +196,15 @@ void checkWindow(std::string_view text, const std::optional<std::vector<Message>
   }
 }
 
-void checkImport(std::string_view text, const std::optional<std::vector<Message>>& messages) {
+void checkImport(std::string_view text, const std::optional<std::vector<Message>>& messages,
+                 const Header& header) {
   const fs::path in = scratch() / "in.po", out = scratch() / "out.def";
   writeFile(in, text);
   fs::remove(out);
   const std::optional<std::vector<std::string>> expected =
-      messages ? expectedImport(*messages) : std::nullopt;
+      messages ? expectedImport(*messages, header) : std::nullopt;
   try {
-    deftool::importPo(tablePath(), in, out);
+    deftool::importPo(tablePath(), in, out, {0, 1252});
   } catch (const deffile::Exception&) {
     if (expected) fail("import refused what the rules take");
     if (fs::exists(out)) fail("a refused import wrote its file");
@@ -199,13 +229,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::optional<std::vector<Message>> messages;
   std::string error;
+  Header header;
   try {
-    messages = read(text);
+    messages = read(text, true, nullptr, 0, &header);
   } catch (const deffile::Exception& e) {
     error = e.what();
   }
   checkWindow(text, messages, error, 1 + size % 7);
-  checkImport(text, messages);
+  checkImport(text, messages, header);
   if (!messages) return 0;
 
   std::vector<Message> unchecked;

@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(def_loader_fuzz def_text_fuzz def_save_fuzz po_reader_fuzz)
+targets=(def_loader_fuzz def_text_fuzz def_save_fuzz po_reader_fuzz codepage_fuzz)
 for t in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/$t" ]; then
     echo "run-fuzz: no fuzz target at $build/fuzz/$t (configure with CXX=clang++ -DKARVO_FUZZ=ON)" >&2
@@ -45,6 +45,17 @@ seed() {
       ;;
     po_reader_fuzz)
       cp "$root"/fuzz/po-seeds/*.po "$dir"/
+      ;;
+    codepage_fuzz)
+      # A byte for the code page, then a text: Western, Russian, Japanese (a trail byte that is a
+      # backslash, pairs written otherwise, a lead byte alone), Chinese, Korean, Vietnamese.
+      printf '\003caf\351 \200 \201 \377' >"$dir/western"
+      printf '\002\307\340\343\360\363\347\350\362\374 \377' >"$dir/russian"
+      printf '\012\223\307\202\335\203\134 \207\220\372\124 \202' >"$dir/japanese"
+      printf '\013\304\343\272\303' >"$dir/chinese"
+      printf '\014\307\321\261\271' >"$dir/korean"
+      printf '\011Vi\352\362t \341\272\245' >"$dir/vietnamese"
+      printf '\012\343\202\275\302\245\341\272\245' >"$dir/utf8"
       ;;
     def_save_fuzz)
       # A fixture behind its length in two bytes, an edit of row 1's text, and no failing call.

@@ -2,8 +2,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "deffile/codepage.h"
+#include "deffile/localecodepage.h"
 #include "display.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
@@ -16,11 +20,19 @@ int main(int argc, char** argv) {
                  missing.c_str(), argc > 0 ? argv[0] : "KarvoEditor");
     return 2;
   }
+  // The tables' texts are in the code page of the locale's language, chosen once here.
+  std::optional<deffile::CodePage> codePage;
+  try {
+    codePage.emplace(deffile::environmentCodePage());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "KarvoEditor: %s\n", e.what());
+    return 2;
+  }
   QApplication app(argc, argv);
   // Wayland desktops match the window to its desktop entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
   app.setQuitOnLastWindowClosed(false);
-  Editor editor;
+  Editor editor(std::move(*codePage));
   app.setWindowIcon(QIcon(":/assets/icon.png"));
   MainWindow& mainWindow = editor.mainWindow();
   QObject::connect(&mainWindow, &MainWindow::closed, &app, &QCoreApplication::quit,

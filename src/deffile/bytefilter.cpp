@@ -13,16 +13,13 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-// True when all eight bytes of `w` are kept: none below 0x15 and none equal to 0xFF.
+// True when all eight bytes of `w` are kept: none below 0x15.
 inline bool allKept(std::uint64_t w) {
-  const std::uint64_t below = (w - 0x15 * kOnes) & ~w & kHighs;  // some byte < 0x15
-  const std::uint64_t ff = ~w;
-  const std::uint64_t isFF = (ff - kOnes) & ~ff & kHighs;  // some byte of ~w is 0
-  return (below | isFF) == 0;
+  return ((w - 0x15 * kOnes) & ~w & kHighs) == 0;  // the high bit of a byte < 0x15
 }
 
 inline bool kept(unsigned char b) {
-  return static_cast<unsigned char>(b - 0x15) < 0xEA;
+  return b >= 0x15;
 }
 
 }  // namespace
@@ -31,7 +28,7 @@ inline bool kept(unsigned char b) {
 namespace {
 // Thirty-two at a time where the processor has AVX2; the caller finishes the rest.
 __attribute__((target("avx2"))) std::size_t keptPrefixAvx2(const unsigned char* p, std::size_t n) {
-  const __m256i shift = _mm256_set1_epi8(0x15), top = _mm256_set1_epi8(static_cast<char>(0xE9));
+  const __m256i shift = _mm256_set1_epi8(0x15), top = _mm256_set1_epi8(static_cast<char>(0xEA));
   std::size_t j = 0;
   while (j + 32 <= n) {
     const __m256i v =
@@ -61,8 +58,8 @@ std::size_t keptRun(std::string_view in) {
   }
 #endif
 #if defined(__SSE2__)
-  // Sixteen at a time: b - 0x15 (wrapping) is at most 0xE9 exactly for a kept byte.
-  const __m128i shift = _mm_set1_epi8(0x15), top = _mm_set1_epi8(static_cast<char>(0xE9));
+  // Sixteen at a time: b - 0x15 (wrapping) is at most 0xEA exactly for a kept byte.
+  const __m128i shift = _mm_set1_epi8(0x15), top = _mm_set1_epi8(static_cast<char>(0xEA));
   while (j + 16 <= n) {
     const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), shift);
     const int keptMask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));

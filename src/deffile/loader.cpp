@@ -28,7 +28,7 @@ class PanelGuard {
 };
 
 bool isKept(char c) {
-  return static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x15) < 0xEA;
+  return static_cast<unsigned char>(c) >= 0x15;
 }
 
 std::int32_t int32At(const unsigned char* b) {

@@ -86,7 +86,7 @@ void measure(const std::string& bytes, std::vector<Text>& byPos) {
 
 }  // namespace
 
-std::vector<std::string> checkFile(const std::string& path) {
+std::vector<std::string> checkFile(const std::string& path, const deffile::CodePage& codePage) {
   deffile::MemoryTable table;
   deffile::NullProgress progress;
   std::int32_t count = 0;
@@ -153,6 +153,21 @@ std::vector<std::string> checkFile(const std::string& path) {
                          std::to_string(ids[static_cast<std::size_t>(t.row)]) + ") holds " +
                          plural(t.dropped, "byte", "bytes") + " that a load drops, so a save " +
                          "from the editor loses " + (t.dropped == 1 ? "it" : "them"));
+
+  // Bytes the code page has no character for: the table may well be in another code page.
+  std::vector<int> foreign;
+  for (int r = 1; r <= count; ++r) {
+    bool any = false;
+    codePage.forEachCharacter(
+        table.text(r), [&](char32_t c, std::string_view) { any = any || deffile::isStandIn(c); });
+    if (any) foreign.push_back(r);
+  }
+  if (!foreign.empty())
+    findings.push_back(plural(foreign.size(), "entry holds", "entries hold") +
+                       " bytes that are no character of " + codePage.name() + " (" +
+                       entryList(foreign) +
+                       "): the editor keeps them but can only show them as stand-ins; is the "
+                       "table in another code page?");
 
   // Texts that share bytes end at the same 0 byte; the entry that comes first keeps its text.
   std::uint64_t sharing = 0;
@@ -224,8 +239,8 @@ std::vector<std::string> checkFile(const std::string& path) {
   return findings;
 }
 
-int checkCommand(const std::string& path) {
-  const std::vector<std::string> findings = checkFile(path);
+int checkCommand(const std::string& path, const deffile::CodePage& codePage) {
+  const std::vector<std::string> findings = checkFile(path, codePage);
   for (const std::string& f : findings) {
     std::fwrite(f.data(), 1, f.size(), stdout);
     std::fputc('\n', stdout);

@@ -3,6 +3,7 @@
 //   deftool build [--utf8] TSV OUT  writes OUT from such lines, as the editor's Save as would
 //   deftool export-po / import-po   the bridge to gettext PO files (po.h)
 //   deftool check FILE              what to know before editing a file (check.h)
+// Each takes --code-page CP for the texts' code page; without it, the locale's.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,13 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "check.h"
 #include "cli.h"
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "deffile/localecodepage.h"
 #include "po.h"
 #include "readfile.h"
 #include "textformat.h"
@@ -48,7 +54,7 @@ class BoundedOutput {
   std::uint64_t written_ = 0;
 };
 
-int dump(const std::string& path, bool utf8) {
+int dump(const std::string& path, const deffile::CodePage* utf8) {
   deffile::MemoryTable table;
   deffile::NullProgress progress;
   std::int32_t count = 0;
@@ -72,7 +78,7 @@ int dump(const std::string& path, bool utf8) {
   return 0;
 }
 
-int build(const std::string& tsvPath, const std::string& outPath, bool utf8) {
+int build(const std::string& tsvPath, const std::string& outPath, const deffile::CodePage* utf8) {
   const std::string text = deftool::readWholeFile(tsvPath);
   deffile::MemoryTable table;
   const std::int32_t count = deftool::parseLines(text, table, utf8);
@@ -88,23 +94,56 @@ int main(int argc, char** argv) {
   try {
     const std::string command = args.empty() ? std::string() : args[0];
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
-    deftool::Arguments a;
-    const auto parsed = [&](const std::set<std::string>& flags, const std::set<std::string>& valued,
-                            std::size_t operands) {
-      return deftool::parseArguments(rest, flags, valued, a) && a.operands.size() == operands;
-    };
-    if (command == "dump" && parsed({"--utf8"}, {}, 1)) return dump(a.operands[0], a.has("--utf8"));
-    if (command == "build" && parsed({"--utf8"}, {}, 2))
-      return build(a.operands[0], a.operands[1], a.has("--utf8"));
-    if (command == "export-po" && parsed({}, {"--translation", "--language"}, 2))
-      return deftool::exportPoCommand(a);
-    if (command == "import-po" && parsed({}, {}, 3)) return deftool::importPoCommand(a);
-    if (command == "check" && parsed({}, {}, 1)) return deftool::checkCommand(a.operands[0]);
     if (args.size() == 1 && (command == "--help" || command == "-h")) {
       std::cout << deftool::kUsage;
       return 0;
     }
-    return usage();
+    // Each command's options (every one takes --code-page) and number of operands.
+    struct Syntax {
+      std::set<std::string> flags, valued;
+      std::size_t operands;
+    };
+    const std::map<std::string, Syntax> syntax = {
+        {"dump", {{"--utf8"}, {}, 1}},
+        {"build", {{"--utf8"}, {}, 2}},
+        {"export-po", {{}, {"--translation", "--language"}, 2}},
+        {"import-po", {{}, {}, 3}},
+        {"check", {{}, {}, 1}},
+    };
+    const auto it = syntax.find(command);
+    deftool::Arguments a;
+    if (it == syntax.end()) return usage();
+    std::set<std::string> valued = it->second.valued;
+    valued.insert("--code-page");
+    if (!deftool::parseArguments(rest, it->second.flags, valued, a) ||
+        a.operands.size() != it->second.operands)
+      return usage();
+
+    // The texts' code page: the one given, else the locale's.
+    int given = 0;
+    if (a.has("--code-page")) {
+      given = deffile::codePageNumber(a.value("--code-page"));
+      if (given == 0) {
+        std::cerr << "deftool: '" << a.value("--code-page")
+                  << "' is not a code page deftool knows: give one of " << deffile::kKnownCodePages
+                  << ", as 1251, cp1251 or windows-1251\n";
+        return 2;
+      }
+    }
+    const int chosen = given != 0 ? given : deffile::environmentCodePage();
+    const auto codePage = [&] { return deffile::CodePage(chosen); };
+
+    if (command == "dump" || command == "build") {
+      std::optional<deffile::CodePage> utf8;
+      if (a.has("--utf8")) utf8.emplace(chosen);
+      const deffile::CodePage* page = utf8 ? &*utf8 : nullptr;
+      return command == "dump" ? dump(a.operands[0], page)
+                               : build(a.operands[0], a.operands[1], page);
+    }
+    if (command == "export-po") return deftool::exportPoCommand(a, codePage());
+    if (command == "import-po")
+      return deftool::importPoCommand(a, {given, deffile::environmentCodePage()});
+    return deftool::checkCommand(a.operands[0], codePage());
   } catch (const std::exception& e) {
     std::cerr << deffile::displayText(e.what()) << '\n';
     return 1;

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "deffile/bytefile.h"
@@ -19,6 +20,7 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/stringtable.h"
+#include "deffile/utf8.h"
 #include "keys.h"
 #include "pages.h"
 #include "pofile.h"
@@ -78,7 +80,8 @@ std::string headerDate() {
   return buf;
 }
 
-void appendHeader(std::string& out, const std::string& source, const ExportOptions& options) {
+void appendHeader(std::string& out, const std::string& source, const ExportOptions& options,
+                  const deffile::CodePage& codePage) {
   const std::string date = headerDate();
   out +=
       "# Texts of a definition file, for translation.\n"
@@ -101,7 +104,9 @@ void appendHeader(std::string& out, const std::string& source, const ExportOptio
       "\"MIME-Version: 1.0\\n\"\n"
       "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
       "\"Content-Transfer-Encoding: 8bit\\n\"\n"
-      "\"X-Generator: deftool\\n\"\n";
+      "\"X-Generator: deftool\\n\"\n\"";
+  out += kCodePageField;
+  out += ": " + codePage.name() + "\\n\"\n";
 }
 
 // The export's bytes on their way to the file: written in place into a buffer that goes to the
@@ -216,7 +221,8 @@ template <typename RowOf>
 
 }  // namespace
 
-void exportPo(const std::string& source, const std::string& out, const ExportOptions& options) {
+void exportPo(const std::string& source, const std::string& out, const ExportOptions& options,
+              const deffile::CodePage& codePage) {
   LoadedTable src;
   load(source, src);
   const EntryKeys keys(src.table, src.count);
@@ -229,8 +235,9 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
 
   deffile::replaceFile(out, [&](deffile::OutputFile& file) {
     ChunkWriter po(file);
+    const PoTextWriter poText(codePage);
     std::string header;
-    appendHeader(header, source, options);
+    appendHeader(header, source, options, codePage);
     po.put(header);
     for (int r = 1; r <= src.count; ++r) {
       const std::string_view text = src.table.text(r);
@@ -256,17 +263,17 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
       p = put(p, "\nmsgctxt \"");
       p = keys.writeKey(p, r);
       p = put(p, "\"\nmsgid \"");
-      p = writePoText(p, text);
+      p = poText.write(p, text);
       p = put(p, "\"\nmsgstr \"");
-      p = writePoText(p, translation);
+      p = poText.write(p, translation);
       po.commit(put(p, "\"\n"));
     }
     po.flush();
   });
 }
 
-ImportCounts importPo(const std::string& source, const std::string& poFile,
-                      const std::string& out) {
+ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out,
+                      const ImportCodePage& which) {
   ImportTable src;
   std::int32_t count = 0;
   deffile::NullProgress progress;
@@ -326,6 +333,30 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
       }
     return 0;
   };
+  // The code page is the one given, else the one the header names; failing both, the locale's,
+  // settled by the first entry.
+  std::optional<deffile::CodePage> codePage;
+  if (which.given != 0) codePage.emplace(which.given);
+  const auto onHeader = [&](std::string_view header, int line) {
+    const std::string_view field = poHeaderField(header, kCodePageField);
+    if (which.given != 0 || field.empty()) return;
+    const int number = deffile::codePageNumber(field);
+    if (number == 0)
+      throw PoError(poFile, line,
+                    "the header's code page '" + std::string(field) + "' is none of " +
+                        deffile::kKnownCodePages);
+    if (codePage && codePage->number() != number)
+      throw PoError(poFile, line,
+                    "the header names " + deffile::codePageName(number) +
+                        ", but the entries before it were read as " + codePage->name() +
+                        ": the header must come first");
+    if (!codePage) codePage.emplace(number);
+  };
+  const auto page = [&]() -> const deffile::CodePage& {
+    if (!codePage) codePage.emplace(which.locale);
+    return *codePage;
+  };
+
   // The reader leaves msgid and msgstr to be checked here: found equal to a source text or
   // converted, a string is well-formed UTF-8; any other is checked on its own.
   const auto checkBoth = [&](const PoMessage& m) {
@@ -335,6 +366,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
   readPoFile(
       poFile,
       [&](const PoMessage& m) {
+        const deffile::CodePage& cp = page();
         std::string_view key;
         const int row = rowOf(m, key);
         // A row an entry was found for is never an end marker, and its text is no longer read.
@@ -346,7 +378,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
           return;
         }
         State& state = states[static_cast<std::size_t>(row)];
-        if (m.str.empty() || m.fuzzy || !deffile::sameAsUtf8(rows.text(row), m.id)) {
+        if (m.str.empty() || m.fuzzy || !cp.sameAsUtf8(rows.text(row), m.id)) {
           checkBoth(m);
           state = m.str.empty() ? kUntranslated : kKept;
           keep(row);
@@ -355,11 +387,11 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
         const std::size_t at = place(m.str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
-        if (!deffile::writeFromUtf8(end, m.str, fault)) {
+        if (!cp.writeFromUtf8(end, m.str, fault)) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
           refuseTranslation(
               poFile, m.strLine, key,
-              deffile::describeCharacter(fault.character) + ", which the code page lacks");
+              deffile::describeCharacter(fault.character) + ", which " + cp.name() + " lacks");
         }
         const std::string_view bytes(texts.data() + at,
                                      static_cast<std::size_t>(end - (texts.data() + at)));
@@ -369,8 +401,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
           char hex[8];
           std::snprintf(hex, sizeof hex, "0x%02X", b);
           refuseTranslation(poFile, m.strLine, key,
-                            deffile::describeCharacter(deffile::toUnicode(b)) +
-                                ", which becomes byte " + hex +
+                            deffile::describeCharacter(b) + ", which becomes byte " + hex +
                                 ", a byte that a load of the table drops");
         }
         *end = '\0';
@@ -379,7 +410,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile,
                            static_cast<std::uint32_t>(bytes.size()));
         state = kTranslated;
       },
-      false);
+      false, kPoWindow, onHeader);
 
   for (int r = 1; r <= count; ++r) {
     switch (states[static_cast<std::size_t>(r)]) {
@@ -414,7 +445,7 @@ std::string summary(const ImportCounts& counts) {
 
 namespace deftool {
 
-int exportPoCommand(const Arguments& args) {
+int exportPoCommand(const Arguments& args, const deffile::CodePage& codePage) {
   ExportOptions options;
   options.translation = args.value("--translation");
   options.language = args.value("--language");
@@ -431,12 +462,13 @@ int exportPoCommand(const Arguments& args) {
     std::cerr << "deftool: '" << options.language << "' is not a language code\n" << kUsage;
     return 2;
   }
-  exportPo(args.operands[0], args.operands[1], options);
+  exportPo(args.operands[0], args.operands[1], options, codePage);
   return 0;
 }
 
-int importPoCommand(const Arguments& args) {
-  const ImportCounts counts = importPo(args.operands[0], args.operands[1], args.operands[2]);
+int importPoCommand(const Arguments& args, const ImportCodePage& codePage) {
+  const ImportCounts counts =
+      importPo(args.operands[0], args.operands[1], args.operands[2], codePage);
   std::cerr << summary(counts) << '\n';
   return 0;
 }

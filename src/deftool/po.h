@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli.h"
+#include "deffile/codepage.h"
 
 namespace deftool {
 
@@ -13,11 +14,16 @@ struct ExportOptions {
   std::string language;     // the PO header's Language, when not empty
 };
 
+// The header field that records the code page of the table a PO file came from.
+inline constexpr const char* kCodePageField = "X-Karvo-Code-Page";
+
 // Writes the texts of the table at `source` to `out` as a PO file: one entry per table entry
 // but the end marker, its context (and a "#:" reference) the entry's key (see keys.h), its
-// msgid the text in UTF-8, its msgstr empty or the text of the same key in the translation
-// when that differs from the source. `out` is replaced as a save replaces a file.
-void exportPo(const std::string& source, const std::string& out, const ExportOptions& options);
+// msgid the text in UTF-8 through `codePage`, its msgstr empty or the text of the same key in
+// the translation when that differs from the source. The header records the code page. `out`
+// is replaced as a save replaces a file.
+void exportPo(const std::string& source, const std::string& out, const ExportOptions& options,
+              const deffile::CodePage& codePage);
 
 struct ImportCounts {
   int translated = 0;
@@ -26,20 +32,28 @@ struct ImportCounts {
   int notInTable = 0;  // PO entries whose key names no entry to translate
 };
 
+// The code page an import reads the table's texts and writes the translations in: the one
+// given (--code-page), else the one the PO file's header records, else the locale's.
+struct ImportCodePage {
+  int given = 0;  // 0: none
+  int locale = 1252;
+};
+
 // Writes `out` as the editor's Save as would from the table at `source`, each entry with the
 // msgstr of the PO entry of its key when that is not empty, not fuzzy and made for the current
 // source text (its msgid); an entry without a context is matched by a "#:" reference that is a
 // key. End-marker entries keep their text. Raises (and writes nothing) for a PO file that can't
-// be read, for two PO entries of one key, and for a translation the table can't hold: a
-// character the code page lacks or one that a load drops.
-ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out);
+// be read, for two PO entries of one key, for a header naming a code page that is none, and for
+// a translation the table can't hold: a character the code page lacks or one that a load drops.
+ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out,
+                      const ImportCodePage& codePage = {});
 
 // "N translated, M fuzzy or outdated (source kept), K untranslated, J not in the table".
 std::string summary(const ImportCounts& counts);
 
 // The commands: export-po SOURCE OUT [--translation T] [--language L] and import-po SOURCE IN
 // OUT (which prints its summary on standard error). They return the exit status.
-int exportPoCommand(const Arguments& args);
-int importPoCommand(const Arguments& args);
+int exportPoCommand(const Arguments& args, const deffile::CodePage& codePage);
+int importPoCommand(const Arguments& args, const ImportCodePage& codePage);
 
 }  // namespace deftool

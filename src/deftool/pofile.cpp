@@ -10,6 +10,7 @@
 #include "deffile/bytefile.h"
 #include "deffile/codepage.h"
 #include "deffile/tabledata.h"
+#include "deffile/utf8.h"
 #include "pages.h"
 
 namespace deftool {
@@ -18,67 +19,67 @@ namespace {
 
 // --- Writing -------------------------------------------------------------------------------
 
-struct Form {
-  char bytes[4];
-  unsigned char size;
-};
+using Form = PoTextWriter::Form;
 
-// What each byte of the code page becomes inside a PO string.
-const std::array<Form, 256>& poForms() {
-  static const std::array<Form, 256> forms = [] {
-    std::array<Form, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      Form& f = t[static_cast<std::size_t>(b)];
-      const char* escape = nullptr;
-      switch (b) {
-        case '"':
-          escape = "\\\"";
-          break;
-        case '\\':
-          escape = "\\\\";
-          break;
-        case '\a':
-          escape = "\\a";
-          break;
-        case '\b':
-          escape = "\\b";
-          break;
-        case '\t':
-          escape = "\\t";
-          break;
-        case '\n':
-          escape = "\\n";
-          break;
-        case '\v':
-          escape = "\\v";
-          break;
-        case '\f':
-          escape = "\\f";
-          break;
-        case '\r':
-          escape = "\\r";
-          break;
-      }
-      if (escape) {
-        f = {{escape[0], escape[1], 0, 0}, 2};
-      } else {
-        const std::string utf8 = deffile::toUtf8(std::string(1, static_cast<char>(b)));
-        std::memcpy(f.bytes, utf8.data(), utf8.size());
-        f.size = static_cast<unsigned char>(utf8.size());
-      }
+// What each byte becomes inside a PO string: its escape, else the form `form` gives.
+template <typename F>
+std::array<Form, 256> poForms(F&& form) {
+  std::array<Form, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    Form& f = t[static_cast<std::size_t>(b)];
+    const char* escape = nullptr;
+    switch (b) {
+      case '"':
+        escape = "\\\"";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\a':
+        escape = "\\a";
+        break;
+      case '\b':
+        escape = "\\b";
+        break;
+      case '\t':
+        escape = "\\t";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\v':
+        escape = "\\v";
+        break;
+      case '\f':
+        escape = "\\f";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
     }
-    return t;
-  }();
+    if (escape)
+      f = {{escape[0], escape[1], 0, 0}, 2};
+    else
+      f.size = static_cast<unsigned char>(form(static_cast<unsigned char>(b), f.bytes));
+  }
+  return t;
+}
+
+// The forms of UTF-8 bytes: ASCII escaped where PO needs it, the rest as they are.
+const std::array<Form, 256>& utf8Forms() {
+  static const std::array<Form, 256> forms = poForms([](unsigned char b, char* out) {
+    out[0] = static_cast<char>(b);
+    return 1;
+  });
   return forms;
 }
 
 // Writes the inside of a PO string holding `in` at `out`: sixteen bytes at a time, copied as
 // they are but for those that need more (a control, a double quote or a backslash, and with
 // `codePage` a byte from 0x80 on, which becomes its character), each written whole from its
-// form. Writes up to poTextBound(in.size()) bytes; returns the end.
+// form in `forms`. Writes up to poTextBound(in.size()) bytes; returns the end.
 template <bool codePage>
-char* writeEscaped(char* out, std::string_view in) {
-  const auto& forms = poForms();
+char* writeEscaped(char* out, std::string_view in, const std::array<Form, 256>& forms) {
   const char* p = in.data();
   std::size_t n = in.size();
 #if defined(__SSE2__)
@@ -129,14 +130,6 @@ char* writeEscaped(char* out, std::string_view in) {
   }
 #endif
   return out;
-}
-
-template <bool codePage>
-void appendEscaped(std::string& out, std::string_view in) {
-  const std::size_t old = out.size();
-  out.resize(old + poTextBound(in.size()));
-  char* end = writeEscaped<codePage>(out.data() + old, in);
-  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 // --- Reading -------------------------------------------------------------------------------
@@ -230,10 +223,11 @@ class PoReader {
  public:
   PoReader(std::string_view text, const std::string& name,
            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
-           PoWindow* window = nullptr)
+           const PoHeaderHandler& onHeader, PoWindow* window = nullptr)
       : text_(text),
         name_(name),
         onMessage_(onMessage),
+        onHeader_(onHeader),
         checkStrings_(checkStrings),
         window_(window),
         whole_(window ? 0 : text.size()) {
@@ -536,6 +530,7 @@ class PoReader {
     if (header) {
       checkCharset(message_.str, str_.line);
       headerSeen_ = true;
+      if (onHeader_) onHeader_(message_.str, str_.line);
     } else {
       onMessage_(message_);
     }
@@ -570,6 +565,7 @@ class PoReader {
   std::string_view text_;  // the whole text, or the window on it
   const std::string& name_;
   const std::function<void(const PoMessage&)>& onMessage_;
+  const PoHeaderHandler& onHeader_;
   const bool checkStrings_;
   PoWindow* const window_;
   std::size_t whole_;     // text_ up to here holds whole lines only
@@ -587,36 +583,72 @@ class PoReader {
 }  // namespace
 
 void readPo(std::string_view text, const std::string& name,
-            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings) {
-  PoReader(text, name, onMessage, checkStrings).run();
+            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+            const PoHeaderHandler& onHeader) {
+  PoReader(text, name, onMessage, checkStrings, onHeader).run();
 }
 
 void readPoFile(const std::string& path, const std::function<void(const PoMessage&)>& onMessage,
-                bool checkStrings, std::size_t window) {
+                bool checkStrings, std::size_t window, const PoHeaderHandler& onHeader) {
   PoWindow w(path, std::max<std::size_t>(window, 1));
   // One large page holds the window, and what moves it reads: a fault for it all.
   reserveInLargePages(w.bytes, std::max(kLargePage, 2 * w.size));
-  PoReader({}, path, onMessage, checkStrings, &w).run();
+  PoReader({}, path, onMessage, checkStrings, onHeader, &w).run();
+}
+
+std::string_view poHeaderField(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    const std::size_t nl = header.find('\n');
+    const std::string_view field = header.substr(0, nl);
+    header.remove_prefix(nl == std::string_view::npos ? header.size() : nl + 1);
+    const std::size_t colon = field.find(':');
+    if (colon == std::string_view::npos || lowerAscii(field.substr(0, colon)) != lowerAscii(name))
+      continue;
+    std::string_view value = field.substr(colon + 1);
+    while (!value.empty() && isSpace(value.front())) value.remove_prefix(1);
+    while (!value.empty() && isSpace(value.back())) value.remove_suffix(1);
+    return value;
+  }
+  return {};
 }
 
 void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword) {
   const std::size_t bad = deffile::findBadUtf8(value);
   if (bad != std::string_view::npos)
     throw PoError(name, line,
-                  "'" + std::string(keyword) + "' is not valid UTF-8 (" +
-                      deffile::describeFault({bad, deffile::kBadUtf8}) + ")");
+                  "'" + std::string(keyword) + "' is not valid UTF-8 (malformed UTF-8 at byte " +
+                      std::to_string(bad) + ")");
 }
 
-char* writePoText(char* out, std::string_view bytes) {
-  return writeEscaped<true>(out, bytes);
+PoTextWriter::PoTextWriter(const deffile::CodePage& codePage) : codePage_(codePage) {
+  if (!codePage.isDoubleByte())
+    forms_ = poForms([&](unsigned char b, char* out) {
+      const std::string utf8 = codePage.toUtf8(std::string_view(reinterpret_cast<char*>(&b), 1));
+      std::memcpy(out, utf8.data(), utf8.size());
+      return utf8.size();
+    });
 }
 
-void appendPoText(std::string& out, std::string_view bytes) {
-  appendEscaped<true>(out, bytes);
+char* PoTextWriter::write(char* out, std::string_view bytes) const {
+  if (!codePage_.isDoubleByte()) return writeEscaped<true>(out, bytes, forms_);
+  // A pair's trail byte may be a backslash or a quote: the text goes to UTF-8 whole first.
+  utf8_.clear();
+  codePage_.appendUtf8(utf8_, bytes);
+  return writeEscaped<false>(out, utf8_, utf8Forms());
+}
+
+void PoTextWriter::append(std::string& out, std::string_view bytes) const {
+  const std::size_t old = out.size();
+  out.resize(old + poTextBound(bytes.size()));
+  char* end = write(out.data() + old, bytes);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void appendPoString(std::string& out, std::string_view utf8) {
-  appendEscaped<false>(out, utf8);
+  const std::size_t old = out.size();
+  out.resize(old + poTextBound(utf8.size()));
+  char* end = writeEscaped<false>(out.data() + old, utf8, utf8Forms());
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace deftool

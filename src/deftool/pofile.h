@@ -1,11 +1,13 @@
 // gettext PO files: reading their messages, and writing the strings of one.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "deffile/codepage.h"
 #include "deffile/errors.h"
 
 namespace deftool {
@@ -37,36 +39,59 @@ struct PoMessage {
 
 // Reads the messages of a PO file in file order and hands each to `onMessage`, strings unescaped
 // (every escape gettext reads, octal and hex included) and checked to be UTF-8. The header (the
-// first entry with no context and an empty msgid) is checked for its charset and not handed
-// on; obsolete entries
-// ("#~") are skipped. Raises PoError, `name` being the file's name, for anything that is not PO,
-// a string that is not UTF-8 or holds a 0 byte, a plural entry (msgid_plural) and a charset
-// other than UTF-8. With `checkStrings` false, msgid and msgstr are left to the caller to check
-// (with checkPoUtf8, or by finding them equal to well-formed UTF-8), which saves a pass over
-// them when it reads them anyway.
+// first entry with no context and an empty msgid) is checked for its charset and handed to
+// `onHeader` where given (its msgstr and line), not to `onMessage`; obsolete entries ("#~") are
+// skipped. Raises PoError, `name` being the file's name, for anything that is not PO, a string
+// that is not UTF-8 or holds a 0 byte, a plural entry (msgid_plural) and a charset other than
+// UTF-8. With `checkStrings` false, msgid and msgstr are left to the caller to check (with
+// checkPoUtf8, or by finding them equal to well-formed UTF-8), which saves a pass over them when
+// it reads them anyway.
+using PoHeaderHandler = std::function<void(std::string_view header, int line)>;
 void readPo(std::string_view text, const std::string& name,
-            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true);
+            const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true,
+            const PoHeaderHandler& onHeader = {});
 // The same for the file at `path` (its name in errors), read through a window of about
 // `window` bytes that moves along it: however large the file, the reader touches little memory,
 // and that stays in the processor's caches. A line longer than the window widens it. Reading
 // errors raise as the program's byte files raise them.
 constexpr std::size_t kPoWindow = 1 << 18;
 void readPoFile(const std::string& path, const std::function<void(const PoMessage&)>& onMessage,
-                bool checkStrings = true, std::size_t window = kPoWindow);
+                bool checkStrings = true, std::size_t window = kPoWindow,
+                const PoHeaderHandler& onHeader = {});
+// The value of the header field `name` (in any case), blanks around it taken off; empty when the
+// header has none.
+std::string_view poHeaderField(std::string_view header, std::string_view name);
 // Raises the reader's error ("NAME:LINE: 'msgid' is not valid UTF-8 (...)") for a string that
 // is not UTF-8.
 void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword);
 
-// Appends the inside of a PO string holding `bytes`, a text of the code page: the characters in
-// UTF-8, with backslash, double quote and the controls PO has escapes for escaped.
-void appendPoText(std::string& out, std::string_view bytes);
-// The same written at `out`, which has room for poTextBound(bytes.size()) bytes; returns the
-// end of what it wrote.
-char* writePoText(char* out, std::string_view bytes);
+// Writes the texts of a table inside PO strings: the code page's characters in UTF-8, with
+// backslash, double quote and the controls PO has escapes for escaped.
+class PoTextWriter {
+ public:
+  explicit PoTextWriter(const deffile::CodePage& codePage);
+  // Writes the inside of a PO string holding `bytes` at `out`, which has room for
+  // poTextBound(bytes.size()) bytes; returns the end of what it wrote.
+  char* write(char* out, std::string_view bytes) const;
+  void append(std::string& out, std::string_view bytes) const;
+
+  // What a byte of a single-byte code page becomes.
+  struct Form {
+    char bytes[4];
+    unsigned char size;
+  };
+
+ private:
+  const deffile::CodePage& codePage_;
+  std::array<Form, 256> forms_{};
+  mutable std::string utf8_;  // a text of a double-byte code page on its way
+};
+
+// Room for a PO string's inside: a stand-in takes four bytes of UTF-8, an escape two.
 constexpr std::size_t poTextBound(std::size_t size) {
-  return 3 * size + 16;
+  return 4 * size + 16;
 }
-// The same for a text already in UTF-8.
+// Appends the inside of a PO string holding a text already in UTF-8.
 void appendPoString(std::string& out, std::string_view utf8);
 
 }  // namespace deftool

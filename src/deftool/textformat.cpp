@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/numbers.h"
@@ -12,22 +11,67 @@
 namespace deftool {
 
 namespace {
-// The bytes whose characters are controls: below 0x20, 0x7F, and the five the code page leaves
-// undefined (their characters are the controls U+0081..).
-bool isControl(unsigned char b) {
-  return b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0 && deffile::toUnicode(b) < 0xA0);
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendHexEscape(std::string& out, unsigned char b) {
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
 }
+
+// A byte as the byte form writes it: itself, \\, \t, \r, \n or \xHH (ASCII alike in the
+// UTF-8 form).
+void appendByte(std::string& out, unsigned char b) {
+  switch (b) {
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    default:
+      if (b >= 0x20 && b < 0x7F)
+        out += static_cast<char>(b);
+      else
+        appendHexEscape(out, b);
+  }
+}
+
+// One character of the UTF-8 form: `piece` its bytes.
+void appendCharacter(std::string& out, char32_t c, std::string_view piece) {
+  if (deffile::isStandIn(c)) {
+    appendHexEscape(out, static_cast<unsigned char>(piece[0]));
+  } else if (c < 0x80 && piece.size() == 1) {
+    appendByte(out, static_cast<unsigned char>(c));
+  } else if (c < 0xA0) {  // the C1 controls
+    for (char b : piece) appendHexEscape(out, static_cast<unsigned char>(b));
+  } else {
+    deffile::appendUtf8(out, c);
+  }
+}
+
 }  // namespace
 
-std::string escape(std::string_view bytes, bool utf8) {
+std::string escape(std::string_view bytes, const deffile::CodePage* utf8) {
   std::string out;
   out.reserve(bytes.size());
   appendEscaped(out, bytes, utf8);
   return out;
 }
 
-void appendEscaped(std::string& out, std::string_view bytes, bool utf8) {
-  static const char hex[] = "0123456789abcdef";
+void appendEscaped(std::string& out, std::string_view bytes, const deffile::CodePage* utf8) {
+  if (utf8) {
+    utf8->forEachCharacter(
+        bytes, [&](char32_t c, std::string_view piece) { appendCharacter(out, c, piece); });
+    return;
+  }
   const auto plain = [](unsigned char b) { return b >= 0x20 && b <= 0x7E && b != '\\'; };
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -36,30 +80,8 @@ void appendEscaped(std::string& out, std::string_view bytes, bool utf8) {
     while (run < bytes.size() && plain(static_cast<unsigned char>(bytes[run]))) ++run;
     out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
-    const auto b = static_cast<unsigned char>(bytes[run]);
+    appendByte(out, static_cast<unsigned char>(bytes[run]));
     i = run + 1;
-    switch (b) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        if (utf8 && !isControl(b)) {
-          deffile::appendUtf8(out, bytes.substr(run, 1));
-        } else {
-          out += "\\x";
-          out += hex[b >> 4];
-          out += hex[b & 15];
-        }
-    }
   }
 }
 
@@ -75,29 +97,27 @@ int hexDigit(char c) {
 }
 }  // namespace
 
-std::string unescape(std::string_view text, bool utf8) {
+std::string unescape(std::string_view text, const deffile::CodePage* utf8) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0') badEscape(text);  // a text ends at its first 0 byte
-    if (utf8 && static_cast<unsigned char>(text[i]) >= 0x80) {
-      // One character through the code page.
-      std::size_t end = i;
-      deffile::decodeUtf8(text, end);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // A run up to the next escape: the code page's characters in UTF-8, or bytes.
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '\\' && text[end] != '\0') ++end;
+    if (end < text.size() && text[end] == '\0') badEscape(text);  // a text ends at its first 0
+    if (utf8) {
       deffile::Utf8Fault fault;
-      if (!deffile::appendFromUtf8(out, text.substr(i, end - i), fault)) {
+      if (!utf8->appendFromUtf8(out, text.substr(i, end - i), fault)) {
         fault.at += i;
-        throw deffile::EConvertError("'" + std::string(text) +
-                                     "': " + deffile::describeFault(fault));
+        throw deffile::EConvertError("'" + std::string(text) + "': " + utf8->describeFault(fault));
       }
-      i = end - 1;
-      continue;
+    } else {
+      out.append(text, i, end - i);
     }
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i >= text.size()) badEscape(text);
+    if (end == text.size()) break;
+    i = end + 1;
+    if (i >= text.size()) badEscape(text);
     switch (text[i]) {
       case '\\':
         out += '\\';
@@ -122,12 +142,14 @@ std::string unescape(std::string_view text, bool utf8) {
       default:
         badEscape(text);
     }
+    ++i;
   }
   return out;
 }
 
-void appendLine(std::string& out, const deffile::StringTable& table, int row, bool utf8,
-                std::size_t piece, const std::function<void(std::string&)>& flush) {
+void appendLine(std::string& out, const deffile::StringTable& table, int row,
+                const deffile::CodePage* utf8, std::size_t piece,
+                const std::function<void(std::string&)>& flush) {
   out += table.cell(deffile::kColNumber, row);
   out += '\t';
   out += table.cell(deffile::kColId, row);
@@ -135,6 +157,14 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row, bo
   out += table.cell(deffile::kColPos, row);
   out += '\t';
   std::string_view text = table.text(row);
+  if (utf8) {
+    // A character at a time: a pair is never cut.
+    utf8->forEachCharacter(text, [&](char32_t c, std::string_view bytes) {
+      appendCharacter(out, c, bytes);
+      if (out.size() >= piece) flush(out);
+    });
+    text = {};
+  }
   while (!text.empty()) {
     // At most four bytes per byte of text.
     const std::size_t take = std::min(text.size(), std::max<std::size_t>(piece / 4, 1));
@@ -146,7 +176,8 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row, bo
   if (out.size() >= piece) flush(out);
 }
 
-std::int32_t parseLines(std::string_view text, deffile::StringTable& table, bool utf8) {
+std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
+                        const deffile::CodePage* utf8) {
   // The most entries a file's 16-bit count can carry.
   constexpr std::size_t kMaxEntries = 65535;
   std::vector<std::pair<std::string, std::string>> rows;

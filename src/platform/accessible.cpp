@@ -51,7 +51,7 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    return toQString(grid_->cell(col_, row_));
+    return grid_->displayText(col_, row_);
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {

@@ -1,18 +1,28 @@
-// The single-byte code page (windows-1252) at the edge of the widgets: cells hold bytes,
-// widgets show Unicode.
+// Texts at the edge of the widgets: the program holds bytes, widgets show Unicode.
 #pragma once
 
 #include <QString>
 #include <string>
 #include <string_view>
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 
-// Every byte maps to one character and back; the five bytes the code page leaves undefined
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same number.
-QString toQString(std::string_view bytes);
+// A table's texts, through the code page they are in: every byte string shows as a text that
+// converts back to it (see deffile/codepage.h).
+QString toQString(std::string_view bytes, const deffile::CodePage& codePage);
 // A character the code page lacks becomes "?"; `exact`, when given, tells whether every
 // character was in the code page (so that the bytes show the text as it is).
-std::string fromQString(const QString& text, bool* exact = nullptr);
+std::string fromQString(const QString& text, const deffile::CodePage& codePage,
+                        bool* exact = nullptr);
+
+// The program's own texts: captions, hints, status and error messages. They are ASCII; any other
+// byte passes as the character of the same number (Latin-1), and a character past U+00FF comes
+// back as "?".
+QString toQString(std::string_view bytes);
+std::string fromQString(const QString& text);
 
 }  // namespace platform

@@ -29,7 +29,8 @@ constexpr int kMinDragWidth = 4;  // a dragged column keeps at least this width
 constexpr int kHorizontalStep = 16;
 }  // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+StringGrid::StringGrid(const deffile::CodePage& codePage, QWidget* parent)
+    : QAbstractScrollArea(parent), codePage_(codePage) {
   accessible::installFactory();
   data_.setRowCount(2);
   setFocusPolicy(Qt::StrongFocus);
@@ -47,14 +48,19 @@ StringGrid::~StringGrid() = default;
 void StringGrid::setCell(int col, int row, std::string_view value) {
   data_.setCell(col, row, value);
   if (editorOpen_ && col == editorCol_ && row == editorRow_ &&
-      fromQString(editor_->text()) != value) {
+      fromQString(editor_->text(), codePage_) != value) {
     settingEditorText_ = true;
-    editor_->setText(toQString(value));
+    editor_->setText(toQString(value, codePage_));
     settingEditorText_ = false;
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
   accessible::gridCellChanged(this, col, row);
+}
+
+QString StringGrid::displayText(int col, int row) const {
+  if (col == deffile::kColText) return toQString(data_.text(row), codePage_);
+  return toQString(data_.cell(col, row), codePage_);
 }
 
 void StringGrid::setRowCount(int count) {
@@ -398,8 +404,7 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
     p.drawLine(r.topRight(), r.bottomRight());
   }
 
-  const QString text =
-      toQString(col == deffile::kColText ? std::string(data_.text(row)) : data_.cell(col, row));
+  const QString text = displayText(col, row);
   if (!text.isEmpty()) {
     p.setPen(fore);
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -641,7 +646,7 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
   // A screen reader names the editor by its column's title.
   editor_->setAccessibleName(fixedRows_ > 0 ? toQString(data_.cell(col_, 0)) : QString());
   settingEditorText_ = true;
-  editor_->setText(toQString(data_.cell(col_, row_)));
+  editor_->setText(toQString(data_.cell(col_, row_), codePage_));
   settingEditorText_ = false;
   editorOpen_ = true;
   placeEditor();
@@ -673,7 +678,7 @@ void StringGrid::placeEditor() {
 
 void StringGrid::editorTextChanged(const QString& text) {
   if (settingEditorText_ || !editorOpen_) return;
-  guarded([&] { setCell(editorCol_, editorRow_, fromQString(text)); });
+  guarded([&] { setCell(editorCol_, editorRow_, fromQString(text, codePage_)); });
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 // The string grid: a table of byte-string cells with fixed title row and fixed columns,
 // a current cell, row selection, in-place editing of the non-fixed columns and column sizing.
-// It paints only the visible rows, so it stays fast with 65,536 rows.
+// It paints only the visible rows, so it stays fast with 65,536 rows. Cells are bytes in the
+// code page the grid is given (which must outlive it), converted whole to show and to edit.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -18,13 +19,17 @@
 class QLineEdit;
 class QPainter;
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 
 class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   Q_OBJECT
 
  public:
-  explicit StringGrid(QWidget* parent = nullptr);
+  explicit StringGrid(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   ~StringGrid() override;
 
   // --- The table ------------------------------------------------------------------------
@@ -33,6 +38,8 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   // A row count of 1 removes the fixed title row for good (row 0 becomes an ordinary row).
   void setRowCount(int count) override;
   void adopt(deffile::TableData&& fresh) override;
+  // A cell as it shows: its bytes through the code page.
+  QString displayText(int col, int row) const;
 
   // Current row: setting another row selects it (and collapses the selection to it), scrolls
   // it into view and raises onClick; setting the current row does nothing; a row outside
@@ -141,6 +148,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void placeEditor();
   void editorTextChanged(const QString& text);
 
+  const deffile::CodePage& codePage_;
   deffile::TableData data_;
   int row_ = 1;
   int col_ = 1;

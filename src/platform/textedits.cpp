@@ -1,5 +1,6 @@
 #include "textedits.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -15,8 +16,21 @@ namespace platform {
 // --- Memo ------------------------------------------------------------------------------------
 
 namespace {
-// CR LF, CR and LF each become one line break.
-QString normaliseBreaks(const std::string& bytes) {
+// The bytes of a text whose line breaks are LF, with CR LF.
+std::string withCrLf(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 16);
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
+// CR LF, CR and LF each become one line break. (No pair of a double-byte code page holds a
+// byte below 0x40.)
+QString Memo::normaliseBreaks(const std::string& bytes) const {
   std::string s;
   s.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -28,22 +42,11 @@ QString normaliseBreaks(const std::string& bytes) {
       s += c;
     }
   }
-  return toQString(s);
+  return toQString(s, codePage_);
 }
 
-std::string withCrLf(const QString& text) {
-  std::string bytes = fromQString(text);
-  std::string out;
-  out.reserve(bytes.size() + 16);
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-}  // namespace
-
-Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
+Memo::Memo(const deffile::CodePage& codePage, QWidget* parent)
+    : QPlainTextEdit(parent), codePage_(codePage) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,7 +72,7 @@ void Memo::contentsMayHaveChanged() {
 }
 
 std::string Memo::text() const {
-  return withCrLf(contents());
+  return withCrLf(fromQString(contents(), codePage_));
 }
 
 void Memo::setText(const std::string& bytes) {
@@ -86,7 +89,7 @@ std::vector<std::string> Memo::lines() const {
   std::vector<std::string> out;
   const QString t = contents();
   if (t.isEmpty()) return out;
-  for (const QString& line : t.split('\n')) out.push_back(fromQString(line));
+  for (const QString& line : t.split('\n')) out.push_back(fromQString(line, codePage_));
   return out;
 }
 
@@ -129,24 +132,32 @@ void Memo::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  // Typing through an input method reaches the box as its compositions, not as keys.
+  if (onKeyDown && (!event->commitString().isEmpty() || !event->preeditString().isEmpty()))
+    guarded([&] { onKeyDown(kVkProcessKey); });
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
 // --- Edit ------------------------------------------------------------------------------------
 
-Edit::Edit(QWidget* parent) : QLineEdit(parent) {
+Edit::Edit(const deffile::CodePage& codePage, QWidget* parent)
+    : QLineEdit(parent), codePage_(codePage) {
   setMaxLength(std::numeric_limits<int>::max());  // Qt's default would cut at 32,767
   connect(this, &QLineEdit::textChanged, this, [this] { guarded(onChange); });
 }
 
 std::string Edit::text() const {
-  return fromQString(QLineEdit::text());
+  return fromQString(QLineEdit::text(), codePage_);
 }
 
 void Edit::setText(const std::string& bytes) {
-  QLineEdit::setText(toQString(bytes));
+  QLineEdit::setText(toQString(bytes, codePage_));
 }
 
 bool Edit::fitsCodePage() const {
   bool exact = false;
-  fromQString(QLineEdit::text(), &exact);
+  fromQString(QLineEdit::text(), codePage_, &exact);
   return exact;
 }
 

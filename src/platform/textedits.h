@@ -1,5 +1,6 @@
-// Edit boxes: the multi-line Memo and the one-line Edit. Texts are bytes in the code page;
-// events are std::function members raised through platform::guarded.
+// Edit boxes: the multi-line Memo and the one-line Edit. Texts are bytes in the code page each
+// is given (which must outlive it); events are std::function members raised through
+// platform::guarded.
 #pragma once
 
 #include <QLineEdit>
@@ -8,6 +9,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace deffile {
+class CodePage;
+}
 
 namespace platform {
 
@@ -18,7 +23,7 @@ class Memo : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit Memo(QWidget* parent = nullptr);
+  explicit Memo(const deffile::CodePage& codePage, QWidget* parent = nullptr);
 
   // The whole text, lines joined by CR LF.
   std::string text() const;
@@ -38,7 +43,8 @@ class Memo : public QPlainTextEdit {
   // Every real change of the contents, by typing or by the program.
   std::function<void()> onChange;
   // Every key pressed while the box has the focus, before the key takes effect; `key` is the
-  // classic virtual key code (see virtualKey()).
+  // classic virtual key code (see virtualKey()). What an input method composes or commits
+  // comes as kVkProcessKey, as the keys that it takes do on Windows.
   std::function<void(int key)> onKeyDown;
   // Ctrl+Return or Ctrl+Enter: the user confirms the text. Raised after onKeyDown, as the key's
   // effect; the key starts no new line.
@@ -46,10 +52,13 @@ class Memo : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
   QString contents() const;  // the text, lines joined by '\n'
   void contentsMayHaveChanged();
+  QString normaliseBreaks(const std::string& bytes) const;
+  const deffile::CodePage& codePage_;
   QString last_;  // the contents as of the last change raised
 };
 
@@ -58,7 +67,7 @@ class Edit : public QLineEdit {
   Q_OBJECT
 
  public:
-  explicit Edit(QWidget* parent = nullptr);
+  explicit Edit(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   // The text in bytes; a character the code page lacks becomes "?" (see fitsCodePage()).
   std::string text() const;
   void setText(const std::string& bytes);
@@ -72,6 +81,9 @@ class Edit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  const deffile::CodePage& codePage_;
 };
 
 }  // namespace platform

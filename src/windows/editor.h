@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "deffile/codepage.h"
+
 class MainWindow;
 class SearchWindow;
 class SplashWindow;
@@ -11,8 +13,8 @@ class ImportWindow;
 class Editor {
  public:
   // Makes the main window, the search window, the splash and the import window, in that order,
-  // and hands each what it works on; none is shown yet.
-  Editor();
+  // and hands each what it works on; none is shown yet. The tables' texts are in `codePage`.
+  explicit Editor(deffile::CodePage codePage);
   // Destroys them in the reverse order.
   ~Editor();
   Editor(const Editor&) = delete;
@@ -22,8 +24,10 @@ class Editor {
   SearchWindow& searchWindow() const { return *search_; }
   SplashWindow& splashWindow() const { return *splash_; }
   ImportWindow& importWindow() const { return *import_; }
+  const deffile::CodePage& codePage() const { return codePage_; }
 
  private:
+  const deffile::CodePage codePage_;  // outlives the windows that convert through it
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SearchWindow> search_;
   std::unique_ptr<SplashWindow> splash_;

@@ -22,7 +22,7 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
+ImportWindow::ImportWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       main_(main) {
@@ -34,7 +34,7 @@ ImportWindow::ImportWindow(MainWindow& main, QWidget* parent)
   setFont(f);
   setSizeGripEnabled(false);
 
-  table = new platform::StringGrid(this);
+  table = new platform::StringGrid(codePage, this);
   table->setObjectName("sgImport");
   table->setFixedCols(0);
   table->setRowCount(5);

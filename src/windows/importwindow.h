@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QRect>
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 class Panel;
 class SpeedButton;
@@ -17,8 +21,8 @@ class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // Copies rows into the table of `main`.
-  explicit ImportWindow(MainWindow& main, QWidget* parent = nullptr);
+  // Copies rows into the table of `main`; the texts of both are in `codePage`.
+  ImportWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.

@@ -107,7 +107,7 @@ class MainWindow::Progress : public deffile::ProgressDisplay {
   MainWindow& form_;
 };
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
     : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
   setObjectName("Form1");
   setWindowTitle("Karvo Editor");
@@ -146,7 +146,7 @@ MainWindow::MainWindow(QWidget* parent)
   // --- Middle: the table, the progress panel and the logo ---
   tablePanel = new platform::Panel(this);
   tablePanel->setObjectName("Panel2");
-  table = new platform::StringGrid(tablePanel);
+  table = new platform::StringGrid(codePage, tablePanel);
   table->setObjectName("StringGrid1");
   table->setHint("String table of def file");
   table->setRowCount(2);
@@ -179,7 +179,7 @@ MainWindow::MainWindow(QWidget* parent)
   // --- Bottom: the edit box and Validate ---
   editPanel = new platform::Panel(this);
   editPanel->setObjectName("Panel4");
-  textEdit = new platform::Memo(editPanel);
+  textEdit = new platform::Memo(codePage, editPanel);
   textEdit->setObjectName("Memo1");
   textEdit->setHint("Edit the string here");
   textEdit->setEnabled(false);

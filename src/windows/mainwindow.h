@@ -11,6 +11,10 @@
 
 #include "deffile/progress.h"
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 class Bevel;
 class Gauge;
@@ -42,7 +46,8 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // The table's texts are in `codePage`, which outlives the window.
+  explicit MainWindow(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The windows this one opens. Until they are given, About, Search and the splash do nothing;

@@ -55,7 +55,7 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return containsBytes(c, s, caseSensitive);
 }
 
-SearchWindow::SearchWindow(MainWindow& main, QWidget* parent)
+SearchWindow::SearchWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent)
     : QWidget(parent, Qt::Tool), main_(main) {
   setObjectName("frmSearch");
   setWindowTitle("Searching in string table");
@@ -69,7 +69,7 @@ SearchWindow::SearchWindow(MainWindow& main, QWidget* parent)
   columnChoice->setItems({"StringNo", "StringID", "StringPos", "String Value"});
   columnChoice->setItemIndex(3);
 
-  searchEdit = new platform::Edit(this);
+  searchEdit = new platform::Edit(codePage, this);
   searchEdit->setObjectName("Edit1");
   searchEdit->setGeometry(125, 83, 171, 23);
   searchEdit->setAccessibleName("Search text");

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace deffile {
+class CodePage;
+}
+
 namespace platform {
 class Bevel;
 class CheckBox;
@@ -27,8 +31,8 @@ class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Searches the table of `main`.
-  explicit SearchWindow(MainWindow& main, QWidget* parent = nullptr);
+  // Searches the table of `main`, whose texts are in `codePage`.
+  SearchWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.

@@ -13,9 +13,14 @@ namespace {
 
 using Findings = std::vector<std::string>;
 
-Findings checkBytes(const TempDir& dir, const std::string& bytes) {
+const deffile::CodePage& codePage(int number) {
+  static const deffile::CodePage western(1252), japanese(932);
+  return number == 932 ? japanese : western;
+}
+
+Findings checkBytes(const TempDir& dir, const std::string& bytes, int page = 1252) {
   writeAll(dir / "t.def", bytes);
-  return deftool::checkFile(dir / "t.def");
+  return deftool::checkFile(dir / "t.def", codePage(page));
 }
 
 // `entries` laid out as the editor writes them, then changed by `patch`.
@@ -75,10 +80,14 @@ TEST(Check, FindsWhatTheEditorWouldHideOrChange) {
                 "A"},
                {3, "A\xff"},
                {4, "EndOfFile!"}}),
+       // 0xFF is kept: it is a letter in most code pages (я in windows-1251, ÿ in windows-1252),
+       // so entry 0003 loses nothing.
        {"entry 0001 (identifier 1) holds 2 bytes that a load drops, so a save from the editor "
-        "loses them",
-        "entry 0003 (identifier 3) holds 1 byte that a load drops, so a save from the editor "
-        "loses it"}},
+        "loses them"}},
+      {"bytes that are no character",
+       encode({{1, "a\x81"}, {2, "b"}, {3, "\x90\x9d"}, {4, "EndOfFile!"}}),
+       {"2 entries hold bytes that are no character of windows-1252 (0001, 0003): the editor "
+        "keeps them but can only show them as stand-ins; is the table in another code page?"}},
       // Texts at 40, 32 and 40 again; a stray byte at 39 between them.
       {"shared, out of order, unused",
        readAll(fixture("shared-texts.def")),
@@ -107,6 +116,29 @@ TEST(Check, FindsWhatTheEditorWouldHideOrChange) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(checkBytes(dir, c.bytes), c.findings);
   }
+}
+
+// A Japanese table checked in its own code page, and a Western one checked as if it were
+// Japanese: its accented letters are lead bytes without their trail bytes.
+TEST(Check, BytesThatAreNoCharacterOfTheCodePage) {
+  TempDir dir;
+  const std::string japanese =
+      encode({{1, "\x93\xc7\x82\xdd"}, {2, "\x83\x5c"}, {3, "EndOfFile!"}});
+  EXPECT_EQ(checkBytes(dir, japanese, 932), Findings{});
+  EXPECT_EQ(
+      checkBytes(dir, encode({{1, "caf\xe9"}, {2, "\x82\xa0 \x87\x90"}, {3, "EndOfFile!"}}), 932),
+      Findings{"2 entries hold bytes that are no character of windows-932 (0001, 0002): the "
+               "editor keeps them but can only show them as stand-ins; is the table in "
+               "another code page?"});
+  writeAll(dir / "ja.def", japanese);
+  writeAll(dir / "fr.def", encode({{1, "caf\xe9"}, {2, "EndOfFile!"}}));
+  EXPECT_EQ(run(dir, deftoolCommand("check ja.def", "ja_JP.UTF-8")).exitCode, 0);
+  EXPECT_EQ(run(dir, deftoolCommand("check --code-page 932 ja.def")).exitCode, 0);
+  const Ran r = run(dir, deftoolCommand("check fr.def", "ja_JP.UTF-8"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            "1 entry holds bytes that are no character of windows-932 (0001): the editor keeps "
+            "them but can only show them as stand-ins; is the table in another code page?\n");
 }
 
 TEST(Check, EntriesInsideOneLongTextEachHaveTheirOwnFindings) {

@@ -1,8 +1,11 @@
-// The code page table and the UTF-8 conversions built on it.
+// The code pages and the conversions built on them: every byte string converts to Unicode and
+// back to the same bytes in every code page, whole texts at a time.
 #include "deffile/codepage.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,34 +15,220 @@
 using namespace deffile;
 using testsupport::errorOf;
 
-TEST(CodePage, EveryByteHasOneCharacterAndBack) {
-  for (int b = 0; b < 256; ++b) {
-    const char32_t c = toUnicode(static_cast<unsigned char>(b));
-    EXPECT_EQ(fromUnicode(c), b) << b;
+namespace {
+
+const int kAllCodePages[] = {874,  1250, 1251, 1252, 1253, 1254, 1255,
+                             1256, 1257, 1258, 932,  936,  949,  950};
+
+// Each code page built once for all the tests.
+const CodePage& page(int number) {
+  static std::map<int, std::unique_ptr<CodePage>> pages;
+  auto& p = pages[number];
+  if (!p) p = std::make_unique<CodePage>(number);
+  return *p;
+}
+
+std::u16string utf16(const CodePage& cp, std::string_view bytes) {
+  std::u16string out(2 * bytes.size(), u'\0');
+  out.resize(cp.writeUtf16(out.data(), bytes));
+  return out;
+}
+
+// What a round trip through UTF-8 and through UTF-16 must give back: the same bytes.
+void expectRoundTrip(const CodePage& cp, const std::string& bytes) {
+  const std::string utf8 = cp.toUtf8(bytes);
+  ASSERT_EQ(findBadUtf8(utf8), std::string::npos) << cp.name();
+  ASSERT_LE(utf8.size(), 4 * bytes.size());
+  ASSERT_EQ(cp.fromUtf8(utf8), bytes) << cp.name();
+  ASSERT_TRUE(cp.sameAsUtf8(bytes, utf8)) << cp.name();
+  bool exact = false;
+  ASSERT_EQ(cp.fromUtf16(utf16(cp, bytes), &exact), bytes) << cp.name();
+  ASSERT_TRUE(exact) << cp.name();
+}
+
+std::vector<char32_t> characters(const CodePage& cp, std::string_view bytes) {
+  std::vector<char32_t> out;
+  cp.forEachCharacter(bytes, [&](char32_t c, std::string_view) { out.push_back(c); });
+  return out;
+}
+
+}  // namespace
+
+TEST(CodePage, NamesAndNumbers) {
+  struct Case {
+    const char* name;
+    int number;
+  } cases[] = {
+      {"1251", 1251},         {"cp1251", 1251}, {"CP1251", 1251}, {"windows-1251", 1251},
+      {"Windows-1251", 1251}, {"932", 932},     {"cp874", 874},   {"windows-950", 950},
+      {"koi8-r", 0},          {"utf-8", 0},     {"1249", 0},      {"65001", 0},
+      {"01251", 0},           {"1251 ", 0},     {"cp", 0},        {"", 0},
+      {"windows1251", 0},     {"-1251", 0},     {"12510", 0},     {"cp-1251", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codePageNumber(c.name), c.number) << c.name;
+  EXPECT_EQ(page(1251).name(), "windows-1251");
+  EXPECT_EQ(page(932).number(), 932);
+  EXPECT_TRUE(page(949).isDoubleByte());
+  EXPECT_FALSE(page(1258).isDoubleByte());
+  EXPECT_EQ(errorOf([] { CodePage(1249); }),
+            "Code page 1249 is none of 874, 1250 to 1258, 932, 936, 949 and 950");
+}
+
+// The characters of each code page where it differs from the others, read from whole texts.
+TEST(CodePage, TextsShowTheirLanguagesCharacters) {
+  struct Case {
+    int page;
+    std::string bytes, utf8;
+  } cases[] = {
+      {874, "\xa1\xd2\xc3", "การ"},
+      {1250, "\x8a\xe8\xf5", "Ščő"},
+      {1251, "\xc7\xe0\xe3\xf0\xf3\xe7\xe8\xf2\xfc", "Загрузить"},
+      {1251, "\xff", "я"},
+      {1252, "caf\xe9 \x80 \x9c \xff", "café € œ ÿ"},
+      {1253, "\xd9\xec\xdd", "Ωμέ"},
+      {1254, "\xd0\xfe\xdd", "Ğşİ"},
+      {1255, "\xf9\xec\xe5\xed", "שלום"},
+      {1256, "\xc7\xe1\xda\xd1\xc8\xed\xc9", "العربية"},
+      {1257, "\xc0\xe8\xfe", "Ąčž"},
+      // A tone mark stays a character of its own: the bytes show as they are.
+      {1258, "Vi\xea\xf2t", "Viê\xcc\xa3t"},
+      {932, "\x93\xc7\x82\xdd\x8d\x9e\x82\xdd", "読み込み"},
+      {932, "\x83\x5c", "ソ"},  // a trail byte that is a backslash
+      {936, "\xc4\xe3\xba\xc3", "你好"},
+      {949, "\xc7\xd1\xb1\xb9\xbe\xee", "한국어"},
+      {950, "\xa4\xa4\xa4\xe5", "中文"},
+  };
+  for (const Case& c : cases) {
+    const CodePage& cp = page(c.page);
+    EXPECT_EQ(cp.toUtf8(c.bytes), c.utf8) << cp.name();
+    EXPECT_EQ(cp.fromUtf8(c.utf8), c.bytes) << cp.name();
   }
-  // Windows-1252 where it differs from Latin-1, and the five bytes it leaves undefined.
-  EXPECT_EQ(toUnicode(0x80), U'\u20AC');
-  EXPECT_EQ(toUnicode(0x9C), U'\u0153');
-  EXPECT_EQ(toUnicode(0x9F), U'\u0178');
-  for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(toUnicode(b), char32_t{b});
-  EXPECT_EQ(toUnicode(0xE9), U'\u00E9');
-  EXPECT_EQ(toUnicode(0xFF), U'\u00FF');
 }
 
-TEST(CodePage, CharactersItLacksHaveNoByte) {
-  for (char32_t c : {U'\u0080', U'\u0082', U'\u009F', U'\u03A9', U'\u20AD', U'\uFFFD',
-                     U'\U0001F600', char32_t{0x110000}})
-    EXPECT_EQ(fromUnicode(c), -1) << static_cast<unsigned>(c);
+// Bytes that are no character of their own each show as a stand-in that gives the byte back.
+TEST(CodePage, BytesWithoutACharacterShowAsStandIns) {
+  const auto si = [](unsigned char b) { return standIn(b); };
+  struct Case {
+    int page;
+    std::string bytes;
+    std::vector<char32_t> shown;
+  } cases[] = {
+      // Undefined bytes.
+      {1252, "a\x81", {U'a', si(0x81)}},
+      {1252, "\x8d\x8f\x90\x9d", {si(0x8d), si(0x8f), si(0x90), si(0x9d)}},
+      {1251, "\x98", {si(0x98)}},
+      {1253, "\xaa", {si(0xaa)}},
+      {936, "\xff", {si(0xff)}},
+      // A lead byte at the end, and one whose next byte is no trail byte.
+      {932, "A\x82", {U'A', si(0x82)}},
+      {932, "\x82 x", {si(0x82), U' ', U'x'}},
+      {949, "\xb0\x0a", {si(0xb0), U'\n'}},
+      // A lead byte before a byte that is no trail byte, which is read again on its own.
+      {932, "\x82\xff\x82\xa0", {si(0x82), si(0xff), U'あ'}},
+      // Pairs whose characters windows-932 and windows-950 write as other pairs: two stand-ins.
+      {932, "\x87\x90", {si(0x87), si(0x90)}},
+      {932, "\xfa\x54", {si(0xfa), si(0x54)}},
+      {950, "\xa2\xcc", {si(0xa2), si(0xcc)}},
+  };
+  for (const Case& c : cases) {
+    const CodePage& cp = page(c.page);
+    EXPECT_EQ(characters(cp, c.bytes), c.shown)
+        << cp.name() << " " << testing::PrintToString(c.bytes);
+    expectRoundTrip(cp, c.bytes);
+  }
+  // Where such a pair's character goes.
+  EXPECT_EQ(page(932).fromUtf8("≒"), "\x81\xe0");
+  EXPECT_EQ(page(932).fromUtf8("¬"), "\x81\xca");
+  // Byte 0 has no stand-in: a text never holds one.
+  EXPECT_EQ(errorOf([] { page(1252).fromUtf8("\xf4\x80\x80\x80"); }),
+            "'\xf4\x80\x80\x80' (U+100000) is not in windows-1252");
 }
 
-TEST(CodePage, Utf8RoundTripOfEveryByte) {
-  std::string all;
-  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  const std::string utf8 = toUtf8(all);
-  EXPECT_EQ(findBadUtf8(utf8), std::string::npos);
-  EXPECT_EQ(fromUtf8(utf8), all);
-  EXPECT_EQ(toUtf8("caf\xe9 \x80"), "caf\xc3\xa9 \xe2\x82\xac");
-  EXPECT_EQ(toUtf8(""), "");
+TEST(CodePage, EveryByteAndEveryPairComesBackInEveryCodePage) {
+  for (int number : kAllCodePages) {
+    const CodePage& cp = page(number);
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    expectRoundTrip(cp, all);
+    for (int a = 0; a < 256; ++a) {
+      expectRoundTrip(cp, std::string(1, static_cast<char>(a)));
+      for (int b = 0; b < 256; ++b) {
+        const std::string two = {static_cast<char>(a), static_cast<char>(b)};
+        expectRoundTrip(cp, two);
+        // Every piece a text splits into converts back to its own bytes.
+        cp.forEachCharacter(two, [&](char32_t c, std::string_view piece) {
+          char bytes[3];
+          ASSERT_EQ(std::string_view(bytes, cp.encode(c, bytes)), piece) << number;
+        });
+      }
+    }
+  }
+}
+
+TEST(CodePage, RandomByteStringsComeBackInEveryCodePage) {
+  std::mt19937 rng(14);
+  for (int number : kAllCodePages) {
+    const CodePage& cp = page(number);
+    for (int round = 0; round < 3000; ++round) {
+      std::string bytes(rng() % 50, '\0');
+      // Mostly bytes from 0x80 on, where the code pages differ, lead and trail bytes.
+      for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 128 : rng() % 256);
+      expectRoundTrip(cp, bytes);
+    }
+  }
+}
+
+// A character the page lacks goes in as the system's converter writes it where it does, and
+// only then: a character the page has goes in as its own byte, whatever could stand for it.
+TEST(CodePage, CharactersThePageLacksGoInAsTheConverterWritesThem) {
+  struct Case {
+    int page;
+    std::string utf8, bytes;
+  } cases[] = {
+      {1258, "ấ", "\xe2\xec"},       // â and a combining acute
+      {1258, "ậ", "\xe2\xf2"},       // â and a combining dot below
+      {1258, "á", "\xe1"},           // the page has it
+      {1258, "a\xcc\x81", "a\xec"},  // as typed: a and the mark
+      {1258, "Việt", "Vi\xea\xf2t"},
+      {932, "¥", "\x5c"},
+      {932, "\xef\xbf\xa5", "\x81\x8f"},  // the full-width yen sign is its own
+  };
+  for (const Case& c : cases) EXPECT_EQ(page(c.page).fromUtf8(c.utf8), c.bytes) << c.utf8;
+}
+
+TEST(CodePage, ACharacterItLacksIsNamedWithTheCodePage) {
+  struct Case {
+    int page;
+    std::string utf8, error;
+  } cases[] = {
+      {1252, "ab\xce\xa9", "'\xce\xa9' (U+03A9) is not in windows-1252"},
+      {1252, "\xc2\x80", "U+0080 is not in windows-1252"},
+      {1252, "\xc2\x81", "U+0081 is not in windows-1252"},
+      {1252, "\xf0\x9f\x98\x80", "'\xf0\x9f\x98\x80' (U+1F600) is not in windows-1252"},
+      {1251, "caf\xc3\xa9", "'\xc3\xa9' (U+00E9) is not in windows-1251"},
+      {1253, "\xd0\x96", "'\xd0\x96' (U+0416) is not in windows-1253"},
+      {932, "\xc3\xa9", "'\xc3\xa9' (U+00E9) is not in windows-932"},
+      {936, "\xea\xb0\x80", "'\xea\xb0\x80' (U+AC00) is not in windows-936"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(errorOf([&] { page(c.page).fromUtf8(c.utf8); }), c.error) << c.utf8;
+  EXPECT_EQ(describeCharacter(U'\n'), "U+000A");
+  EXPECT_EQ(describeCharacter(U'\u00FF'), "'\xc3\xbf' (U+00FF)");
+  // Whatever comes before the fault is kept.
+  std::string out = "x";
+  Utf8Fault fault;
+  EXPECT_FALSE(page(1252).appendFromUtf8(out, "caf\xc3\xa9\xe2\x84\xa2\xce\xa9z", fault));
+  EXPECT_EQ(out, "xcaf\xe9\x99");
+  EXPECT_EQ(fault.at, 8u);
+  EXPECT_EQ(fault.character, U'\u03A9');
+  // From UTF-16, such a character becomes "?", and says so.
+  bool exact = true;
+  EXPECT_EQ(page(1251).fromUtf16(u"Привет, Ω😀!", &exact),
+            "\xcf\xf0\xe8\xe2\xe5\xf2, ?"
+            "?!");
+  EXPECT_FALSE(exact);
+  EXPECT_EQ(page(1251).fromUtf16(std::u16string(1, char16_t{0xD800}), &exact), "?");
+  EXPECT_FALSE(exact);
 }
 
 TEST(CodePage, MalformedUtf8IsFoundWhereItStarts) {
@@ -60,8 +249,10 @@ TEST(CodePage, MalformedUtf8IsFoundWhereItStarts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(findBadUtf8(c.text), c.at) << c.text;
-    EXPECT_EQ(errorOf([&] { fromUtf8(c.text); }), "malformed UTF-8 at byte " + std::to_string(c.at))
-        << c.text;
+    for (int number : {1252, 1251})
+      EXPECT_EQ(errorOf([&] { page(number).fromUtf8(c.text); }),
+                "malformed UTF-8 at byte " + std::to_string(c.at))
+          << c.text;
   }
   std::size_t i = 0;
   EXPECT_EQ(decodeUtf8("\xf0\x9f\x98\x80", i), U'\U0001F600');
@@ -71,101 +262,107 @@ TEST(CodePage, MalformedUtf8IsFoundWhereItStarts) {
   EXPECT_EQ(i, 1u);
 }
 
-TEST(CodePage, ACharacterItLacksIsNamed) {
-  EXPECT_EQ(errorOf([] { fromUtf8("ab\xce\xa9"); }), "'\xce\xa9' (U+03A9) is not in the code page");
-  EXPECT_EQ(errorOf([] { fromUtf8("\xc2\x80"); }), "U+0080 is not in the code page");
-  EXPECT_EQ(errorOf([] { fromUtf8("\xf0\x9f\x98\x80"); }),
-            "'\xf0\x9f\x98\x80' (U+1F600) is not in the code page");
-  EXPECT_EQ(describeCharacter(U'\n'), "U+000A");
-  EXPECT_EQ(describeCharacter(U'\u00FF'), "'\xc3\xbf' (U+00FF)");
-  // Whatever comes before the fault is kept.
-  std::string out = "x";
-  Utf8Fault fault;
-  EXPECT_FALSE(appendFromUtf8(out, "caf\xc3\xa9\xe2\x84\xa2\xce\xa9z", fault));
-  EXPECT_EQ(out, "xcaf\xe9\x99");
-  EXPECT_EQ(fault.at, 8u);
-  EXPECT_EQ(fault.character, U'\u03A9');
-}
-
 TEST(CodePage, SameAsUtf8IsExactlyTheEncoding) {
-  std::string all;
-  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  const std::string utf8 = toUtf8(all);
-  EXPECT_TRUE(sameAsUtf8(all, utf8));
-  EXPECT_TRUE(sameAsUtf8("", ""));
-  EXPECT_FALSE(sameAsUtf8("", "a"));
-  EXPECT_FALSE(sameAsUtf8("a", ""));
-  // One byte changed anywhere, inside or across blocks of sixteen, makes them differ.
-  for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{31},
-                         std::size_t{100}, utf8.size() - 1}) {
-    std::string other = utf8;
-    other[at] = static_cast<char>(other[at] ^ 1);
-    EXPECT_FALSE(sameAsUtf8(all, other)) << at;
+  for (int number : {1252, 1251, 932}) {
+    const CodePage& cp = page(number);
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = cp.toUtf8(all);
+    EXPECT_TRUE(cp.sameAsUtf8(all, utf8));
+    EXPECT_TRUE(cp.sameAsUtf8("", ""));
+    EXPECT_FALSE(cp.sameAsUtf8("", "a"));
+    EXPECT_FALSE(cp.sameAsUtf8("a", ""));
+    // One byte changed anywhere, inside or across blocks of sixteen, makes them differ.
+    for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{31},
+                           std::size_t{100}, utf8.size() - 1}) {
+      std::string other = utf8;
+      other[at] = static_cast<char>(other[at] ^ 1);
+      EXPECT_FALSE(cp.sameAsUtf8(all, other)) << number << " " << at;
+    }
+    EXPECT_FALSE(cp.sameAsUtf8(all, utf8 + "x"));
+    EXPECT_FALSE(cp.sameAsUtf8(all, utf8.substr(0, utf8.size() - 1)));  // the last form cut short
   }
-  EXPECT_FALSE(sameAsUtf8(all, utf8 + "x"));
-  EXPECT_FALSE(sameAsUtf8(all, utf8.substr(0, utf8.size() - 1)));  // the last form cut short
-  EXPECT_FALSE(sameAsUtf8("caf\xe9", "caf\xc3\xa8"));
-  EXPECT_FALSE(sameAsUtf8("\x80", "\xe2\x82"));
-  EXPECT_TRUE(sameAsUtf8("0123456789abcdef\x80xyz", "0123456789abcdef\xe2\x82\xacxyz"));
-  EXPECT_EQ(errorOf([] { fromUtf8("0123456789abcdef\xce\xa9"); }),
-            "'\xce\xa9' (U+03A9) is not in the code page");
+  const CodePage& cp = page(1252);
+  EXPECT_FALSE(cp.sameAsUtf8("caf\xe9", "caf\xc3\xa8"));
+  EXPECT_FALSE(cp.sameAsUtf8("\x80", "\xe2\x82"));
+  EXPECT_TRUE(cp.sameAsUtf8("0123456789abcdef\x80xyz", "0123456789abcdef\xe2\x82\xacxyz"));
+  // A text that converts to the same bytes is not the same text: a stand-in is not the pair.
+  EXPECT_FALSE(page(932).sameAsUtf8("\x87\x90", "≒"));
+  EXPECT_FALSE(page(1258).sameAsUtf8("\xe2\xec", "ấ"));
   Utf8Fault fault;
   std::string out;
-  EXPECT_FALSE(appendFromUtf8(out, "0123456789abcdefghij\xe9", fault));
+  EXPECT_FALSE(cp.appendFromUtf8(out, "0123456789abcdefghij\xe9", fault));
   EXPECT_EQ(out, "0123456789abcdefghij");
   EXPECT_EQ(fault.at, 20u);
 }
 
-// The conversions take texts of ASCII and Latin-1 letters in blocks where the processor allows,
-// and everything else a character at a time; both ways must give what a plain reading of one
-// character at a time gives, wherever in a block a form starts or is cut.
-TEST(CodePage, BlocksAgreeWithOneCharacterAtATime) {
-  // Code page bytes on every kind of form: mostly ASCII and Latin-1 letters (two bytes), now and
-  // then a control or a byte of 0x80..0x9F (two or three bytes, or undefined).
-  const std::string common = "aZ 0~\xa0\xbf\xc0\xe9\xff", rare = "\x01\x15\x7f\x80\x81\x85\x8d\x9f";
+// The conversions take texts of ASCII and letters in blocks or in runs without a branch on each
+// form's length where the processor and the code page allow, and everything else a character at
+// a time; both ways must give what a plain reading of one character at a time gives, wherever a
+// form starts or is cut.
+TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
+  // Code page texts of every kind of form: mostly ASCII and letters (two or three bytes in
+  // UTF-8), now and then a control, a byte with no character or a typographic character.
+  struct Pieces {
+    int page;
+    std::vector<std::string> common, rare;
+  } pages[] = {
+      {1252,
+       {"a", "Z", " ", "0", "~", "\xa0", "\xbf", "\xc0", "\xe9", "\xff"},
+       {"\x01", "\x15", "\x7f", "\x80", "\x81", "\x85", "\x8d", "\x9f"}},
+      {1251, {"a", " ", "\xc0", "\xe9", "\xff", "\xa8", "\xb8"}, {"\x01", "\x85", "\x88", "\x98"}},
+      {932,
+       {"a", " ", "\x82\xa0", "\x83\x5c", "\x93\xc7", "\xb1", "\x81\x40"},
+       {"\x01", "\x80", "\x87\x90", "\x82", "\xfa\x54", "\xa0"}},
+  };
   // UTF-8 pieces that no code page text gives: characters it lacks, malformed sequences.
   const std::vector<std::string> foreign = {
-      "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82", "\xf0\x9f\x98\x80",
-      "\xc0\x80", "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80"};
-  // One character at a time.
-  const auto plain = [](std::string_view utf8, std::string& out, Utf8Fault& fault) {
-    for (std::size_t i = 0; i < utf8.size();) {
-      const std::size_t at = i;
-      const char32_t c = decodeUtf8(utf8, i);
-      const int b = c == kBadUtf8 ? -1 : fromUnicode(c);
-      if (b < 0) {
-        fault = {at, c};
-        return false;
+      "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82",     "\xf0\x9f\x98\x80", "\xc0\x80",
+      "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80", "\xea\xb0\x80",     "\xe0\x80\xaf"};
+  for (const Pieces& pieces : pages) {
+    const CodePage& cp = page(pieces.page);
+    // One character at a time.
+    const auto plain = [&](std::string_view utf8, std::string& out, Utf8Fault& fault) {
+      for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t at = i;
+        const char32_t c = decodeUtf8(utf8, i);
+        char bytes[3];
+        const std::size_t n = c == kBadUtf8 ? 0 : cp.encode(c, bytes);
+        if (n == 0) {
+          fault = {at, c};
+          return false;
+        }
+        out.append(bytes, n);
       }
-      out += static_cast<char>(b);
-    }
-    return true;
-  };
-  std::mt19937 rng(42);
-  for (int round = 0; round < 20000; ++round) {
-    std::string bytes(rng() % 70, '\0');
-    for (char& b : bytes)
-      b = rng() % 16 ? common[rng() % common.size()] : rare[rng() % rare.size()];
-    const std::string utf8 = toUtf8(bytes);
-    ASSERT_TRUE(sameAsUtf8(bytes, utf8)) << round;
-    ASSERT_EQ(fromUtf8(utf8), bytes) << round;
+      return true;
+    };
+    std::mt19937 rng(42);
+    for (int round = 0; round < 20000; ++round) {
+      std::string bytes;
+      for (std::size_t k = rng() % 50; k > 0; --k)
+        bytes += rng() % 16 ? pieces.common[rng() % pieces.common.size()]
+                            : pieces.rare[rng() % pieces.rare.size()];
+      const std::string utf8 = cp.toUtf8(bytes);
+      ASSERT_TRUE(cp.sameAsUtf8(bytes, utf8)) << round;
+      ASSERT_EQ(cp.fromUtf8(utf8), bytes) << round;
 
-    // A byte changed, or a foreign piece put anywhere, in the UTF-8.
-    std::string other = utf8;
-    if (!other.empty() && rng() % 2) {
-      other[rng() % other.size()] ^= static_cast<char>(1u << (rng() % 8));
-    } else {
-      other.insert(rng() % (other.size() + 1), foreign[rng() % foreign.size()]);
+      // A byte changed, or a foreign piece put anywhere, in the UTF-8.
+      std::string other = utf8;
+      if (!other.empty() && rng() % 2) {
+        other[rng() % other.size()] ^= static_cast<char>(1u << (rng() % 8));
+      } else {
+        other.insert(rng() % (other.size() + 1), foreign[rng() % foreign.size()]);
+      }
+      std::string want, got;
+      Utf8Fault wantFault, fault;
+      const bool wantOk = plain(other, want, wantFault);
+      ASSERT_EQ(cp.appendFromUtf8(got, other, fault), wantOk) << pieces.page << " " << round;
+      ASSERT_EQ(got, want) << pieces.page << " " << round;  // up to the fault, if any
+      if (!wantOk) {
+        ASSERT_EQ(fault.at, wantFault.at) << round;
+        ASSERT_EQ(fault.character, wantFault.character) << round;
+      }
+      ASSERT_EQ(cp.sameAsUtf8(bytes, other), other == utf8) << pieces.page << " " << round;
     }
-    std::string want, got;
-    Utf8Fault wantFault, fault;
-    const bool wantOk = plain(other, want, wantFault);
-    ASSERT_EQ(appendFromUtf8(got, other, fault), wantOk) << round;
-    ASSERT_EQ(got, want) << round;  // up to the fault, if any
-    if (!wantOk) {
-      ASSERT_EQ(fault.at, wantFault.at) << round;
-      ASSERT_EQ(fault.character, wantFault.character) << round;
-    }
-    ASSERT_EQ(sameAsUtf8(bytes, other), other == utf8) << round;
   }
 }

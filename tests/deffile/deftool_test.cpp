@@ -16,7 +16,7 @@ namespace {
 
 std::string line(const StringTable& table, int row) {
   std::string out;
-  deftool::appendLine(out, table, row, false, SIZE_MAX, [](std::string&) {});
+  deftool::appendLine(out, table, row, nullptr, SIZE_MAX, [](std::string&) {});
   return out;
 }
 
@@ -104,10 +104,11 @@ std::string quoted(const std::string& path) {
 
 TEST(DefTool, DumpThenBuildGivesBackTheSameBytes) {
   TempDir dir;
-  // Texts of every kept byte, backslashes and the end marker; ids of both signs.
+  // Texts of every kept byte (0xFF too: it is a letter in most code pages, and a load keeps
+  // it), backslashes and the end marker; ids of both signs.
   std::vector<Entry> entries;
   std::string kept;
-  for (int b = 0x15; b <= 0xFE; ++b) kept += static_cast<char>(b);
+  for (int b = 0x15; b <= 0xFF; ++b) kept += static_cast<char>(b);
   entries.push_back({-1, kept});
   entries.push_back({0, ""});
   entries.push_back({2147483647, "back\\slash \\x41 \\n"});

@@ -350,7 +350,7 @@ std::string keptUpToZero(const std::string& file, std::size_t pos) {
   std::string out;
   for (; file[pos] != '\0'; ++pos) {
     const auto b = static_cast<unsigned char>(file[pos]);
-    if (b > 0x14 && b < 0xFF) out += file[pos];
+    if (b > 0x14) out += file[pos];
   }
   return out;
 }
@@ -363,6 +363,7 @@ struct CraftedCase {
 const CraftedCase kCrafted[] = {
     {"overlapping texts", [] { return overlappingTexts(std::string(70000, 'x')); }},
     {"overlapping dropped bytes", [] { return overlappingTexts(std::string(70000, '\x01')); }},
+    // 0x01, CR and LF dropped, 0xFF kept (it once was dropped too).
     {"overlapping texts with dropped bytes",
      [] {
        return overlappingTexts(

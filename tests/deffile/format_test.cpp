@@ -101,14 +101,18 @@ TEST(DefFormat, IdentifiersKeepTheirSignAndAreWrittenBackUnchanged) {
   EXPECT_EQ(written, original);
 }
 
-TEST(DefFormat, ControlBytesAndFFAreDroppedOnLoad) {
+TEST(DefFormat, ControlBytesAreDroppedOnLoadAndFFIsKept) {
   Loaded l;
   load(fixture("filtered-bytes.def").string(), l);
   EXPECT_EQ(l.table.cell(kColText, 1), "AB");  // 41 0D 0A 42
   EXPECT_EQ(l.table.cell(kColText, 2),
             "\x15"
-            "A");                                    // 15 41: 0x15 is kept
-  EXPECT_EQ(l.table.cell(kColText, 3), "AB");        // 41 FF 42
+            "A");  // 15 41: 0x15 is kept
+  // 41 FF 42: 0xFF was dropped once, but it is a letter in most code pages (я in
+  // windows-1251, ÿ in windows-1252): a load keeps it.
+  EXPECT_EQ(l.table.cell(kColText, 3),
+            "A\xFF"
+            "B");
   EXPECT_EQ(l.table.cell(kColText, 4), "\xFE\x7F");  // 14 FE 7F
 }
 
@@ -314,16 +318,15 @@ TEST(KeptBytes, RunStopsAtTheFirstByteALoadDropsOnEveryLengthAndMix) {
     const std::uint32_t dropEvery = 1 + next() % 40;
     for (char& c : in) {
       const std::uint32_t r = next() >> 8;
-      // Mostly kept bytes, with dropped ones (0x00..0x14, 0xFF) and edge values mixed in.
+      // Mostly kept bytes, with dropped ones (0x00..0x14) and edge values mixed in (0xFF is
+      // kept, as any byte from 0x15 on).
       static const unsigned char edges[] = {0x00, 0x01, 0x14, 0x15, 0x16, 0x7F, 0x80, 0xFE, 0xFF};
-      c = static_cast<char>(r % dropEvery == 0 ? edges[r % 9] : 0x15 + (r >> 4) % 0xEA);
+      c = static_cast<char>(r % dropEvery == 0 ? edges[r % 9] : 0x15 + (r >> 4) % 0xEB);
     }
     // From every starting point, so that each run of the string is measured.
     for (std::size_t from = 0; from <= in.size(); ++from) {
       std::size_t expected = from;
-      while (expected < in.size() && static_cast<unsigned char>(in[expected]) > 0x14 &&
-             static_cast<unsigned char>(in[expected]) < 0xFF)
-        ++expected;
+      while (expected < in.size() && static_cast<unsigned char>(in[expected]) > 0x14) ++expected;
       ASSERT_EQ(keptRun(std::string_view(in).substr(from)), expected - from)
           << "round " << round << " from " << from;
     }
@@ -409,7 +412,7 @@ Reading readByTheRules(const std::string& file) {
         return out;
       }
       if (file[at] == '\0') break;
-      if (byte(at) > 0x14 && byte(at) < 0xFF) text += file[at];
+      if (byte(at) > 0x14) text += file[at];
     }
     out.rows.push_back({entryNumber(i), std::to_string(le32(rec)), std::to_string(pos), text});
     if (i % 100 == 0) out.statuses.push_back("Reading string : " + entryNumber(i));
@@ -446,9 +449,9 @@ TEST(DefFormat, RandomFilesLoadAsTheRulesSay) {
       if (r < zeroBelow)
         c = '\0';
       else if (r < dropBelow)
-        c = static_cast<char>(r % 5 == 0 ? 0xFF : 1 + r % 0x14);
-      else
-        c = static_cast<char>(0x15 + r % 0xEA);
+        c = static_cast<char>(1 + r % 0x14);
+      else  // 0xFF among them: a load keeps it
+        c = static_cast<char>(0x15 + r % 0xEB);
     }
     // About a third of the files are spoilt somewhere: an offset beyond the end or negative, a
     // last text without its 0 byte, or the file cut short.

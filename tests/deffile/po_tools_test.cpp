@@ -2,6 +2,7 @@
 // and msgmerge, and a translation tool's edits made through python3-polib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "support.h"
@@ -88,6 +89,7 @@ TEST(PoExport, WritesTheHeaderAndOneEntryPerTextButTheEndMarker) {
             "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
             "\"Content-Transfer-Encoding: 8bit\\n\"\n"
             "\"X-Generator: deftool\\n\"\n"
+            "\"X-Karvo-Code-Page: windows-1252\\n\"\n"
             "\n"
             "#. entry 0001\n"
             "#. identifier 1004 is used by 2 entries: this is number 1\n"
@@ -185,8 +187,16 @@ TEST(PoImport, EntriesInAnyOrderOrMissingGiveWhatSaveAsWrites) {
        "msgctxt \"10\"\nmsgid \"first\"\nmsgstr \"\"\n",
        "1 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
        {{3, "premier"}}},
+      // Entry 3 is "A", 0xFF, "B": once loaded as "AB" (0xFF dropped), now with its ÿ, so a
+      // translation made for "AB" is outdated and one for "AÿB" is taken.
       {"filtered-bytes.def",
        "msgctxt \"3\"\nmsgid \"AB\"\nmsgstr \"ab, the third\"\n\n"
+       "msgctxt \"1\"\nmsgid \"AB\"\nmsgstr \"ab\"\n",
+       "1 translated, 1 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
+       {{1, "ab"}}},
+      {"filtered-bytes.def",
+       "msgctxt \"3\"\nmsgid \"A\xc3\xbf"
+       "B\"\nmsgstr \"ab, the third\"\n\n"
        "msgctxt \"1\"\nmsgid \"AB\"\nmsgstr \"ab\"\n",
        "2 translated, 0 fuzzy or outdated (source kept), 2 untranslated, 0 not in the table\n",
        {{1, "ab"}, {3, "ab, the third"}}},
@@ -299,13 +309,18 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
       {"plural", header + hello + "msgid_plural \"Hellos\"\nmsgstr[0] \"\"\n",
        "in.po:7: plural forms (msgid_plural) are not supported: a table entry has one text."},
       {"outside the code page", header + hello + "msgstr \"\xce\xa9mega\"\n",
-       "in.po:7: the translation of 10 holds '\xce\xa9' (U+03A9), which the code page lacks."},
+       "in.po:7: the translation of 10 holds '\xce\xa9' (U+03A9), which windows-1252 lacks."},
       {"line break", header + hello + "msgstr \"Bon\\njour\"\n",
        "in.po:7: the translation of 10 holds U+000A, which becomes byte 0x0A, a byte that a load "
        "of the table drops."},
-      {"y diaeresis", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n",
-       "in.po:7: the translation of 20 holds '\xc3\xbf' (U+00FF), which becomes byte 0xFF, a byte "
-       "that a load of the table drops."},
+      {"a code page the header names that is none",
+       "msgid \"\"\nmsgstr \"\"\n\"X-Karvo-Code-Page: koi8-r\\n\"\n\n" + hello + "msgstr \"x\"\n",
+       "in.po:2: the header's code page 'koi8-r' is none of 874, 1250 to 1258, 932, 936, 949 and "
+       "950."},
+      {"a header after entries read in another code page",
+       hello + "msgstr \"x\"\n\nmsgid \"\"\nmsgstr \"X-Karvo-Code-Page: windows-1251\\n\"\n",
+       "in.po:6: the header names windows-1251, but the entries before it were read as "
+       "windows-1252: the header must come first."},
       {"not UTF-8", header + hello + "msgstr \"Bonjour \\xe9\"\n",
        "in.po:7: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 8)"},
       {"two entries for one key",
@@ -327,6 +342,119 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
   EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).exitCode, 1);
   EXPECT_EQ(readAll(dir / "out.def"), "old");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.po", "out.def", "src.def"}));
+
+  // 0xFF was refused here once, as a byte that a load dropped; a load keeps it now (it is ÿ in
+  // windows-1252 and я in windows-1251), so the translation goes in.
+  writeAll(dir / "in.po", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n");
+  const Ran ydiaeresis = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(ydiaeresis.exitCode, 0) << ydiaeresis.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{10, "Hello"}, {20, "\xff"}, {30, "EndOfFile!"}}));
+}
+
+namespace {
+// The line of `text` in the file at `path` (from 1), 0 when it has none.
+int lineOf(const std::string& path, const std::string& text) {
+  const std::string all = readAll(path);
+  const std::size_t at = all.find(text);
+  return at == std::string::npos ? 0
+                                 : 1 + static_cast<int>(std::count(
+                                           all.begin(), all.begin() + static_cast<long>(at), '\n'));
+}
+}  // namespace
+
+// A translator on a Russian desktop: the PO records windows-1251, the tool translates into
+// Cyrillic, and the import gives the table in windows-1251 whatever the locale it runs in. A
+// Greek word has no place there and is refused.
+TEST(PoImport, ARussianTranslationComesBackInWindows1251) {
+  TempDir dir;
+  writeAll(dir / "en.def",
+           encode({{1, "Load"}, {2, "Save as"}, {3, "Sound"}, {4, "Quit"}, {5, "EndOfFile!"}}));
+  const Ran ex = run(dir, deftoolCommand("export-po en.def ru.po --language ru", "ru_RU.UTF-8"));
+  ASSERT_EQ(ex.exitCode, 0) << ex.err;
+  EXPECT_NE(readAll(dir / "ru.po").find("\"X-Karvo-Code-Page: windows-1251\\n\"\n"),
+            std::string::npos);
+  const std::string translate = kTranslate +
+                                " ru.po tr.po --language ru --set '1=Загрузить' "
+                                "--set '2=Сохранить как…' --set '4=Выход'";
+
+  ASSERT_EQ(run(dir, translate + " --set '3=Ήχος'").exitCode, 0);
+  ASSERT_EQ(run(dir, "msgfmt --check -o /dev/null tr.po").exitCode, 0);
+  const Ran greek = run(dir, deftoolCommand("import-po en.def tr.po out.def"));
+  EXPECT_EQ(greek.exitCode, 1);
+  EXPECT_EQ(greek.err, "tr.po:" + std::to_string(lineOf(dir / "tr.po", "msgstr \"Ήχος\"")) +
+                           ": the translation of 3 holds '\xce\x89' (U+0389), which windows-1251 "
+                           "lacks.\n");
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
+
+  ASSERT_EQ(run(dir, translate + " --set '3=Звук'").exitCode, 0);
+  const std::vector<Entry> russian = {{1, "\xc7\xe0\xe3\xf0\xf3\xe7\xe8\xf2\xfc"},
+                                      {2, "\xd1\xee\xf5\xf0\xe0\xed\xe8\xf2\xfc \xea\xe0\xea\x85"},
+                                      {3, "\xc7\xe2\xf3\xea"},
+                                      {4, "\xc2\xfb\xf5\xee\xe4"},
+                                      {5, "EndOfFile!"}};
+  // The PO's code page, in the C locale and in a Japanese one alike.
+  for (const char* locale : {"C", "ja_JP.UTF-8"}) {
+    const Ran r = run(dir, deftoolCommand("import-po en.def tr.po out.def", locale));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        r.err,
+        "4 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the table\n");
+    EXPECT_EQ(readAll(dir / "out.def"), encode(russian)) << locale;
+    fs::remove(dir / "out.def");
+  }
+  ASSERT_EQ(run(dir, deftoolCommand("import-po en.def tr.po out.def")).exitCode, 0);
+  EXPECT_EQ(run(dir, deftoolCommand("dump --utf8 out.def", "ru_RU.UTF-8")).out,
+            "0001\t1\t48\tЗагрузить\n0002\t2\t58\tСохранить как…\n0003\t3\t73\tЗвук\n"
+            "0004\t4\t78\tВыход\n0005\t5\t84\tEndOfFile!\n");
+  // The code page given overrides the PO's.
+  const Ran western = run(dir, deftoolCommand("import-po en.def tr.po w.def --code-page 1252"));
+  EXPECT_EQ(western.exitCode, 1);
+  EXPECT_NE(western.err.find(": the translation of 1 holds '\xd0\x97' (U+0417), which "
+                             "windows-1252 lacks.\n"),
+            std::string::npos)
+      << western.err;
+  EXPECT_FALSE(fs::exists(dir / "w.def"));
+
+  // A PO that records no code page is read in the locale's.
+  writeAll(dir / "plain.po", "msgctxt \"3\"\nmsgid \"Sound\"\nmsgstr \"Звук\"\n");
+  ASSERT_EQ(run(dir, deftoolCommand("import-po en.def plain.po ru.def", "ru_RU.UTF-8")).exitCode,
+            0);
+  EXPECT_EQ(
+      readAll(dir / "ru.def"),
+      encode(
+          {{1, "Load"}, {2, "Save as"}, {3, "\xc7\xe2\xf3\xea"}, {4, "Quit"}, {5, "EndOfFile!"}}));
+  EXPECT_EQ(run(dir, deftoolCommand("import-po en.def plain.po c.def")).exitCode, 1);
+}
+
+// A Japanese table goes out and comes back whole: pairs whose trail byte is a backslash or a
+// quote, pairs the code page writes otherwise, a lead byte alone.
+TEST(PoImport, AJapaneseTableComesBackExactlyAndTakesItsTranslation) {
+  TempDir dir;
+  const std::vector<Entry> table = {{1, "\x93\xc7\x82\xdd\x8d\x9e\x82\xdd"},
+                                    {2, "\x83\x5c\x95\x5c \x81\x22"},
+                                    {3, "\x87\x90\xfa\x54 \x82"},
+                                    {4, "EndOfFile!"}};
+  writeAll(dir / "ja.def", encode(table));
+  ASSERT_EQ(run(dir, deftoolCommand("export-po ja.def ja.po", "ja_JP.UTF-8")).exitCode, 0);
+  const Ran strict = run(dir, "msgfmt --check -o /dev/null ja.po");
+  EXPECT_EQ(strict.exitCode, 0) << strict.err;
+  const std::string po = readAll(dir / "ja.po");
+  EXPECT_NE(po.find("msgid \"読み込み\"\n"), std::string::npos) << po;
+  // The lead byte without a trail byte is its stand-in, U+100081.
+  EXPECT_NE(po.find("msgid \"ソ表 \xf4\x80\x82\x81\\\"\"\n"), std::string::npos) << po;
+  const Ran same = run(dir, deftoolCommand("import-po ja.def ja.po out.def"));
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode(table));
+
+  ASSERT_EQ(run(dir, kTranslate + " ja.po tr.po --language ja --set '1=ロード' --set '2=セーブ'")
+                .exitCode,
+            0);
+  const Ran r = run(dir, deftoolCommand("import-po ja.def tr.po out.def"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{1, "\x83\x8d\x81\x5b\x83\x68"},
+                                              {2, "\x83\x5a\x81\x5b\x83\x75"},
+                                              {3, "[fr] \x87\x90\xfa\x54 \x82"},
+                                              {4, "EndOfFile!"}}));
 }
 
 TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {

@@ -208,21 +208,31 @@ TEST(PoReader, TakesUtf8AndAsciiCharsetsAndAHeaderWithout) {
 }
 
 TEST(PoStrings, EveryByteOfTheCodePageReadsBackAsItsCharacter) {
-  std::string all;
-  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  std::string text;
-  appendPoText(text, all);
-  EXPECT_EQ(text.find('\n'), std::string::npos);
-  std::string utf8;
-  appendPoString(utf8, deffile::toUtf8(all));
-  EXPECT_EQ(utf8, text);
-  const auto messages = read("msgctxt \"k\"\nmsgid \"" + text + "\"\nmsgstr \"\"\n");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].id, deffile::toUtf8(all));
+  for (int number : {1252, 1251, 932, 950}) {
+    const deffile::CodePage codePage(number);
+    const PoTextWriter writer(codePage);
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    // Pairs whose trail bytes are a backslash or a double quote, then a lead byte alone.
+    all += "\x83\x5c\x81\x22\x95\\\x83";
+    std::string text;
+    writer.append(text, all);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    std::string utf8;
+    appendPoString(utf8, codePage.toUtf8(all));
+    EXPECT_EQ(utf8, text) << number;
+    const auto messages = read("msgctxt \"k\"\nmsgid \"" + text + "\"\nmsgstr \"\"\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, codePage.toUtf8(all)) << number;
+    EXPECT_EQ(codePage.fromUtf8(messages[0].id), all) << number;
+  }
 
   std::string quoted;
-  appendPoText(quoted, "say \"hi\" \\ \t\r\x15\xe9");
+  PoTextWriter(deffile::CodePage(1252)).append(quoted, "say \"hi\" \\ \t\r\x15\xe9");
   EXPECT_EQ(quoted, "say \\\"hi\\\" \\\\ \\t\\r\x15\xc3\xa9");
+  std::string japanese;
+  PoTextWriter(deffile::CodePage(932)).append(japanese, "\x83\x5c\"\\");
+  EXPECT_EQ(japanese, "ソ\\\"\\\\");
 }
 
 TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {

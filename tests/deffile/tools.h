@@ -32,9 +32,10 @@ inline Ran run(const TempDir& dir, const std::string& command) {
   return r;
 }
 
-// "deftool ARGS" as a command line for run().
-inline std::string deftoolCommand(const std::string& args) {
-  return quoted(builtPath("KARVO_DEFTOOL", DEFTOOL_PATH)) + " " + args;
+// "deftool ARGS" as a command line for run(), in locale `locale` (LC_ALL): the C locale, whose
+// code page is windows-1252, unless a test names another.
+inline std::string deftoolCommand(const std::string& args, const std::string& locale = "C") {
+  return "LC_ALL=" + locale + " " + quoted(builtPath("KARVO_DEFTOOL", DEFTOOL_PATH)) + " " + args;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <stdexcept>
 
+#include "deffile/codepage.h"
 #include "deffile/errors.h"
 #include "platform/application.h"
 #include "platform/buttons.h"
@@ -23,6 +24,7 @@ class ControlsTest : public QObject {
 
  private:
   std::vector<std::string> errors_;
+  const deffile::CodePage western_{1252};
 
  private slots:
   void init() {
@@ -48,14 +50,14 @@ class ControlsTest : public QObject {
     QFETCH(QByteArray, set);
     QFETCH(QByteArray, get);
     QFETCH(int, lines);
-    Memo memo;
+    Memo memo(western_);
     memo.setText(set.toStdString());
     QCOMPARE(QByteArray::fromStdString(memo.text()), get);
     QCOMPARE(memo.lineCount(), lines);
   }
 
   void memoChangeOnlyOnARealChange() {
-    Memo memo;
+    Memo memo(western_);
     int changes = 0;
     memo.onChange = [&] { ++changes; };
     memo.setText("abc");
@@ -84,7 +86,7 @@ class ControlsTest : public QObject {
   }
 
   void memoKeyDownComesBeforeTheKeyTakesEffect() {
-    Memo memo;
+    Memo memo(western_);
     memo.show();
     memo.setFocus();
     std::vector<std::pair<int, std::string>> seen;
@@ -107,7 +109,7 @@ class ControlsTest : public QObject {
   }
 
   void memoWrapsAndShowsNoScrollBars() {
-    Memo memo;
+    Memo memo(western_);
     QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "deffile/codepage.h"
 #include "deffile/tabledata.h"
 #include "platform/application.h"
 
@@ -56,6 +57,7 @@ class StringGridTest : public QObject {
 
  private:
   std::unique_ptr<Host> host;
+  const deffile::CodePage western{1252};
   StringGrid* grid = nullptr;
   QStringList events;  // "click <row>", "edit <row> <editor open?>"
   QStringList errors;  // what the application's error handler was given
@@ -72,7 +74,7 @@ class StringGridTest : public QObject {
     // The main window's grid: 3 fixed columns, range selection, editing, column sizing.
     host = std::make_unique<Host>();
     auto* layout = new QVBoxLayout(host.get());
-    grid = new StringGrid(host.get());
+    grid = new StringGrid(western, host.get());
     layout->addWidget(grid);
     grid->setFixedCols(3);
     grid->setDefaultRowHeight(17);
@@ -331,7 +333,7 @@ class StringGridTest : public QObject {
     QCOMPARE(grid->row(), 0);
 
     // A load of a table with the title row alone does the same.
-    StringGrid other;
+    StringGrid other(western);
     deffile::TableData titleOnly;
     titleOnly.setRowCount(1);
     other.adopt(std::move(titleOnly));

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,8 +25,8 @@ std::unique_ptr<Editor>& testEditor() {
 }
 }  // namespace
 
-void startEditor() {
-  testEditor() = std::make_unique<Editor>();
+void startEditor(int codePage) {
+  testEditor() = std::make_unique<Editor>(deffile::CodePage(codePage));
 }
 void stopEditor() {
   testEditor().reset();
@@ -141,6 +142,19 @@ FileDialogDriver::FileDialogDriver(QStringList names, bool confirm)
           QTest::keyClick(edit, Qt::Key_Return);
         return true;
       }) {}
+
+void typeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void commitText(QWidget* widget, const QString& text) {
+  QInputMethodEvent composing(text, {});
+  QApplication::sendEvent(widget, &composing);
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(widget, &commit);
+}
 
 bool waitFor(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;

@@ -19,9 +19,10 @@ class SplashWindow;
 
 namespace guitest {
 
-// The editor's windows for a test, made as the program makes them by startEditor() and
-// destroyed by stopEditor(); the accessors give the windows of the editor started last.
-void startEditor();
+// The editor's windows for a test, made as the program makes them by startEditor() (the tables'
+// texts in code page `codePage`) and destroyed by stopEditor(); the accessors give the windows
+// of the editor started last.
+void startEditor(int codePage = 1252);
 void stopEditor();
 MainWindow* mainWindow();
 SearchWindow* searchWindow();
@@ -83,6 +84,13 @@ class FileDialogDriver {
   int answered_ = 0;
   ModalAnswerer answerer_;
 };
+
+// Types `text` into `widget` as a keyboard layout of its language does: a key a character, each
+// carrying its character (QTest::keyClicks takes Latin-1 alone).
+void typeText(QWidget* widget, const QString& text);
+// Puts `text` into `widget` as an input method does when the user commits what it composed
+// (Japanese, Chinese, Korean): its composition first, then the commit.
+void commitText(QWidget* widget, const QString& text);
 
 // Waits (running the event loop) until `done` holds or `ms` pass; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int ms = 5000);

@@ -1,0 +1,242 @@
+// The editor in the code pages of other languages: a Russian table (windows-1251, typed on a
+// keyboard layout) and a Japanese one (windows-932, a double-byte code page, typed through an
+// input method) show their characters, store what is typed as their bytes, give back texts
+// that were not changed byte for byte, and are searched in their own language.
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <string>
+
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "support/guitest.h"
+#include "windows/mainwindow.h"
+#include "windows/searchwindow.h"
+
+using guitest::mainWindow;
+using guitest::searchWindow;
+
+class LanguagesTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::string path_;
+  std::string file_;  // its bytes
+
+  platform::StringGrid* grid() { return mainWindow()->table; }
+  platform::Memo* memo() { return mainWindow()->textEdit; }
+
+  static std::string bytes(const QByteArray& b) { return b.toStdString(); }
+
+  // The editor in code page `codePage`, with a table of `cell`, `odd`, "t3" and the end marker.
+  void open(int codePage, const QByteArray& cell, const QByteArray& odd) {
+    guitest::startEditor(codePage);
+    mainWindow()->setSplashShown(true);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    path_ = dir_.filePath("table.def").toStdString();
+    guitest::writeDefFile(
+        path_, {{1000, bytes(cell)}, {1001, bytes(odd)}, {1002, "t3"}, {1003, "EndOfFile!"}});
+    file_ = guitest::readFileBytes(path_);
+    platform::FileDialog::executeHook = [this](platform::FileDialog&, std::string& name) {
+      name = path_;
+      return true;
+    };
+    mainWindow()->openButton->click();
+    platform::FileDialog::executeHook = nullptr;
+    QCOMPARE(mainWindow()->entryCount(), 4);
+  }
+
+  void clickCell(int col, int row) {
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->cellRect(col, row).center());
+  }
+
+  // Types as the language's users do: on a keyboard layout, or through an input method.
+  static void type(QWidget* widget, const QString& text, bool inputMethod) {
+    widget->setFocus();
+    if (inputMethod)
+      guitest::commitText(widget, text);
+    else
+      guitest::typeText(widget, text);
+  }
+
+  static void addLanguages() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("odd");  // bytes that are no character, among others
+    QTest::addColumn<QString>("oddShown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("typedBytes");
+    QTest::addColumn<QString>("part");     // found inside `shown`
+    QTest::addColumn<QString>("lacking");  // a character the code page lacks
+    QTest::addColumn<bool>("inputMethod");
+    QTest::newRow("Russian, windows-1251")
+        << 1251 << QByteArray("\xc7\xe0\xe3\xf0\xf3\xe7\xe8\xf2\xfc") << QString("Загрузить")
+        << QByteArray("\x98 \xff") << QString("\U00100098 я") << QString("Сохранить")
+        << QByteArray("\xd1\xee\xf5\xf0\xe0\xed\xe8\xf2\xfc") << QString("грузи") << QString("Ω")
+        << false;
+    QTest::newRow("Japanese, windows-932")
+        << 932 << QByteArray("\x93\xc7\x82\xdd\x8d\x9e\x82\xdd")
+        << QString("読み込み")
+        // ソ (its trail byte a backslash), a pair the code page writes otherwise, a lone lead byte
+        << QByteArray("\x83\x5c\x87\x90\x82") << QString("ソ\U00100087\U00100090\U00100082")
+        << QString("保存する") << QByteArray("\x95\xdb\x91\xb6\x82\xb7\x82\xe9") << QString("込み")
+        << QString("é") << true;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+  void cleanup() { guitest::stopEditor(); }
+
+  void cellsShowTheirLanguagesCharacters_data() { addLanguages(); }
+  void cellsShowTheirLanguagesCharacters() {
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, odd);
+    QFETCH(QString, oddShown);
+    open(codePage, cell, odd);
+    QCOMPARE(grid()->displayText(3, 1), shown);
+    QCOMPARE(grid()->displayText(3, 2), oddShown);
+    QCOMPARE(grid()->displayText(3, 3), QString("t3"));
+    clickCell(3, 1);
+    QCOMPARE(memo()->toPlainText(), shown);
+    QCOMPARE(memo()->text(), bytes(cell));
+    // The in-place editor shows the same.
+    clickCell(3, 2);
+    grid()->showEditor();
+    QVERIFY(grid()->inplaceEditor());
+    QCOMPARE(grid()->inplaceEditor()->text(), oddShown);
+  }
+
+  void whatIsTypedIsStoredInTheCodePage_data() { addLanguages(); }
+  void whatIsTypedIsStoredInTheCodePage() {
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, odd);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, typedBytes);
+    QFETCH(bool, inputMethod);
+    open(codePage, cell, odd);
+
+    // In the edit box, then Validate.
+    clickCell(3, 1);
+    memo()->selectAll();
+    type(memo(), typed, inputMethod);
+    QCOMPARE(memo()->toPlainText(), typed);
+    QCOMPARE(grid()->cell(3, 1), bytes(cell));  // nothing until Validate
+    // The first key, or the input method's first composition, took the undo snapshot.
+    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QCOMPARE(mainWindow()->undoSnapshot().text, bytes(cell));
+    mainWindow()->validateButton->click();
+    QCOMPARE(grid()->cell(3, 1), bytes(typedBytes));
+    QCOMPARE(grid()->displayText(3, 1), typed);
+    mainWindow()->undoButton->click();
+    QCOMPARE(grid()->cell(3, 1), bytes(cell));
+
+    // In place in the grid.
+    clickCell(3, 3);
+    grid()->showEditor();
+    QLineEdit* editor = grid()->inplaceEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    type(editor, typed, inputMethod);
+    QCOMPARE(grid()->cell(3, 3), bytes(typedBytes));
+
+    // Saved and opened again, the table holds those bytes.
+    const std::string saved = dir_.filePath("saved.def").toStdString();
+    mainWindow()->saveFile(saved);
+    mainWindow()->loadFile(saved, grid());
+    QCOMPARE(grid()->cell(3, 3), bytes(typedBytes));
+    QCOMPARE(grid()->displayText(3, 3), typed);
+  }
+
+  // Bytes that are no character of their own show as stand-ins and come back as they were:
+  // validated unchanged, edited around in place, saved.
+  void textsNotChangedComeBackAsTheirBytes_data() { addLanguages(); }
+  void textsNotChangedComeBackAsTheirBytes() {
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, odd);
+    open(codePage, cell, odd);
+    for (int row : {1, 2}) {
+      clickCell(3, row);
+      mainWindow()->validateButton->click();
+    }
+    QCOMPARE(grid()->cell(3, 1), bytes(cell));
+    QCOMPARE(grid()->cell(3, 2), bytes(odd));
+
+    clickCell(3, 2);
+    grid()->showEditor();
+    QLineEdit* editor = grid()->inplaceEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, "!");
+    QCOMPARE(grid()->cell(3, 2), bytes(odd) + "!");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(grid()->cell(3, 2), bytes(odd));
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_Delete);  // the first character, whole
+    QTest::keyClick(editor, Qt::Key_Z);
+    QCOMPARE(grid()->cell(3, 2), "z" + bytes(odd).substr(codePage == 932 ? 2 : 1));
+    grid()->hideEditor();
+    grid()->setCell(3, 2, bytes(odd));
+
+    const std::string saved = dir_.filePath("same.def").toStdString();
+    mainWindow()->saveFile(saved);
+    QCOMPARE(guitest::readFileBytes(saved), file_);
+  }
+
+  void theSearchFindsTextsOfItsLanguage_data() { addLanguages(); }
+  void theSearchFindsTextsOfItsLanguage() {
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, odd);
+    QFETCH(QString, part);
+    QFETCH(QString, lacking);
+    QFETCH(bool, inputMethod);
+    open(codePage, cell, odd);
+    grid()->setRow(3);
+    SearchWindow* search = searchWindow();
+    search->showOrBringToFront();
+    QCOMPARE(search->columnChoice->itemIndex(), 3);
+
+    const auto find = [&](const QString& text, bool whole) {
+      search->searchEdit->clear();
+      type(search->searchEdit, text, inputMethod);
+      QCOMPARE(search->searchEdit->QLineEdit::text(), text);
+      search->wholeExpressionBox->setChecked(whole);
+      search->startNewSearch();
+    };
+    {
+      guitest::BoxRecorder boxes;
+      find(part, false);
+      QCOMPARE(boxes.texts(), QStringList{});
+      QCOMPARE(grid()->row(), 1);
+    }
+    {
+      guitest::BoxRecorder boxes;
+      grid()->setRow(3);
+      find(shown, true);
+      QCOMPARE(boxes.texts(), QStringList{});
+      QCOMPARE(grid()->row(), 1);
+    }
+    // A character the code page lacks is in no text, whatever "?" it would become.
+    grid()->setCell(3, 3, "?");
+    {
+      guitest::BoxRecorder boxes;
+      find(lacking, false);
+      QCOMPARE(boxes.texts(), QStringList{"No matches found in the string table"});
+    }
+  }
+};
+
+QTEST_MAIN(LanguagesTest)
+#include "languages_test.moc"
