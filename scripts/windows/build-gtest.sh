@@ -29,9 +29,9 @@ options=(
   -DINSTALL_GTEST=ON
 )
 {
-  cmake -S "$source_dir" -B "$work/build" -G Ninja "${options[@]}"
-  cmake --build "$work/build" -j "$jobs"
-  cmake --install "$work/build"
+  cmake -S "$source_dir" -B "$work/build" -G Ninja "${options[@]}" &&
+    cmake --build "$work/build" -j "$jobs" &&
+    cmake --install "$work/build"
 } >"$log" 2>&1 || {
   tail -n 60 "$log" >&2
   echo "Building GoogleTest for Windows failed; the whole log: $log" >&2

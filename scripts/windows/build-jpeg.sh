@@ -38,9 +38,9 @@ options=(
   -DWITH_TURBOJPEG=OFF
 )
 {
-  cmake -S "$work/src" -B "$work/build" -G Ninja "${options[@]}"
-  cmake --build "$work/build" -j "$jobs"
-  cmake --install "$work/build"
+  cmake -S "$work/src" -B "$work/build" -G Ninja "${options[@]}" &&
+    cmake --build "$work/build" -j "$jobs" &&
+    cmake --install "$work/build"
 } >"$log" 2>&1 || {
   tail -n 60 "$log" >&2
   echo "Building libjpeg-turbo for Windows failed; the whole log: $log" >&2

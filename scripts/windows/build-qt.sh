@@ -39,7 +39,8 @@ options=(
   -DFEATURE_sql=OFF
   -DFEATURE_dbus=OFF
   -DFEATURE_printsupport=OFF
-  -DFEATURE_opengl=OFF
+  # (FEATURE_opengl=OFF alone leaves dynamic OpenGL on, which the windows plugin then fails on)
+  -DINPUT_opengl=no
   -DFEATURE_xml=OFF
   -DFEATURE_concurrent=OFF
   -DFEATURE_zstd=OFF
@@ -60,10 +61,11 @@ options=(
   # Debian's cross-building patch would turn this on for every cross build
   -DFEATURE_androiddeployqt=OFF
 )
+# Each step only after the one before succeeded (set -e does not apply on the left of ||).
 {
-  cmake -S "$work/src" -B "$work/build" -G Ninja "${options[@]}"
-  cmake --build "$work/build" -j "$jobs"
-  cmake --install "$work/build"
+  cmake -S "$work/src" -B "$work/build" -G Ninja "${options[@]}" &&
+    cmake --build "$work/build" -j "$jobs" &&
+    cmake --install "$work/build"
 } >"$log" 2>&1 || {
   tail -n 60 "$log" >&2
   echo "Building Qt for Windows failed; the whole log: $log" >&2
