@@ -15,7 +15,7 @@ if [ "${2:-}" != "--inside" ]; then
   [ -f "$probe" ] || fail "$probe is missing: run make windows first"
 
   # Windows' own DLLs only; the C++ runtime, the threads library, Qt and libjpeg are inside.
-  system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|shlwapi|d3d9|d3d11|d3d12|dxgi|d2d1|dwrite|msvcrt|userenv|netapi32|setupapi|wtsapi32|ntdll|crypt32|rpcrt4|mpr|comctl32|authz|bcrypt|secur32|iphlpapi|dnsapi|winspool\.drv|api-ms-win-[a-z0-9-]+)(\.dll)?$'
+  system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|shlwapi|d3d9|d3d11|d3d12|dxgi|d2d1|dwrite|msvcrt|userenv|netapi32|setupapi|shcore|wtsapi32|ntdll|crypt32|rpcrt4|mpr|comctl32|authz|bcrypt|secur32|iphlpapi|dnsapi|winspool\.drv|api-ms-win-[a-z0-9-]+)(\.dll)?$'
   mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$probe" | awk '/DLL Name:/ { print tolower($3) }')
   [ ${#dlls[@]} -gt 0 ] || fail "objdump found no imported DLL in $probe"
   for dll in "${dlls[@]}"; do
@@ -41,10 +41,13 @@ EDITOR_PID=$!
 
 printed() { grep -q "$1" "$EDITOR_OUT"; }
 wait_until 60 printed '^shown:' || fail "the probe did not report its window"
+# Its standard output is in text mode: lines end in CR LF.
+tr -d '\r' <"$EDITOR_OUT" >"$WORKDIR/probe-lines.txt"
+EDITOR_OUT=$WORKDIR/probe-lines.txt
 window=$(xdotool search --sync --onlyvisible --name '^Karvo Windows probe$' 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no visible window \"Karvo Windows probe\""
 say "window $window: $(xwininfo -id "$window" | awk '/Width:|Height:/ { printf "%s ", $2 }')"
-if [ -n "${KARVO_PROBE_SCREENSHOT:-}" ]; then
+if [ -n "${KARVO_PROBE_SCREENSHOT:-}" ] && command -v xwd >/dev/null; then
   xwd -root -silent >"$KARVO_PROBE_SCREENSHOT"
 fi
 
@@ -60,7 +63,8 @@ grep -qE '^shown: 3 rows, button at [0-9]+ [0-9]+$' "$EDITOR_OUT" || fail "unexp
 
 read -r x y < <(sed -nE 's/^shown: .* button at ([0-9]+) ([0-9]+)$/\1 \2/p' "$EDITOR_OUT")
 xdotool mousemove "$x" "$y" click 1
-wait_until 20 printed '^clicked$' || fail "the click on Close did not reach the probe"
+EDITOR_OUT=$WORKDIR/probe-out.txt
+wait_until 20 printed '^clicked' || fail "the click on Close did not reach the probe"
 expect_exit 20 "the probe did not end after its button was clicked"
 say "$(tr '\n' ';' <"$EDITOR_OUT")"
 say "passed"

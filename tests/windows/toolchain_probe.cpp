@@ -73,10 +73,10 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   report(QStringLiteral("platform: %1").arg(QGuiApplication::platformName()));
 
-  QImageReader gifReader(QStringLiteral(":/assets/logo.gif"));
-  const QImage logo = gifReader.read();
-  report(QStringLiteral("gif: %1 %2")
-             .arg(QString::fromLatin1(gifReader.format()), sizeText(logo.size())));
+  const QString logoPath = QStringLiteral(":/assets/logo.gif");
+  const QByteArray logoFormat = QImageReader::imageFormat(logoPath);
+  const QImage logo = QImageReader(logoPath).read();
+  report(QStringLiteral("gif: %1 %2").arg(QString::fromLatin1(logoFormat), sizeText(logo.size())));
 
   const QImage icon(QStringLiteral(":/assets/icon.png"));
   report(QStringLiteral("png: %1").arg(sizeText(icon.size())));
