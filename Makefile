@@ -1,14 +1,17 @@
 # make run   - installs what is missing, builds and starts the editor
 # make test  - installs what is missing, builds and runs the whole test suite
 # make package - builds the Debian package in build/
+# make windows - cross-builds for Windows in build-windows/ (Qt for Windows is built once, cached)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean package
+.PHONY: all deps configure build run test test-asan fuzz bench format clean package windows \
+        test-windows
 
 all: build
 
@@ -42,6 +45,13 @@ fuzz: deps
 package: build
 	@cmake --build $(BUILD) --target package
 
+windows:
+	@WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/windows/build.sh
+
+# The Windows programs under Wine on a virtual display
+test-windows: windows
+	@tests/windows/run-probe.sh $(WINDOWS_BUILD)
+
 bench: build
 	@$(BUILD)/bench/karvo_bench
 
@@ -49,4 +59,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
