@@ -17,7 +17,6 @@ namespace deftool {
 
 namespace {
 
-constexpr std::string_view kEndMarker = "EndOfFile!";
 // A finding lists at most this many entries.
 constexpr std::size_t kListed = 10;
 
@@ -117,11 +116,12 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
   // The end marker.
   std::vector<int> markers;
   for (int r = 1; r <= count; ++r)
-    if (table.text(r) == kEndMarker) markers.push_back(r);
-  if (markers.empty()) findings.push_back("no end marker: no entry holds the text \"EndOfFile!\"");
+    if (table.text(r) == deffile::kEndMarker) markers.push_back(r);
+  const std::string marker = "\"" + std::string(deffile::kEndMarker) + "\"";
+  if (markers.empty()) findings.push_back("no end marker: no entry holds the text " + marker);
   for (int r : markers)
     if (r != count)
-      findings.push_back("the end marker \"EndOfFile!\" is entry " + deffile::entryNumber(r) +
+      findings.push_back("the end marker " + marker + " is entry " + deffile::entryNumber(r) +
                          ", not the last entry (" + deffile::entryNumber(count) + ")");
 
   // Identifiers used more than once, in the order of their first use.
