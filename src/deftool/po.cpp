@@ -29,7 +29,6 @@ namespace deftool {
 
 namespace {
 
-constexpr std::string_view kEndMarker = "EndOfFile!";
 // The export goes to the file in pieces of about this size.
 constexpr std::size_t kChunk = 1 << 18;
 
@@ -175,19 +174,6 @@ class ImportTable : public deffile::StringTable {
   void setCell(int col, int row, std::string_view value) override { rows.setCell(col, row, value); }
   void setRowCount(int count) override { rows.setRowCount(count); }
   void adopt(deffile::TableData&& fresh) override { rows.swap(fresh); }
-  int row() const override { return row_; }
-  void setRow(int row) override {
-    if (row < 0 || row >= rowCount()) throw deffile::EGridError();
-    row_ = row;
-  }
-  int selectionTop() const override { return row_; }
-  int selectionBottom() const override { return row_; }
-  int colWidth(int col) const override { return widths_[col]; }
-  void setColWidth(int col, int width) override { widths_[col] = width; }
-
- private:
-  int row_ = 0;
-  int widths_[deffile::kColumnCount] = {64, 64, 64, 64};
 };
 
 // Raises the error for the PO entry at `line`, the second for the key of `row`, naming the line of
@@ -241,7 +227,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     po.put(header);
     for (int r = 1; r <= src.count; ++r) {
       const std::string_view text = src.table.text(r);
-      if (text == kEndMarker) continue;
+      if (text == deffile::kEndMarker) continue;
       // A text the translation still has in the source language is left to translate.
       std::string_view translation;
       if (targetKeys) {
@@ -372,7 +358,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         // A row an entry was found for is never an end marker, and its text is no longer read.
         if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
           refuseSecondEntry(poFile, row, key, m.line, rowOf);
-        if (row == 0 || rows.text(row) == kEndMarker) {
+        if (row == 0 || rows.text(row) == deffile::kEndMarker) {
           checkBoth(m);
           ++counts.notInTable;
           return;
@@ -424,7 +410,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         ++counts.untranslated;
         break;
       case kNone:
-        if (rows.text(r) != kEndMarker) ++counts.untranslated;
+        if (rows.text(r) != deffile::kEndMarker) ++counts.untranslated;
         keep(r);
         break;
     }
