@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "errors.h"
@@ -60,16 +61,53 @@ constexpr std::pair<char32_t, char32_t> kWrittenRanges[] = {{0x00A0, 0x03FF}, {0
                                                             {0x2000, 0x22FF}, {0x3000, 0x30FF},
                                                             {0xFB1D, 0xFB4F}, {0xFF00, 0xFFEF}};
 
-// What the code page writes for `c`, which no byte or pair gives: its canonical decomposition
-// (a letter and the marks on it, as windows-1258 writes Vietnamese and windows-1255 pointed
-// Hebrew) where the code page has each of its characters; empty otherwise.
-std::string decomposed(UINT codePage, char32_t c) {
+// Whether `bytes` read back are the text `decomposed` (canonically decomposed): marks of the same
+// class composed in another order would be another text.
+bool sameText(UINT codePage, const std::string& bytes, const wchar_t* decomposed, int n) {
+  wchar_t text[8], back[16];
+  const int units = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                          static_cast<int>(bytes.size()), text, 8);
+  const int size = units > 0 ? ::NormalizeString(NormalizationD, text, units, back, 16) : 0;
+  return size > 0 && std::equal(back, back + size, decomposed, decomposed + n);
+}
+
+// What the code page writes for `c`, which no byte or pair gives: a canonical equivalent whose
+// characters it has, as windows-1258 writes Vietnamese (a letter with as many of its marks as
+// the code page has it with, then the others as combining marks) and windows-1255 pointed
+// Hebrew; empty where there is none.
+std::string equivalent(UINT codePage, char32_t c) {
   wchar_t units[2];
   const int n = toUtf16(c, units);
-  wchar_t parts[16];
-  const int got = ::NormalizeString(NormalizationD, units, n, parts, 16);
-  if (got <= n || std::equal(parts, parts + got, units)) return {};
-  return encode(codePage, parts, got);
+  wchar_t parts[8];
+  const int got = ::NormalizeString(NormalizationD, units, n, parts, 8);
+  if (got <= 0 || std::equal(parts, parts + got, units, units + n)) return {};
+  // The letter with a choice of its marks composed, the most marks first, then each other mark
+  // alone, in their order.
+  const int marks = got - 1;
+  if (marks > 4) return {};
+  std::string best;
+  int bestComposed = -1;
+  for (unsigned chosen = 0; chosen < 1u << marks; ++chosen) {
+    const int composedMarks = std::popcount(chosen);
+    if (composedMarks <= bestComposed) continue;
+    wchar_t head[8] = {parts[0]};
+    int length = 1;
+    for (int i = 0; i < marks; ++i)
+      if (chosen >> i & 1) head[length++] = parts[1 + i];
+    wchar_t composed[8];
+    const int size = ::NormalizeString(NormalizationC, head, length, composed, 8);
+    std::string bytes = size > 0 ? encode(codePage, composed, size) : std::string();
+    for (int i = 0; i < marks && !bytes.empty(); ++i) {
+      if (chosen >> i & 1) continue;
+      const std::string mark = encode(codePage, parts + 1 + i, 1);
+      bytes = mark.empty() ? std::string() : bytes + mark;
+    }
+    if (!bytes.empty() && sameText(codePage, bytes, parts, got)) {
+      best = std::move(bytes);
+      bestComposed = composedMarks;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -119,7 +157,7 @@ SystemCodePage readSystemCodePage(int number) {
       if (it != sources.end() && it->first == c) continue;
       wchar_t units[2];
       std::string bytes = encode(codePage, units, toUtf16(c, units));
-      keep(c, bytes.empty() ? decomposed(codePage, c) : std::move(bytes));
+      keep(c, bytes.empty() ? equivalent(codePage, c) : std::move(bytes));
     }
   return page;
 }
