@@ -48,8 +48,10 @@ package: build
 windows:
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/windows/build.sh
 
-# The Windows programs under Wine on a virtual display
+# The Windows programs under Wine: the definition-file and deftool tests, then on a virtual
+# display the tool chain probe and the editor
 test-windows: windows
+	@tests/windows/run-tests.sh $(WINDOWS_BUILD) --gtest_brief=1
 	@tests/windows/run-probe.sh $(WINDOWS_BUILD)
 
 bench: build
