@@ -103,7 +103,7 @@ TEST(WindowsFiles, PathsTakeEitherSeparatorAndNamesInAnyScript) {
   MemoryTable table;
   fillTable(table, numberedEntries(3));
   NullProgress progress;
-  for (const std::string& name : {"読み込み.def", "Загрузка.def", "naïve.def"}) {
+  for (const char* name : {"読み込み.def", "Загрузка.def", "naïve.def"}) {
     SCOPED_TRACE(name);
     const std::string backslashed = base + "\\Папка\\" + name;
     saveToFile(backslashed, table, 3, progress);
