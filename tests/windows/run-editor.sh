@@ -11,11 +11,15 @@ deftool=$(realpath "${2:-build/src/deftool/deftool}")
 EDITOR=$build/src/KarvoEditor/KarvoEditor.exe
 SMOKE_NAME=windows_editor
 source "$here/../smoke/desktop.sh"
+source "$here/windows-dlls.sh"
 
 if [ "${3:-}" != "--inside" ]; then
   require_tools wine xvfb-run xdotool xwininfo xprop openbox
   [ -f "$EDITOR" ] || fail "$EDITOR is missing: run make windows first"
   [ -x "$deftool" ] || fail "$deftool is missing: run make build first"
+  require_tools x86_64-w64-mingw32-objdump
+  expect_windows_dlls_only "$EDITOR"
+  expect_windows_dlls_only "$build/src/deftool/deftool.exe"
   on_virtual_display "$0" "$build" "$deftool" --inside
 fi
 
