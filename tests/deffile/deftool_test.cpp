@@ -1,11 +1,16 @@
 // deftool: the text form of a table, and the dump / build commands of the built program.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 
 #include "support.h"
+#ifdef _WIN32
+#include "tools.h"
+#endif
 #include "textformat.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +89,13 @@ struct RunResult {
   std::string out, err;
 };
 
+#ifdef _WIN32
+// Runs deftool with `args` through Windows' command interpreter.
+RunResult runDeftool(const TempDir& dir, const std::string& args) {
+  const Ran r = run(dir, deftoolCommand(args));
+  return {r.exitCode, r.out, r.err};
+}
+#else
 // Runs deftool with `args`, after `prefix` (a program that runs it, such as timeout).
 RunResult runDeftool(const TempDir& dir, const std::string& args, const std::string& prefix = "") {
   const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
@@ -99,6 +111,7 @@ RunResult runDeftool(const TempDir& dir, const std::string& args, const std::str
 std::string quoted(const std::string& path) {
   return "'" + path + "'";
 }
+#endif
 
 }  // namespace
 
@@ -146,7 +159,11 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
   } cases[] = {
       {"dump " + quoted(dir / "missing.def"), "File not found.\n"},
       {"dump " + quoted(fixture("five-bytes.def").string()), "Read beyond end of file.\n"},
+#ifdef _WIN32
+      {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 131.\n"},
+#else
       {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 22.\n"},
+#endif
       {"build " + quoted(dir / "missing.tsv") + " " + quoted(dir / "out.def"), "File not found.\n"},
       {"build " + quoted(dir.path().string()) + " " + quoted(dir / "out.def"),
        "File access denied.\n"},
@@ -167,6 +184,7 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
   EXPECT_EQ(runDeftool(dir, "dump").exitCode, 2);
 }
 
+#ifndef _WIN32  // no pipes in Windows' file system
 TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.def").c_str(), 0666), 0);
@@ -180,6 +198,7 @@ TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
   }
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
+#endif
 
 TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   TempDir dir;
@@ -195,6 +214,14 @@ TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   writeAll(dir / "shared.def", file);
   const std::uint64_t bound = 64 * file.size() + (64u << 20);
 
+#ifdef _WIN32
+  // Kept whole (about 100 MB): Windows' command interpreter has nothing to count it with.
+  const RunResult r = runDeftool(dir, "dump " + quoted(dir / "shared.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Dump stopped: its output would pass " + std::to_string(bound) +
+                       " bytes (64 times what the file holds and 64 MiB more)\n");
+  const std::uint64_t printed = r.out.size();
+#else
   // The output is counted rather than kept.
   const std::string cmd = "{ '" + builtPath("KARVO_DEFTOOL", DEFTOOL_PATH) + "' dump " +
                           quoted(dir / "shared.def") + " 2>" + quoted(dir / "err") + "; echo $? >" +
@@ -204,6 +231,7 @@ TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   EXPECT_EQ(readAll(dir / "err"), "Dump stopped: its output would pass " + std::to_string(bound) +
                                       " bytes (64 times what the file holds and 64 MiB more)\n");
   const std::uint64_t printed = std::stoull(readAll(dir / "count"));
+#endif
   EXPECT_LE(printed, bound);
   EXPECT_GT(printed, bound - (1u << 20));  // it stopped at the bound, not before
 }
