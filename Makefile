@@ -48,9 +48,12 @@ package: build
 windows:
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/windows/build.sh
 
-# The Windows programs under Wine on a virtual display
-test-windows: windows
+# The Windows programs under Wine: the definition-file and deftool tests, then on a virtual
+# display the tool chain probe and the editor (whose saved file the Linux deftool checks)
+test-windows: windows build
+	@tests/windows/run-tests.sh $(WINDOWS_BUILD) --gtest_brief=1
 	@tests/windows/run-probe.sh $(WINDOWS_BUILD)
+	@tests/windows/run-editor.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
 
 bench: build
 	@$(BUILD)/bench/karvo_bench

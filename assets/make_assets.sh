@@ -201,6 +201,9 @@ mkdir -p icons
 for size in 16 22 24 32 48 64 128 256; do
   program_icon "$size" "icons/icon_$size.png"
 done
+# The Windows program's icon (the .exe's resource): the same drawings in one .ico.
+convert icons/icon_16.png icons/icon_24.png icons/icon_32.png icons/icon_48.png \
+  icons/icon_64.png icons/icon_128.png icons/icon_256.png icon.ico
 
 # --- Logo (GIF89a, 217 x 78, 64-colour palette, one frame, not interlaced) -----------------
 

@@ -8,11 +8,14 @@
 
 #include "deffile/codepage.h"
 #include "deffile/localecodepage.h"
+#ifndef _WIN32
 #include "display.h"
+#endif
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
   if (const std::string missing = missingDisplay(); !missing.empty()) {
     std::fprintf(stderr,
                  "KarvoEditor: no display to open the window on (%s).\nStart it from a desktop "
@@ -20,7 +23,9 @@ int main(int argc, char** argv) {
                  missing.c_str(), argc > 0 ? argv[0] : "KarvoEditor");
     return 2;
   }
-  // The tables' texts are in the code page of the locale's language, chosen once here.
+#endif
+  // The tables' texts are in the system's code page (on Windows its ANSI code page, elsewhere
+  // the one of the locale's language), chosen once here.
   std::optional<deffile::CodePage> codePage;
   try {
     codePage.emplace(deffile::environmentCodePage());
@@ -29,8 +34,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+#ifndef _WIN32
   // Wayland desktops match the window to its desktop entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
+#endif
   app.setQuitOnLastWindowClosed(false);
   Editor editor(std::move(*codePage));
   app.setWindowIcon(QIcon(":/assets/icon.png"));

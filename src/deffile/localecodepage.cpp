@@ -1,7 +1,6 @@
 #include "localecodepage.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace deffile {
@@ -118,11 +117,6 @@ int localeCodePage(std::string_view locale) {
         (row.qualifier.empty() || row.qualifier == territory || row.qualifier == modifier))
       return row.codePage;
   return kDefaultCodePage;
-}
-
-int environmentCodePage() {
-  return localeCodePage(
-      ctypeLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
 }
 
 }  // namespace deffile

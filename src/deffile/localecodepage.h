@@ -14,7 +14,9 @@ std::string_view ctypeLocale(const char* lcAll, const char* lcCtype, const char*
 // windows-1252 for "C", "POSIX", no name, and every language that has no other. The name need
 // not be a locale the system has.
 int localeCodePage(std::string_view locale);
-// The code page of this program's locale, from its environment.
+// The code page of this program's texts, chosen as the system chooses it: on Windows the one it
+// gives programs (GetACP; windows-1252 where that is none of the code pages above), elsewhere the
+// locale's, from the environment (LC_ALL, LC_CTYPE, LANG).
 int environmentCodePage();
 
 }  // namespace deffile

@@ -1,7 +1,5 @@
 #include "tabledata.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "errors.h"
+#include "memorypages.h"
 
 namespace deffile {
 
@@ -33,27 +32,9 @@ TextBuffer& TextBuffer::operator=(const TextBuffer& other) {
 }
 
 namespace {
-constexpr std::size_t kPage = 4096;
 // From this size on the buffer is a mapping of its own, in large pages where the system has
 // them: far fewer page faults, and growing or shrinking it moves no byte.
 constexpr std::size_t kMappedFrom = 1 << 20;
-
-std::size_t wholePages(std::size_t n) {
-  return (n + kPage - 1) & ~(kPage - 1);
-}
-
-// Maps the pages of [p, p + n) at once rather than one fault at a time as they are first
-// written. Systems before Linux 5.14 refuse; the pages then fault in as usual.
-void prefaultRange(const void* p, std::size_t n) {
-#ifdef MADV_POPULATE_WRITE
-  const auto begin = reinterpret_cast<std::uintptr_t>(p) & ~(kPage - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(p) + n;
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)n;
-#endif
-}
 }  // namespace
 
 TextBuffer::~TextBuffer() {
@@ -62,7 +43,7 @@ TextBuffer::~TextBuffer() {
 
 void TextBuffer::release() noexcept {
   if (mapped_)
-    ::munmap(data_, capacity_);
+    pages::release(data_, capacity_);
   else
     std::free(data_);
   data_ = nullptr;
@@ -79,21 +60,18 @@ void TextBuffer::reserve(std::size_t n) {
     capacity_ = n;
     return;
   }
-  const std::size_t bytes = wholePages(n);
+  const std::size_t bytes = pages::wholePages(n);
   void* p;
   if (mapped_) {
-    p = ::mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    p = pages::grow(data_, capacity_, bytes);
+    if (!p) throw std::bad_alloc();
   } else {
-    p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    p = pages::allocate(bytes);
+    if (!p) throw std::bad_alloc();
     if (size_ > 0) std::memcpy(p, data_, size_);
     std::free(data_);
     mapped_ = true;
   }
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, bytes, MADV_HUGEPAGE);  // the whole mapping, so that it stays one
-#endif
   data_ = static_cast<char*>(p);
   capacity_ = bytes;
 }
@@ -111,7 +89,7 @@ TextBuffer& TextBuffer::operator+=(std::string_view bytes) {
 }
 
 void TextBuffer::prefault(std::size_t from, std::size_t to) {
-  if (mapped_ && to > from) prefaultRange(data_ + from, to - from);
+  if (mapped_ && to > from) pages::prefault(data_ + from, to - from);
 }
 
 void TextBuffer::shrinkToFit() {
@@ -120,8 +98,8 @@ void TextBuffer::shrinkToFit() {
     return;
   }
   if (mapped_) {
-    const std::size_t bytes = wholePages(size_);
-    if (bytes < capacity_ && ::mremap(data_, capacity_, bytes, 0) != MAP_FAILED) capacity_ = bytes;
+    const std::size_t bytes = pages::wholePages(size_);
+    if (bytes < capacity_ && pages::shrink(data_, capacity_, bytes)) capacity_ = bytes;
   } else if (size_ < capacity_) {
     if (void* smaller = std::realloc(data_, size_)) {
       data_ = static_cast<char*>(smaller);
@@ -142,7 +120,7 @@ void TableData::reserveRows(int count) {
   rows_.reserve(static_cast<std::size_t>(count));
   // The rows of a large file are all written at once: their pages are mapped in one go.
   if (rows_.capacity() != had && rows_.capacity() * sizeof(Row) >= kMappedFrom)
-    prefaultRange(rows_.data(), rows_.capacity() * sizeof(Row));
+    pages::prefault(rows_.data(), rows_.capacity() * sizeof(Row));
 }
 
 void TableData::setRowCount(int count) {

@@ -9,8 +9,13 @@ const char* const kUsage =
     "       deftool import-po SOURCE.def IN.po OUT.def\n"
     "       deftool check FILE.def\n"
     "Every command takes --code-page CP (1251, cp1251, windows-1251, ...) for the code page of\n"
+#ifdef _WIN32
+    "the table's texts; without it, the one Windows has chosen for programs' texts.\n"
+    "import-po takes the one its PO file records before the system's.\n"
+#else
     "the table's texts; without it, the one of the locale's language (LC_ALL, LC_CTYPE, LANG).\n"
     "import-po takes the one its PO file records before the locale's.\n"
+#endif
     "\n"
     "In a PO file, an entry's context (msgctxt) is its identifier in decimal. When entries\n"
     "share an identifier, the first keeps it and the later ones, in entry order, get \"#2\",\n"

@@ -18,6 +18,13 @@ struct Arguments {
   }
 };
 
+// The words after the program's name, in UTF-8: on Windows from the command line as the user
+// typed it (UTF-16), whatever the system's code page, elsewhere `argv` as it is.
+std::vector<std::string> programArguments(int argc, char** argv);
+// Makes standard output and error binary where the system would turn line ends into CR LF
+// (Windows), so that what is written is what arrives.
+void binaryStandardStreams();
+
 // Splits `args` (the words after the command) into operands and options, in any order.
 // `flags` take no value; `valued` take one, as "--name VALUE" or "--name=VALUE". "--" ends
 // the options. False for an option not listed, a flag given a value, a missing value or an

@@ -90,7 +90,8 @@ int build(const std::string& tsvPath, const std::string& outPath, const deffile:
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = deftool::programArguments(argc, argv);
+  deftool::binaryStandardStreams();
   try {
     const std::string command = args.empty() ? std::string() : args[0];
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());

@@ -1,9 +1,9 @@
 #include "pages.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <new>
+
+#include "deffile/memorypages.h"
 
 namespace deftool {
 
@@ -25,18 +25,15 @@ LargeBlock::LargeBlock(std::size_t bytes) {
     return;
   }
   const std::size_t size = wholeLargePages(bytes);
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, size, MADV_HUGEPAGE);
-#endif
+  void* p = deffile::pages::allocate(size);
+  if (!p) throw std::bad_alloc();
   data_ = p;
   mapped_ = size;
 }
 
 LargeBlock::~LargeBlock() {
   if (mapped_ != 0)
-    ::munmap(data_, mapped_);
+    deffile::pages::release(data_, mapped_);
   else
     std::free(data_);
 }

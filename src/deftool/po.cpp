@@ -45,7 +45,11 @@ void load(const std::string& path, LoadedTable& into) {
 // The file's name without its folder and ".def", as a header value: well-formed UTF-8 with
 // no control characters.
 std::string projectName(const std::string& path) {
+#ifdef _WIN32
+  std::string name = path.substr(path.find_last_of("\\/:") + 1);
+#else
   std::string name = path.substr(path.find_last_of('/') + 1);
+#endif
   if (name.size() > 4) {
     std::string ext = name.substr(name.size() - 4);
     for (char& c : ext)

@@ -14,6 +14,17 @@
 
 namespace platform {
 
+#ifdef _WIN32
+// Windows names files in UTF-16, which the file layer takes as UTF-8 (QFile's 8-bit names would
+// be in the system's code page, which lacks most characters).
+QString pathToQString(const std::string& path) {
+  return QString::fromStdString(path);
+}
+
+std::string pathFromQString(const QString& path) {
+  return path.toStdString();
+}
+#else
 QString pathToQString(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -21,6 +32,7 @@ QString pathToQString(const std::string& path) {
 std::string pathFromQString(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
+#endif
 
 // --- File dialogs ----------------------------------------------------------------------------
 
@@ -83,7 +95,11 @@ namespace {
 // Qt's rule for the default extension: added to a file name that holds no full stop (paths
 // are the file system's bytes here, so any name keeps its bytes).
 std::string withDefaultExt(const std::string& path, const std::string& ext) {
+#ifdef _WIN32
+  const std::string name = path.substr(path.find_last_of("\\/:") + 1);
+#else
   const std::string name = path.substr(path.find_last_of('/') + 1);
+#endif
   std::error_code error;
   if (ext.empty() || name.empty() || name.find('.') != std::string::npos ||
       std::filesystem::is_directory(path, error))

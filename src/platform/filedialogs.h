@@ -78,7 +78,8 @@ class SaveDialog : public FileDialog {
   explicit SaveDialog(QObject* parent = nullptr) : FileDialog(Kind::Save, parent) {}
 };
 
-// A path in the file system's bytes shown as text, and back.
+// A path in the file system's bytes (on Windows UTF-8, as the file layer takes it) shown as
+// text, and back.
 QString pathToQString(const std::string& path);
 std::string pathFromQString(const QString& path);
 

@@ -132,8 +132,9 @@ TEST(Check, BytesThatAreNoCharacterOfTheCodePage) {
                "another code page?"});
   writeAll(dir / "ja.def", japanese);
   writeAll(dir / "fr.def", encode({{1, "caf\xe9"}, {2, "EndOfFile!"}}));
-  EXPECT_EQ(run(dir, deftoolCommand("check ja.def", "ja_JP.UTF-8")).exitCode, 0);
   EXPECT_EQ(run(dir, deftoolCommand("check --code-page 932 ja.def")).exitCode, 0);
+  if (!runsIn("ja_JP.UTF-8")) return;
+  EXPECT_EQ(run(dir, deftoolCommand("check ja.def", "ja_JP.UTF-8")).exitCode, 0);
   const Ran r = run(dir, deftoolCommand("check fr.def", "ja_JP.UTF-8"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out,

@@ -138,7 +138,13 @@ TEST(CodePage, BytesWithoutACharacterShowAsStandIns) {
   }
   // Where such a pair's character goes.
   EXPECT_EQ(page(932).fromUtf8("≒"), "\x81\xe0");
+#ifdef _WIN32
+  // Windows' converter writes no look-alike ("best fit") for a character the page lacks.
+  EXPECT_EQ(errorOf([] { page(932).fromUtf8("¬"); }), "'¬' (U+00AC) is not in windows-932");
+#else
+  // glibc's converter writes the not sign as the full-width one.
   EXPECT_EQ(page(932).fromUtf8("¬"), "\x81\xca");
+#endif
   // Byte 0 has no stand-in: a text never holds one.
   EXPECT_EQ(errorOf([] { page(1252).fromUtf8("\xf4\x80\x80\x80"); }),
             "'\xf4\x80\x80\x80' (U+100000) is not in windows-1252");
@@ -190,10 +196,15 @@ TEST(CodePage, CharactersThePageLacksGoInAsTheConverterWritesThem) {
       {1258, "á", "\xe1"},           // the page has it
       {1258, "a\xcc\x81", "a\xec"},  // as typed: a and the mark
       {1258, "Việt", "Vi\xea\xf2t"},
+#ifndef _WIN32  // glibc's look-alike; Windows' converter writes none (see above)
       {932, "¥", "\x5c"},
+#endif
       {932, "\xef\xbf\xa5", "\x81\x8f"},  // the full-width yen sign is its own
   };
   for (const Case& c : cases) EXPECT_EQ(page(c.page).fromUtf8(c.utf8), c.bytes) << c.utf8;
+#ifdef _WIN32
+  EXPECT_EQ(errorOf([] { page(932).fromUtf8("¥"); }), "'¥' (U+00A5) is not in windows-932");
+#endif
 }
 
 TEST(CodePage, ACharacterItLacksIsNamedWithTheCodePage) {

@@ -1,6 +1,8 @@
 // deftool: the text form of a table, and the dump / build commands of the built program.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support.h"
 #include "textformat.h"
@@ -119,7 +121,11 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
   } cases[] = {
       {"dump " + quoted(dir / "missing.def"), "File not found.\n"},
       {"dump " + quoted(fixture("five-bytes.def").string()), "Read beyond end of file.\n"},
+#ifdef _WIN32
+      {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 131.\n"},
+#else
       {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 22.\n"},
+#endif
       {"build " + quoted(dir / "missing.tsv") + " " + quoted(dir / "out.def"), "File not found.\n"},
       {"build " + quoted(dir.path().string()) + " " + quoted(dir / "out.def"),
        "File access denied.\n"},
@@ -140,6 +146,7 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
   EXPECT_EQ(run(dir, deftoolCommand("dump")).exitCode, 2);
 }
 
+#ifndef _WIN32  // no pipes in Windows' file system
 TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe.def").c_str(), 0666), 0);
@@ -153,6 +160,7 @@ TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
   }
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
+#endif
 
 TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   TempDir dir;
@@ -168,6 +176,14 @@ TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   writeAll(dir / "shared.def", file);
   const std::uint64_t bound = 64 * file.size() + (64u << 20);
 
+#ifdef _WIN32
+  // Kept whole (about 100 MB): Windows' command interpreter has nothing to count it with.
+  const Ran r = run(dir, deftoolCommand("dump " + quoted(dir / "shared.def")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Dump stopped: its output would pass " + std::to_string(bound) +
+                       " bytes (64 times what the file holds and 64 MiB more)\n");
+  const std::uint64_t printed = r.out.size();
+#else
   // The output is counted rather than kept.
   ASSERT_EQ(run(dir, "{ " + deftoolCommand("dump shared.def") + " 2>err; echo $? >status; } | " +
                          "wc -c >count")
@@ -177,6 +193,7 @@ TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   EXPECT_EQ(readAll(dir / "err"), "Dump stopped: its output would pass " + std::to_string(bound) +
                                       " bytes (64 times what the file holds and 64 MiB more)\n");
   const std::uint64_t printed = std::stoull(readAll(dir / "count"));
+#endif
   EXPECT_LE(printed, bound);
   EXPECT_GT(printed, bound - (1u << 20));  // it stopped at the bound, not before
 }

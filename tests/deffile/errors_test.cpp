@@ -36,6 +36,7 @@ const LoadCase kLoadCases[] = {
     {"MissingFile", [](const TempDir& d) { return d / "missing.def"; }, "File not found", 2, false},
     {"MissingFolder", [](const TempDir& d) { return d / "no-such-folder/x.def"; },
      "Invalid filename", 3, false},
+#ifndef _WIN32  // Windows' access lists: windows_files_test.cpp
     {"UnreadableFile",
      [](const TempDir& d) {
        std::string p = copyFixture(d, "two-entries.def");
@@ -43,10 +44,15 @@ const LoadCase kLoadCases[] = {
        return p;
      },
      "File access denied", 5, true},
+#endif
     {"FolderOpenedAsFile", [](const TempDir& d) { return d.path().string(); }, "File access denied",
      5, false},
-    // A device is refused like a folder, without reading from it.
+// A device is refused like a folder, without reading from it.
+#ifdef _WIN32
+    {"DeviceOpenedAsFile", [](const TempDir&) { return std::string("NUL"); },
+#else
     {"DeviceOpenedAsFile", [](const TempDir&) { return std::string("/dev/zero"); },
+#endif
      "File access denied", 5, false},
     {"ZeroBytes", [](const TempDir&) { return fixturePath("empty.def"); }, "", 0, false},
     {"FiveBytes", [](const TempDir&) { return fixturePath("five-bytes.def"); },
@@ -59,9 +65,14 @@ const LoadCase kLoadCases[] = {
      "Read beyond end of file", 100, false},
     {"OffsetAfterEnd", [](const TempDir&) { return fixturePath("offset-after-end.def"); },
      "Read beyond end of file", 100, false},
-    // The system refuses a seek to a negative position with EINVAL.
+// The system refuses a seek to a negative position: EINVAL, on Windows its own code 131.
+#ifdef _WIN32
+    {"NegativeOffset", [](const TempDir&) { return fixturePath("negative-offset.def"); },
+     "I/O error 131", 131, false},
+#else
     {"NegativeOffset", [](const TempDir&) { return fixturePath("negative-offset.def"); },
      "I/O error 22", 22, false},
+#endif
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) {
@@ -165,6 +176,7 @@ const SaveCase kSaveCases[] = {
        return p;
      },
      "File access denied", false},
+#ifndef _WIN32  // POSIX modes, links and pipes
     {"FolderWithoutWritePermission",
      [](const TempDir& d, MemoryTable&) {
        fs::create_directory(d.path() / "locked");
@@ -177,8 +189,10 @@ const SaveCase kSaveCases[] = {
        return (d.path() / "locked" / "target.def").string();
      },
      "File access denied", true},
+#endif
     {"MissingFolder", [](const TempDir& d, MemoryTable&) { return d / "no-such-folder/out.def"; },
      "Invalid filename", false},
+#ifndef _WIN32
     {"LinkIntoAMissingFolder",
      [](const TempDir& d, MemoryTable&) {
        fs::create_symlink("no-such-folder/out.def", d.path() / "link.def");
@@ -198,6 +212,7 @@ const SaveCase kSaveCases[] = {
        return d / "pipe.def";
      },
      "File access denied", false},
+#endif
     {"TargetIsAFolder",
      [](const TempDir& d, MemoryTable&) {
        fs::create_directory(d.path() / "folder.def");
@@ -247,6 +262,7 @@ TEST_P(SaveErrors, RaisesTheErrorAndTouchesNoFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveErrors, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 // A file that another user owns is not replaced through a folder that anyone may write to:
 // renaming over it would be allowed, writing it is not.
 TEST(SavePermissions, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
@@ -267,6 +283,7 @@ TEST(SavePermissions, AnotherUsersFileIsNotReplacedThroughAWritableFolder) {
   EXPECT_EQ(readAll(target), kOldContent);
   EXPECT_EQ(listing(dir.path()), filesBefore);
 }
+#endif
 
 namespace {
 
@@ -312,6 +329,7 @@ TEST(SaveLimits, OffsetsBeyondTwoGigabytesAreRefusedBeforeAnyFileIsTouched) {
             tooLarge);
 }
 
+#ifndef _WIN32  // Windows' codes: windows_files_test.cpp
 // The table's texts for the errors it lists; any other system error shows a code of its own,
 // never a listed text that means something else.
 TEST(ErrorCodes, SystemErrorsShowTheirOwnTextsNeverAListedOneOfAnotherMeaning) {
@@ -344,3 +362,4 @@ TEST(ErrorCodes, SystemErrorsShowTheirOwnTextsNeverAListedOneOfAnotherMeaning) {
     EXPECT_EQ(listedTexts.count(text), 0u) << "errno " << err << " shows " << text;
   }
 }
+#endif

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +20,8 @@ using namespace deffile;
 using namespace testsupport;
 
 TEST(DefFormat, TwoEntryExampleIsWrittenByteExactAndLoadsBack) {
-  const fs::path dir = fs::temp_directory_path() / ("karvo-format-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const TempDir scratch;
+  const fs::path dir = scratch.path();
   MemoryTable table(3);
   table.setCell(kColId, 1, "1");
   table.setCell(kColText, 1, "Hi");
@@ -49,7 +51,6 @@ TEST(DefFormat, TwoEntryExampleIsWrittenByteExactAndLoadsBack) {
   EXPECT_EQ(back.cell(kColPos, 2), "27");
   EXPECT_EQ(back.cell(kColText, 1), "Hi");
   EXPECT_EQ(back.cell(kColText, 2), "EndOfFile!");
-  fs::remove_all(dir);
 }
 
 namespace {
@@ -217,6 +218,7 @@ TEST(DefFormat, SaveWritesOnlyRowsUpToTheEntryCount) {
 }
 
 TEST(DefFormat, SaveKeepsTheModeOfTheFileItReplacesAndFollowsALink) {
+  SKIP_ON_WINDOWS("modes, and symbolic links need a privilege there");
   TempDir dir;
   writeAll(dir / "real.def", "old");
   fs::permissions(dir / "real.def",
@@ -401,7 +403,12 @@ Reading readByTheRules(const std::string& file) {
     }
     const std::int32_t pos = le32(rec + 4);
     if (pos < 0) {
+      // The system refuses the seek: EINVAL, on Windows its own negative seek.
+#ifdef _WIN32
+      out.error = "I/O error 131";
+#else
       out.error = "I/O error 22";
+#endif
       return out;
     }
     std::string text;
@@ -503,6 +510,7 @@ TEST(DefFormat, RandomFilesLoadAsTheRulesSay) {
 }
 
 TEST(DefFormat, SaveThroughADanglingLinkCreatesTheFileItNamesAndKeepsTheLink) {
+  SKIP_ON_WINDOWS("symbolic links need a privilege there");
   struct Case {
     const char* name;
     // Makes the links; returns the path to save to and the file that must come out.
@@ -534,7 +542,8 @@ TEST(DefFormat, SaveThroughADanglingLinkCreatesTheFileItNamesAndKeepsTheLink) {
     const auto [path, real] = c.make(dir);
     std::vector<std::pair<std::string, std::string>> links;
     for (auto& e : fs::recursive_directory_iterator(dir.path()))
-      if (e.is_symlink()) links.emplace_back(e.path(), fs::read_symlink(e.path()));
+      if (e.is_symlink())
+        links.emplace_back(e.path().string(), fs::read_symlink(e.path()).string());
     MemoryTable table;
     fillTable(table, numberedEntries(2));
     NullProgress progress;
@@ -551,6 +560,8 @@ TEST(DefFormat, SaveThroughADanglingLinkCreatesTheFileItNamesAndKeepsTheLink) {
   }
 }
 
+#ifndef _WIN32
+// Linux's extended attributes and POSIX access lists; windows_files_test.cpp has Windows' own.
 namespace {
 
 // An access control list in the system's stored form: the owner may read and write, the user
@@ -611,3 +622,4 @@ TEST(DefFormat, SaveKeepsTheExtendedAttributesAndAccessListOfTheFileItReplaces) 
             }),
             "");
 }
+#endif

@@ -114,6 +114,7 @@ TEST(LocaleCodePage, LcAllThenLcCtypeThenLangTheFirstThatIsNotEmpty) {
         << (c.lang ? c.lang : "-");
 }
 
+#ifndef _WIN32  // Windows' code page is the system's: windows_files_test.cpp
 TEST(LocaleCodePage, TheProgramsEnvironment) {
   // The variables as they were, put back at the end.
   struct Saved {
@@ -138,3 +139,4 @@ TEST(LocaleCodePage, TheProgramsEnvironment) {
       ::unsetenv(s.name);
   }
 }
+#endif

@@ -2,11 +2,13 @@
 // independent encoder of the file layout, a progress recorder and table snapshots.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,14 @@
 namespace testsupport {
 
 namespace fs = std::filesystem;
+
+// Skips a test that needs what Windows doesn't have (users and modes, symbolic links anyone may
+// make, pipes in the file system, the system's POSIX calls), saying what.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS(what) GTEST_SKIP() << "Not on Windows: " << what
+#else
+#define SKIP_ON_WINDOWS(what) static_cast<void>(0)
+#endif
 
 // The fixtures, the built deftool and this folder's sources; the environment may name copies of
 // them elsewhere, for a run as a user who can't read the build (KARVO_FIXTURES, KARVO_DEFTOOL,
@@ -53,9 +64,18 @@ inline void writeAll(const fs::path& p, std::string_view bytes) {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    std::random_device random;
+    for (int attempt = 0; path_.empty(); ++attempt) {
+      const fs::path p = fs::temp_directory_path() / ("karvo-test-" + std::to_string(random()));
+      if (fs::create_directory(p)) path_ = p;
+      if (attempt > 100) throw std::runtime_error("no fresh folder");
+    }
+#else
     std::string pattern = (fs::temp_directory_path() / "karvo-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
     fs::permissions(path_, fs::perms::all);
   }
   ~TempDir() {
@@ -68,8 +88,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const {
+    return path_;
+  }
+  std::string operator/(const std::string& name) const {
+    return (path_ / name).string();
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
@@ -193,6 +217,7 @@ inline std::string errorOf(const std::function<void()>& fn) {
   return "";
 }
 
+#ifndef _WIN32
 // Runs `fn` in a child process as user `uid` with group `gid` and the supplementary `groups`,
 // which needs the superuser, and returns the error text it raised ("" when it succeeded).
 inline std::string errorAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
@@ -237,5 +262,12 @@ inline std::string errorAsNobody(const std::function<void()>& fn) {
   if (::geteuid() != 0) return errorOf(fn);
   return errorAs(65534, 65534, {}, fn);
 }
+#else
+// Windows has no superuser that a read-only attribute or a sharing lock lets through: `fn` runs
+// here.
+inline std::string errorAsNobody(const std::function<void()>& fn) {
+  return errorOf(fn);
+}
+#endif
 
 }  // namespace testsupport

@@ -127,17 +127,21 @@ TEST(TextFormatUtf8, TheLocaleOrCodePageOptionGivesTheCodePage) {
       {"dump --utf8 ru.def", "C", "0001\t1\t24\tÇàãðóçèòü\n0002\t2\t34\tÿ\n"},
   };
   for (const Case& c : cases) {
+    if (!runsIn(c.locale)) continue;
     const Ran r = run(dir, deftoolCommand(c.command, c.locale));
     EXPECT_EQ(r.exitCode, 0) << c.command << ": " << r.err;
     EXPECT_EQ(r.out, c.out) << c.command << " in " << c.locale;
   }
+#ifndef _WIN32
   // LC_ALL before LC_CTYPE before LANG, the first that is set and not empty.
   const std::string deftool = deftoolCommand("dump --utf8 ja.def", "");
   EXPECT_EQ(run(dir, "LC_CTYPE=ja_JP.UTF-8 LANG=ru_RU.UTF-8 " + deftool).out, japanese);
   EXPECT_EQ(run(dir, "LC_CTYPE= LANG=ja_JP.UTF-8 " + deftool).out, japanese);
+#endif
 
   // Each comes back from its dump in its own code page.
   for (const auto& [name, locale] : {std::pair{"ru", "ru_RU.UTF-8"}, {"ja", "ja_JP.UTF-8"}}) {
+    if (!runsIn(locale)) continue;
     const std::string table = std::string(name) + ".def";
     const Ran dump = run(dir, deftoolCommand("dump --utf8 " + table, locale));
     writeAll(dir / "dump.txt", dump.out);
@@ -153,17 +157,23 @@ TEST(TextFormatUtf8, TheLocaleOrCodePageOptionGivesTheCodePage) {
 
 TEST(TextFormatUtf8, AnUnknownCodePageIsRefusedByName) {
   TempDir dir;
+  // An empty word on the command line
+#ifdef _WIN32
+  const std::string emptyWord = "\"\"";
+#else
+  const std::string emptyWord = "''";
+#endif
   writeAll(dir / "in.def", encode({{1, "a"}}));
-  for (const std::string args :
-       {"dump --code-page koi8-r in.def", "dump in.def --code-page=65001 --utf8",
-        "build --code-page utf-8 in.txt out.def", "check --code-page 1249 in.def",
-        "export-po in.def out.po --code-page cp1259",
-        "import-po in.def in.po out.def --code-page ''"}) {
+  for (const std::string& args : std::vector<std::string>{
+           "dump --code-page koi8-r in.def", "dump in.def --code-page=65001 --utf8",
+           "build --code-page utf-8 in.txt out.def", "check --code-page 1249 in.def",
+           "export-po in.def out.po --code-page cp1259",
+           "import-po in.def in.po out.def --code-page " + emptyWord}) {
     const Ran r = run(dir, deftoolCommand(args));
     EXPECT_EQ(r.exitCode, 2) << args;
     const std::string name = args.substr(args.find("--code-page") + 12);
     const std::string shown =
-        name.substr(0, name.find(' ')) == "''" ? "" : name.substr(0, name.find(' '));
+        name.substr(0, name.find(' ')) == emptyWord ? "" : name.substr(0, name.find(' '));
     EXPECT_EQ(r.err, "deftool: '" + shown +
                          "' is not a code page deftool knows: give one of 874, 1250 to 1258, 932, "
                          "936, 949 and 950, as 1251, cp1251 or windows-1251\n")

@@ -2,7 +2,11 @@
 // Python), each with its output and exit status.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -16,6 +20,41 @@ struct Ran {
   std::string out, err;
 };
 
+#ifdef _WIN32
+// A path as one word of a command line for Windows' command interpreter.
+inline std::string quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+// Runs `command` through Windows' command interpreter in `dir`'s folder, standard output and
+// error kept apart. The command is UTF-8 and reaches the interpreter whole, as UTF-16.
+inline Ran run(const TempDir& dir, const std::string& command) {
+  const std::string out = dir / ".out", err = dir / ".err";
+  const std::string cmd = "cd /d " + quoted(dir.path().string()) + " && " + command + " >" +
+                          quoted(out) + " 2>" + quoted(err) + " <NUL";
+  std::wstring wide(cmd.size() + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, cmd.c_str(), static_cast<int>(cmd.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+  const int status = ::_wsystem(wide.c_str());
+  Ran r{status, readAll(out), readAll(err)};
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+// "deftool ARGS" as a command line for run(). The code page is the system's on Windows, chosen
+// for every program at once (the tests expect windows-1252, as in the C locale elsewhere): a
+// case that needs another locale asks runsIn() first.
+inline std::string deftoolCommand(const std::string& args, const std::string& = "C") {
+  return quoted(builtPath("KARVO_DEFTOOL", DEFTOOL_PATH)) + " " + args;
+}
+
+// Whether deftool can be run in `locale` here.
+inline bool runsIn(const std::string& locale) {
+  return locale.empty() || locale == "C";
+}
+#else
 inline std::string quoted(const std::string& path) {
   return "'" + path + "'";
 }
@@ -37,5 +76,10 @@ inline Ran run(const TempDir& dir, const std::string& command) {
 inline std::string deftoolCommand(const std::string& args, const std::string& locale = "C") {
   return "LC_ALL=" + locale + " " + quoted(builtPath("KARVO_DEFTOOL", DEFTOOL_PATH)) + " " + args;
 }
+
+inline bool runsIn(const std::string&) {
+  return true;
+}
+#endif
 
 }  // namespace testsupport

@@ -9,19 +9,14 @@ build=$(realpath "${1:-build-windows}")
 probe=$build/tests/windows/karvo_windows_probe.exe
 SMOKE_NAME=windows_probe
 source "$here/../smoke/desktop.sh"
+source "$here/windows-dlls.sh"
 
 if [ "${2:-}" != "--inside" ]; then
   require_tools x86_64-w64-mingw32-objdump wine xvfb-run xdotool file
   [ -f "$probe" ] || fail "$probe is missing: run make windows first"
 
   # Windows' own DLLs only; the C++ runtime, the threads library, Qt and libjpeg are inside.
-  system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|shlwapi|d3d9|d3d11|d3d12|dxgi|d2d1|dwrite|msvcrt|userenv|netapi32|setupapi|shcore|wtsapi32|ntdll|crypt32|rpcrt4|mpr|comctl32|authz|bcrypt|secur32|iphlpapi|dnsapi|winspool\.drv|api-ms-win-[a-z0-9-]+)(\.dll)?$'
-  mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$probe" | awk '/DLL Name:/ { print tolower($3) }')
-  [ ${#dlls[@]} -gt 0 ] || fail "objdump found no imported DLL in $probe"
-  for dll in "${dlls[@]}"; do
-    [[ $dll =~ $system_dlls ]] || fail "$probe imports $dll, which Windows does not have"
-  done
-  say "imports only Windows' own DLLs: ${dlls[*]}"
+  expect_windows_dlls_only "$probe"
   exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$build" --inside
 fi
 

@@ -1,0 +1,165 @@
+// The code page tables as Windows' own converter (MultiByteToWideChar, WideCharToMultiByte)
+// gives them: the same description the other systems read from glibc's iconv.
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "errors.h"
+#include "systemcodepage.h"
+
+namespace deffile {
+
+namespace {
+
+// The one character of `n` bytes (a byte or a pair), or kNoCharacter where they are none or
+// more than one.
+char32_t decode(UINT codePage, const char* bytes, int n) {
+  wchar_t out[4];
+  const int units = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, n, out, 4);
+  if (units == 1 && !(out[0] >= 0xD800 && out[0] <= 0xDFFF)) return out[0];
+  if (units == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
+    return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (out[1] - 0xDC00);
+  return kNoCharacter;
+}
+
+int toUtf16(char32_t c, wchar_t* out) {
+  if (c < 0x10000) {
+    out[0] = static_cast<wchar_t>(c);
+    return 1;
+  }
+  out[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+  out[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  return 2;
+}
+
+// The bytes Windows writes for `units`, only where every character has its own bytes (no
+// stand-in default character, no "best fit" look-alike); empty otherwise.
+std::string encode(UINT codePage, const wchar_t* units, int n) {
+  char out[16];
+  BOOL usedDefault = FALSE;
+  const int bytes = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, n, out, sizeof out,
+                                          nullptr, &usedDefault);
+  if (bytes <= 0 || usedDefault) return {};
+  return std::string(out, static_cast<std::size_t>(bytes));
+}
+
+// The pairs `lead` starts, into `pairs`. Trail bytes are 0x40 and up in every double-byte code
+// page.
+void readPairs(UINT codePage, int lead, std::vector<char32_t>& pairs) {
+  for (int trail = 0x40; trail < 256; ++trail) {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    pairs[static_cast<std::size_t>((lead - 0x80) * 256 + trail)] = decode(codePage, pair, 2);
+  }
+}
+
+// Where a code page may write a character it has no byte of its own for, as on other systems:
+// letters with accents, punctuation and symbols, Hebrew presentation forms, half- and full-width
+// forms.
+constexpr std::pair<char32_t, char32_t> kWrittenRanges[] = {{0x00A0, 0x03FF}, {0x1E00, 0x1FFF},
+                                                            {0x2000, 0x22FF}, {0x3000, 0x30FF},
+                                                            {0xFB1D, 0xFB4F}, {0xFF00, 0xFFEF}};
+
+// Whether `bytes` read back are the text `decomposed` (canonically decomposed): marks of the same
+// class composed in another order would be another text.
+bool sameText(UINT codePage, const std::string& bytes, const wchar_t* decomposed, int n) {
+  wchar_t text[8], back[16];
+  const int units = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                          static_cast<int>(bytes.size()), text, 8);
+  const int size = units > 0 ? ::NormalizeString(NormalizationD, text, units, back, 16) : 0;
+  return size > 0 && std::equal(back, back + size, decomposed, decomposed + n);
+}
+
+// What the code page writes for `c`, which no byte or pair gives: a canonical equivalent whose
+// characters it has, as windows-1258 writes Vietnamese (a letter with as many of its marks as
+// the code page has it with, then the others as combining marks) and windows-1255 pointed
+// Hebrew; empty where there is none.
+std::string equivalent(UINT codePage, char32_t c) {
+  wchar_t units[2];
+  const int n = toUtf16(c, units);
+  wchar_t parts[8];
+  const int got = ::NormalizeString(NormalizationD, units, n, parts, 8);
+  if (got <= 0 || std::equal(parts, parts + got, units, units + n)) return {};
+  // The letter with a choice of its marks composed, the most marks first, then each other mark
+  // alone, in their order.
+  const int marks = got - 1;
+  if (marks > 4) return {};
+  std::string best;
+  int bestComposed = -1;
+  for (unsigned chosen = 0; chosen < 1u << marks; ++chosen) {
+    const int composedMarks = std::popcount(chosen);
+    if (composedMarks <= bestComposed) continue;
+    wchar_t head[8] = {parts[0]};
+    int length = 1;
+    for (int i = 0; i < marks; ++i)
+      if (chosen >> i & 1) head[length++] = parts[1 + i];
+    wchar_t composed[8];
+    const int size = ::NormalizeString(NormalizationC, head, length, composed, 8);
+    std::string bytes = size > 0 ? encode(codePage, composed, size) : std::string();
+    for (int i = 0; i < marks && !bytes.empty(); ++i) {
+      if (chosen >> i & 1) continue;
+      const std::string mark = encode(codePage, parts + 1 + i, 1);
+      bytes = mark.empty() ? std::string() : bytes + mark;
+    }
+    if (!bytes.empty() && sameText(codePage, bytes, parts, got)) {
+      best = std::move(bytes);
+      bestComposed = composedMarks;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+SystemCodePage readSystemCodePage(int number) {
+  const UINT codePage = static_cast<UINT>(number);
+  if (!::IsValidCodePage(codePage))
+    throw Exception("The system has no converter for code page " + std::to_string(number));
+  SystemCodePage page;
+
+  // Each byte alone, then each pair a lead byte starts.
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const bool lead = b >= 0x80 && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
+    page.leads[static_cast<std::size_t>(b)] = lead;
+    page.bytes[static_cast<std::size_t>(b)] = lead ? kNoCharacter : decode(codePage, &byte, 1);
+  }
+  const bool doubleByte = std::find(page.leads.begin(), page.leads.end(), true) != page.leads.end();
+  // Every character and where it came from (a byte, or 256 + a pair's index), to find the ones
+  // that come from more than one.
+  std::vector<std::pair<char32_t, int>> sources;
+  for (int b = 0; b < 256; ++b)
+    if (page.bytes[static_cast<std::size_t>(b)] != kNoCharacter)
+      sources.emplace_back(page.bytes[static_cast<std::size_t>(b)], b);
+  if (doubleByte) {
+    page.pairs.assign(128 * 256, kNoCharacter);
+    for (int lead = 0x80; lead < 256; ++lead)
+      if (page.leads[static_cast<std::size_t>(lead)]) readPairs(codePage, lead, page.pairs);
+    for (std::size_t at = 0; at < page.pairs.size(); ++at)
+      if (page.pairs[at] != kNoCharacter)
+        sources.emplace_back(page.pairs[at], 256 + static_cast<int>(at));
+  }
+
+  const auto keep = [&](char32_t c, std::string bytes) {
+    if (!bytes.empty() && bytes.size() <= 3) page.writes.push_back({c, std::move(bytes)});
+  };
+  std::sort(sources.begin(), sources.end());
+  for (std::size_t i = 0; i + 1 < sources.size(); ++i)
+    if (sources[i].first == sources[i + 1].first &&
+        (i == 0 || sources[i - 1].first != sources[i].first)) {
+      wchar_t units[2];
+      keep(sources[i].first, encode(codePage, units, toUtf16(sources[i].first, units)));
+    }
+  for (const auto& [first, last] : kWrittenRanges)
+    for (char32_t c = first; c <= last; ++c) {
+      const auto it = std::lower_bound(sources.begin(), sources.end(), std::make_pair(c, -1));
+      if (it != sources.end() && it->first == c) continue;
+      wchar_t units[2];
+      std::string bytes = encode(codePage, units, toUtf16(c, units));
+      keep(c, bytes.empty() ? equivalent(codePage, c) : std::move(bytes));
+    }
+  return page;
+}
+
+}  // namespace deffile
