@@ -58,9 +58,9 @@ void StringGrid::setCell(int col, int row, std::string_view value) {
   accessible::gridCellChanged(this, col, row);
 }
 
-QString StringGrid::displayText(int col, int row) const {
-  if (col == deffile::kColText) return toQString(data_.text(row), codePage_);
-  return toQString(data_.cell(col, row), codePage_);
+QString StringGrid::displayText(int col, int row, std::size_t maxBytes) const {
+  if (col == deffile::kColText) return toQString(data_.text(row).substr(0, maxBytes), codePage_);
+  return toQString(std::string_view(data_.cell(col, row)).substr(0, maxBytes), codePage_);
 }
 
 void StringGrid::setRowCount(int count) {
@@ -404,7 +404,11 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
     p.drawLine(r.topRight(), r.bottomRight());
   }
 
-  const QString text = displayText(col, row);
+  // Only what can show: a character takes a pixel at least, but for marks that sit on another
+  // and so take none, and at most two bytes. A longer text is cut well past the cell's edge
+  // before it is laid out, so that a long one costs no more than a short one.
+  const auto shownBytes = static_cast<std::size_t>(std::clamp(16 * r.width(), 4096, 65536));
+  const QString text = displayText(col, row, shownBytes);
   if (!text.isEmpty()) {
     p.setPen(fore);
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,9 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   // A row count of 1 removes the fixed title row for good (row 0 becomes an ordinary row).
   void setRowCount(int count) override;
   void adopt(deffile::TableData&& fresh) override;
-  // A cell as it shows: its bytes through the code page.
-  QString displayText(int col, int row) const;
+  // A cell as it shows: its bytes through the code page, or the first `maxBytes` of them.
+  QString displayText(int col, int row,
+                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
 
   // Current row: setting another row selects it (and collapses the selection to it), scrolls
   // it into view and raises onClick; setting the current row does nothing; a row outside

@@ -460,6 +460,21 @@ class StringGridTest : public QObject {
     QCOMPARE(grid->cellRect(1, 2).left(), 0);
   }
 
+  // A text far longer than its cell shows as the part of it that fits would.
+  void aLongTextPaintsAsItsVisiblePart() {
+    std::string words;
+    while (words.size() < 1000000) words += "Lorem ipsum dolor sit amet, ";
+    grid->setCell(3, 2, words);
+    grid->setCell(3, 3, words.substr(0, 300));
+    grid->setRow(10);
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect whole = grid->cellRect(3, 2);
+    const QRect part = grid->cellRect(3, 3);
+    QCOMPARE(whole.size(), part.size());
+    QVERIFY(whole.width() > 100);
+    QCOMPARE(image.copy(whole), image.copy(part));
+  }
+
   void adoptsAndPaintsAFullTable() {
     deffile::TableData table;
     table.setRowCount(1);
