@@ -47,11 +47,22 @@ StringGrid::~StringGrid() = default;
 
 void StringGrid::setCell(int col, int row, std::string_view value) {
   data_.setCell(col, row, value);
-  if (editorOpen_ && col == editorCol_ && row == editorRow_ &&
-      fromQString(editor_->text(), codePage_) != value) {
-    settingEditorText_ = true;
-    editor_->setText(toQString(value, codePage_));
-    settingEditorText_ = false;
+  cellChanged(col, row);
+}
+
+void StringGrid::shareText(int row, const deffile::TableData& from, int fromRow) {
+  data_.shareText(row, from, fromRow);
+  cellChanged(deffile::kColText, row);
+}
+
+void StringGrid::cellChanged(int col, int row) {
+  if (editorOpen_ && col == editorCol_ && row == editorRow_) {
+    const std::string value = data_.cell(col, row);
+    if (fromQString(editor_->text(), codePage_) != value) {
+      settingEditorText_ = true;
+      editor_->setText(toQString(value, codePage_));
+      settingEditorText_ = false;
+    }
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
