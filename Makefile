@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean package
+.PHONY: all deps configure build run test test-asan fuzz bench bench-editor format clean package
 
 all: build
 
@@ -42,8 +42,11 @@ fuzz: deps
 package: build
 	@cmake --build $(BUILD) --target package
 
-bench: build
+bench: build bench-editor
 	@$(BUILD)/bench/karvo_bench
+
+bench-editor: build
+	@bench/measure_editor.py $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
