@@ -20,6 +20,7 @@
 #include "accessible.h"
 #include "application.h"
 #include "codepage.h"
+#include "deffile/codepage.h"
 
 namespace platform {
 
@@ -70,8 +71,22 @@ void StringGrid::cellChanged(int col, int row) {
 }
 
 QString StringGrid::displayText(int col, int row, std::size_t maxBytes) const {
-  if (col == deffile::kColText) return toQString(data_.text(row).substr(0, maxBytes), codePage_);
-  return toQString(std::string_view(data_.cell(col, row)).substr(0, maxBytes), codePage_);
+  if (col != deffile::kColText) return toQString(data_.cell(col, row), codePage_);
+  std::string_view bytes = data_.text(row);
+  if (bytes.size() > maxBytes) {
+    // Whole characters only: a pair of a double-byte code page is not cut in two.
+    std::size_t whole = maxBytes;
+    if (codePage_.isDoubleByte()) {
+      whole = 0;
+      codePage_.forEachCharacter(
+          bytes.substr(0, maxBytes + 1), [&](char32_t, std::string_view piece) {
+            const auto end = static_cast<std::size_t>(piece.data() + piece.size() - bytes.data());
+            if (end <= maxBytes) whole = end;
+          });
+    }
+    bytes = bytes.substr(0, whole);
+  }
+  return toQString(bytes, codePage_);
 }
 
 void StringGrid::setRowCount(int count) {

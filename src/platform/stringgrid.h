@@ -42,7 +42,8 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
   // loaded text (see deffile::TableData::shareText()); otherwise as setCell() does.
   void shareText(int row, const deffile::TableData& from, int fromRow);
-  // A cell as it shows: its bytes through the code page, or the first `maxBytes` of them.
+  // A cell as it shows: its bytes through the code page; of a text, at most the first
+  // `maxBytes` of them (whole characters).
   QString displayText(int col, int row,
                       std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
 

@@ -475,6 +475,23 @@ class StringGridTest : public QObject {
     QCOMPARE(image.copy(whole), image.copy(part));
   }
 
+  // The start of a text is cut at whole characters: in windows-932 a pair split by the limit is
+  // left out, not shown as its lead byte's stand-in.
+  void aTextCutKeepsWholeCharacters() {
+    const deffile::CodePage japanese{932};
+    StringGrid grid932(japanese);
+    grid932.setRowCount(3);
+    std::string text = "a";
+    for (int i = 0; i < 3000; ++i) text += "\x82\xA0";  // U+3042 HIRAGANA LETTER A
+    grid932.setCell(3, 1, text);
+    const QString a(1, QChar(0x3042));
+    QCOMPARE(grid932.displayText(3, 1, 4096), "a" + a.repeated(2047));
+    QCOMPARE(grid932.displayText(3, 1, 4097), "a" + a.repeated(2048));
+    QCOMPARE(grid932.displayText(3, 1), "a" + a.repeated(3000));
+    grid->setCell(3, 2, std::string(5000, '\xE9'));
+    QCOMPARE(grid->displayText(3, 2, 4096), QString(4096, QChar(0xE9)));
+  }
+
   void adoptsAndPaintsAFullTable() {
     deffile::TableData table;
     table.setRowCount(1);
