@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the definition files that measure what a load costs in memory and time.
+"""Writes the definition files that measure what a load costs in memory and time, and those
+that measure the editor's actions (see editor_files()).
 
     bench/crafted_files.py FOLDER
 
@@ -39,10 +40,47 @@ def rising(path, text_len, hole=0):
             f.write(b"\0")
 
 
-def shared(path):
+def shared(path, text=b"S" * 65536):
     with open(path, "wb") as f:
         f.write(index([TEXT_AREA] * ENTRIES))
-        f.write(b"S" * 65536 + b"\0")
+        f.write(text + b"\0")
+
+
+def long_text(path, text):
+    """Three entries, the first of them `text`."""
+    texts = [text, b"Short", b"EndOfFile!"]
+    out = bytearray(struct.pack("<II", len(texts), 0))
+    pos = 8 * (len(texts) + 1)
+    for i, t in enumerate(texts):
+        out += struct.pack("<iI", i, pos)
+        pos += len(t) + 1
+    with open(path, "wb") as f:
+        f.write(out)
+        for t in texts:
+            f.write(t + b"\0")
+
+
+def words(size):
+    line = b"The quick brown fox jumps over the lazy dog, then naps; "
+    return (line * (size // len(line) + 1))[:size]
+
+
+def editor_files(folder):
+    """The files of the editor's actions (bench/measure_editor.py):
+
+      shared-16k.def, shared-300k.def, shared-10m.def
+          65,535 entries sharing one text: 16 KiB of "I" (540 KB), 300 KB of "a" (824 KB),
+          10 MB of "x" (10.5 MB).
+      text-300k.def, text-1m.def, text-1m-words.def
+          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB of words.
+    """
+    at = lambda name: os.path.join(folder, name)
+    shared(at("shared-16k.def"), b"I" * 16384)
+    shared(at("shared-300k.def"), b"a" * 300_000)
+    shared(at("shared-10m.def"), b"x" * 10_000_000)
+    long_text(at("text-300k.def"), b"x" * 300_000)
+    long_text(at("text-1m.def"), b"x" * 1_000_000)
+    long_text(at("text-1m-words.def"), words(1_000_000))
 
 
 def honest(path):
@@ -59,6 +97,7 @@ def main():
         sys.exit(__doc__)
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
+    editor_files(folder)
     at = lambda name: os.path.join(folder, name)
     rising(at("rising-594k.def"), 70000)
     rising(at("rising-10m.def"), 10_000_000)

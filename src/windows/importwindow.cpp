@@ -153,11 +153,13 @@ void ImportWindow::copySelectedRows() {
   const int top = table->selectionTop();
   const int bottom = table->selectionBottom();
   const int current = target->row();
-  const std::string currentBefore = target->cell(3, current);
+  const std::string currentBefore(target->text(current));
   std::int32_t copied = 0;
   for (int r = top; r <= bottom; ++r) {
     if (r >= 1 && r <= main_.entryCount()) {
-      target->setCell(3, r, table->text(r));
+      // The bytes are shared with this table, not copied: a file whose entries share their texts
+      // costs no more imported than loaded.
+      target->shareText(r, table->data(), r);
       ++copied;
     }
     if (r % 100 == 0)
@@ -168,5 +170,5 @@ void ImportWindow::copySelectedRows() {
   // The edit box shows the current row's text: when the import changed it, show the new
   // text, as a click on the row would, so that a Validate doesn't write the old one back. An
   // unchanged text leaves the box alone, with whatever was typed there.
-  if (target->cell(3, current) != currentBefore) main_.showCurrentText();
+  if (target->text(current) != currentBefore) main_.showCurrentText();
 }
