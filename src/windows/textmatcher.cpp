@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -12,6 +13,20 @@ constexpr std::size_t kPiece = std::size_t{1} << 16;
 
 unsigned char lowerAscii(unsigned char ch) {
   return static_cast<unsigned char>(ch + (static_cast<unsigned char>(ch - 'A') < 26u ? 32 : 0));
+}
+
+// The first place of `needle` in `haystack`, in time linear in both: the C library's memmem
+// (two-way) where it has one, the standard library's Boyer-Moore elsewhere (Windows).
+const unsigned char* findBytes(const unsigned char* haystack, std::size_t n,
+                               const unsigned char* needle, std::size_t m) {
+#if defined(__GLIBC__)
+  return static_cast<const unsigned char*>(::memmem(haystack, n, needle, m));
+#else
+  const unsigned char* end = haystack + n;
+  const unsigned char* hit =
+      std::search(haystack, end, std::boyer_moore_searcher(needle, needle + m));
+  return hit == end ? nullptr : hit;
+#endif
 }
 
 }  // namespace
@@ -62,7 +77,7 @@ bool TextMatcher::equals(const char* c) const {
 }
 
 // Back to front, a piece at a time (the pieces overlapping by one byte less than `s`), through a
-// copy that is reversed, so that the first place memmem finds is the last one.
+// copy that is reversed, so that the first place findBytes finds is the last one.
 const char* TextMatcher::lastOccurrence(const char* begin, const char* end) {
   const std::size_t m = s_.size();
   if (static_cast<std::size_t>(end - begin) < m) return nullptr;
@@ -78,8 +93,9 @@ const char* TextMatcher::lastOccurrence(const char* begin, const char* end) {
       for (std::size_t i = 0; i < n; ++i) out[i] = in[-static_cast<std::ptrdiff_t>(i)];
     else
       for (std::size_t i = 0; i < n; ++i) out[i] = lowerAscii(in[-static_cast<std::ptrdiff_t>(i)]);
-    if (const void* hit = ::memmem(out, n, reversed_.data(), m)) {
-      const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - out);
+    if (const unsigned char* hit =
+            findBytes(out, n, reinterpret_cast<const unsigned char*>(reversed_.data()), m)) {
+      const auto at = static_cast<std::size_t>(hit - out);
       return hi - at - m;
     }
     if (lo == begin) return nullptr;
