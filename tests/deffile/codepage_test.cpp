@@ -178,6 +178,33 @@ TEST(CodePage, RandomByteStringsComeBackInEveryCodePage) {
   }
 }
 
+// Walked a character at a time from any place where one starts, a text gives what a walk of
+// the whole text gives: texts that share their end can be measured from the end back.
+TEST(CodePage, ACharacterAtAPlaceIsTheOneAWalkOfTheTextMeets) {
+  std::mt19937 rng(18);
+  for (int number : kAllCodePages) {
+    const CodePage& cp = page(number);
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes(1 + rng() % 20, '\0');
+      for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 128 : 1 + rng() % 255);
+      std::vector<std::pair<char32_t, std::size_t>> walked, stepped;
+      cp.forEachCharacter(
+          bytes, [&](char32_t c, std::string_view piece) { walked.emplace_back(c, piece.size()); });
+      for (std::size_t i = 0; i < bytes.size();) {
+        const CodePage::Character c = cp.characterAt(bytes, i);
+        if (c.second != 0) {
+          stepped.emplace_back(c.character, 1);
+          stepped.emplace_back(c.second, 1);
+        } else {
+          stepped.emplace_back(c.character, c.size);
+        }
+        i += c.size;
+      }
+      ASSERT_EQ(stepped, walked) << number;
+    }
+  }
+}
+
 // A character the page lacks goes in as the system's converter writes it where it does, and
 // only then: a character the page has goes in as its own byte, whatever could stand for it.
 TEST(CodePage, CharactersThePageLacksGoInAsTheConverterWritesThem) {
