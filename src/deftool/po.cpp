@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "bounds.h"
 #include "deffile/bytefile.h"
 #include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
@@ -24,6 +25,7 @@
 #include "keys.h"
 #include "pages.h"
 #include "pofile.h"
+#include "textmeasure.h"
 
 namespace deftool {
 
@@ -194,9 +196,9 @@ class ImportTable : public deffile::StringTable {
 // the first: found by reading the file again up to it, so that no import keeps a line per entry.
 template <typename RowOf>
 [[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
-                                    int line, const RowOf& rowOf) {
+                                    PoLine line, const RowOf& rowOf) {
   struct Reached {};
-  int first = 0;
+  PoLine first = 0;
   try {
     readPoFile(
         poFile,
@@ -214,9 +216,55 @@ template <typename RowOf>
                     std::to_string(first) + ")");
 }
 
-[[noreturn]] void refuseTranslation(const std::string& poFile, int line, std::string_view key,
+[[noreturn]] void refuseTranslation(const std::string& poFile, PoLine line, std::string_view key,
                                     const std::string& what) {
   throw PoError(poFile, line, "the translation of " + std::string(key) + " holds " + what);
+}
+
+}  // namespace
+
+namespace {
+
+// What one entry of an export holds beside its key.
+struct EntryTexts {
+  std::string_view msgid, msgstr;
+};
+
+// Writes entry `r` at `out`, which has room for entryRoom() bytes, its texts through
+// putText(out, bytes) (which returns the end of what it wrote); returns the end.
+template <typename PutText>
+char* putEntry(char* p, int r, const EntryKeys& keys, const EntryTexts& e, PutText&& putText) {
+  p = put(p, "\n#. entry ");
+  p = putEntryNumber(p, r);
+  if (keys.uses(r) > 1) {
+    p = put(p, "\n#. identifier ");
+    p = std::to_chars(p, p + 12, keys.id(r)).ptr;
+    p = put(p, " is used by ");
+    p = std::to_chars(p, p + 12, keys.uses(r)).ptr;
+    p = put(p, " entries: this is number ");
+    p = std::to_chars(p, p + 12, keys.occurrence(r)).ptr;
+  }
+  p = put(p, "\n#: ");
+  p = keys.writeKey(p, r);
+  p = put(p, "\nmsgctxt \"");
+  p = keys.writeKey(p, r);
+  p = put(p, "\"\nmsgid \"");
+  p = putText(p, e.msgid);
+  p = put(p, "\"\nmsgstr \"");
+  p = putText(p, e.msgstr);
+  return put(p, "\"\n");
+}
+
+// The room putEntry() needs, its texts written as PO strings.
+std::size_t entryRoom(const EntryTexts& e) {
+  return 256 + poTextBound(e.msgid.size()) + poTextBound(e.msgstr.size());
+}
+
+// The bytes an entry takes but for its texts: what it writes with empty ones.
+std::uint64_t entryFrame(int r, const EntryKeys& keys, const EntryTexts& e) {
+  char frame[256];
+  return static_cast<std::uint64_t>(
+      putEntry(frame, r, keys, e, [](char* p, std::string_view) { return p; }) - frame);
 }
 
 }  // namespace
@@ -226,47 +274,72 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   LoadedTable src;
   load(source, src);
   const EntryKeys keys(src.table, src.count);
+  std::uint64_t data = tableData(source, src.count, src.table.data());
   LoadedTable target;
   std::unique_ptr<EntryKeys> targetKeys;
   if (!options.translation.empty()) {
     load(options.translation, target);
     targetKeys = std::make_unique<EntryKeys>(target.table, target.count);
+    data += tableData(options.translation, target.count, target.table.data());
+  }
+
+  // What each entry holds, and the rows of the translation its msgstr comes from.
+  std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0);
+  const auto textsOf = [&](int r) {
+    EntryTexts e{src.table.text(r), {}};
+    if (const int t = translationRow[static_cast<std::size_t>(r)]; t != 0)
+      e.msgstr = target.table.text(t);
+    return e;
+  };
+  std::string header;
+  appendHeader(header, source, options, codePage);
+  // A PO string takes at least a byte and at most poTextBound() bytes for a byte of its text:
+  // where the bound alone doesn't settle whether the file stays within its limit, the texts are
+  // measured.
+  const std::uint64_t limit = outputLimit(data);
+  std::uint64_t least = header.size(), most = header.size();
+  bool lessThanLeast = true;
+  for (int r = 1; r <= src.count; ++r) {
+    const std::string_view text = src.table.text(r);
+    if (text == kEndMarker) continue;
+    // A text the translation still has in the source language is left to translate. Comparing
+    // costs no more than the msgid's bytes, which the bound counts.
+    if (targetKeys && lessThanLeast) {
+      const int t = targetKeys->find(keys.id(r), keys.occurrence(r));
+      if (t != 0 && target.table.text(t) != text) translationRow[static_cast<std::size_t>(r)] = t;
+    }
+    const EntryTexts e = textsOf(r);
+    least += text.size() + e.msgstr.size();
+    most += entryRoom(e);
+    lessThanLeast = least <= limit;
+  }
+  if (!lessThanLeast) refuseOutput("Export refused", "the PO file", limit, "the tables hold");
+  if (most > limit) {
+    const PoTextWriter poText(codePage);
+    const auto size = [&](const deffile::CodePage::Character& c) { return poText.size(c); };
+    const std::vector<std::uint64_t> sources =
+        measureTexts(src.table.data(), src.count, &codePage, size);
+    std::vector<std::uint64_t> translations;
+    if (targetKeys) translations = measureTexts(target.table.data(), target.count, &codePage, size);
+    std::uint64_t exact = header.size();
+    for (int r = 1; r <= src.count; ++r) {
+      if (src.table.text(r) == kEndMarker) continue;
+      const int t = translationRow[static_cast<std::size_t>(r)];
+      exact += entryFrame(r, keys, textsOf(r)) + sources[static_cast<std::size_t>(r)] +
+               (t != 0 ? translations[static_cast<std::size_t>(t)] : 0);
+    }
+    if (exact > limit) refuseOutput("Export refused", "the PO file", limit, "the tables hold");
   }
 
   deffile::replaceFile(out, [&](deffile::OutputFile& file) {
     ChunkWriter po(file);
     const PoTextWriter poText(codePage);
-    std::string header;
-    appendHeader(header, source, options, codePage);
     po.put(header);
+    const auto putText = [&](char* p, std::string_view bytes) { return poText.write(p, bytes); };
     for (int r = 1; r <= src.count; ++r) {
-      const std::string_view text = src.table.text(r);
-      if (text == kEndMarker) continue;
-      // A text the translation still has in the source language is left to translate.
-      std::string_view translation;
-      if (targetKeys) {
-        const int t = targetKeys->find(keys.id(r), keys.occurrence(r));
-        if (t != 0 && target.table.text(t) != text) translation = target.table.text(t);
-      }
-      if (keys.uses(r) > 1) {
-        po.put("\n#. entry " + deffile::entryNumber(r) + "\n#. identifier " +
-               std::to_string(keys.id(r)) + " is used by " + std::to_string(keys.uses(r)) +
-               " entries: this is number " + std::to_string(keys.occurrence(r)));
-      } else {
-        char* p = po.room(32);
-        p = put(p, "\n#. entry ");
-        po.commit(putEntryNumber(p, r));
-      }
-      char* p = po.room(128 + poTextBound(text.size()) + poTextBound(translation.size()));
-      p = put(p, "\n#: ");
-      p = keys.writeKey(p, r);
-      p = put(p, "\nmsgctxt \"");
-      p = keys.writeKey(p, r);
-      p = put(p, "\"\nmsgid \"");
-      p = poText.write(p, text);
-      p = put(p, "\"\nmsgstr \"");
-      p = poText.write(p, translation);
-      po.commit(put(p, "\"\n"));
+      if (src.table.text(r) == kEndMarker) continue;
+      const EntryTexts e = textsOf(r);
+      po.commit(putEntry(po.room(entryRoom(e)), r, keys, e, putText));
     }
     po.flush();
   });
@@ -280,24 +353,24 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   deffile::loadDefFile(source, src, progress, &count);
   const EntryKeys keys(src, count);
   deffile::TableData& rows = src.rows;
+  std::uint64_t data = tableData(source, count, rows);
 
-  // The new texts, each with the 0 byte a load leaves behind it, in the order of the PO entries
-  // and then of the rows no entry named: a PO file in table order gives the rows' texts back to
-  // back, for the save to write straight from the buffer. Each row is pointed at its new text as
-  // it is placed (its offset then means nothing in the loaded texts, which it is no longer read
-  // from); the buffer takes the loaded texts' place at the end. Its room, made at once (growing
-  // later would move it and split its large pages), is the most it can take: the loaded texts of
-  // every row, and every msgstr of the file as it is written there.
-  std::size_t room = 0;
+  // The translations go into the loaded texts' buffer, behind them, each with the 0 byte a load
+  // leaves behind a text, in the order of the PO entries: a PO file in table order gives the
+  // translated rows' texts back to back, for the save to write straight from the buffer. Each
+  // row is pointed at its new text as it is placed; the others keep theirs, shared or not. The
+  // room for them all (at most the PO file's size) is made at once, as the buffer grows by
+  // remapping its pages.
+  deffile::TextBuffer& texts = rows.textBuffer();
   struct stat st {};
-  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0)
-    room = static_cast<std::size_t>(st.st_size);
-  for (int r = 1; r <= count; ++r) room += rows.text(r).size() + 1;
-  deffile::TextBuffer texts;
-  try {
-    reserveInLargePages(texts, std::min<std::size_t>(room, std::size_t{UINT32_MAX}));
-  } catch (const std::bad_alloc&) {
-    // Only a head start: without it the buffer grows as the texts come.
+  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0) {
+    const auto poSize = static_cast<std::uint64_t>(st.st_size);
+    try {
+      reserveInLargePages(
+          texts, texts.size() + std::min<std::uint64_t>(poSize, UINT32_MAX - texts.size()));
+    } catch (const std::bad_alloc&) {
+      // Only a head start: without it the buffer grows as the texts come.
+    }
   }
   // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
   const auto place = [&](std::size_t size) {
@@ -305,14 +378,6 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     if (size >= UINT32_MAX - at) throw deffile::EOutOfMemory();  // past what a table holds
     texts.resize(at + size + 1);
     return at;
-  };
-  const auto keep = [&](int row) {
-    const std::string_view text = rows.text(row);
-    const std::size_t at = place(text.size());
-    if (!text.empty()) std::memcpy(texts.data() + at, text.data(), text.size());
-    texts[at + text.size()] = '\0';
-    rows.setLoadedText(row, static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(text.size()));
   };
 
   enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
@@ -326,18 +391,19 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
       return keys.find(key);
     }
     // A tool that lost the context may have kept the key as a reference.
-    for (std::string_view ref : m.references)
-      if (const int row = keys.find(ref); row != 0) {
-        key = ref;
-        return row;
-      }
-    return 0;
+    int row = 0;
+    m.references.findIf([&](std::string_view ref) {
+      row = keys.find(ref);
+      if (row != 0) key = ref;
+      return row != 0;
+    });
+    return row;
   };
   // The code page is the one given, else the one the header names; failing both, the locale's,
   // settled by the first entry.
   std::optional<deffile::CodePage> codePage;
   if (which.given != 0) codePage.emplace(which.given);
-  const auto onHeader = [&](std::string_view header, int line) {
+  const auto onHeader = [&](std::string_view header, PoLine line) {
     const std::string_view field = poHeaderField(header, kCodePageField);
     if (which.given != 0 || field.empty()) return;
     const int number = deffile::codePageNumber(field);
@@ -369,7 +435,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         const deffile::CodePage& cp = page();
         std::string_view key;
         const int row = rowOf(m, key);
-        // A row an entry was found for is never an end marker, and its text is no longer read.
+        // A row an entry was found for is never an end marker.
         if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
           refuseSecondEntry(poFile, row, key, m.line, rowOf);
         if (row == 0 || rows.text(row) == kEndMarker) {
@@ -381,7 +447,6 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         if (m.str.empty() || m.fuzzy || !cp.sameAsUtf8(rows.text(row), m.id)) {
           checkBoth(m);
           state = m.str.empty() ? kUntranslated : kKept;
-          keep(row);
           return;
         }
         const std::size_t at = place(m.str.size());
@@ -412,6 +477,13 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
       },
       false, kPoWindow, onHeader);
 
+  // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
+  // are written once per entry, so it could pass any bound: it is refused where it would pass
+  // the one of the PO file and the table read.
+  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0)
+    data += static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t limit = outputLimit(data);
+  std::uint64_t size = 8;
   for (int r = 1; r <= count; ++r) {
     switch (states[static_cast<std::size_t>(r)]) {
       case kTranslated:
@@ -425,11 +497,12 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         break;
       case kNone:
         if (rows.text(r) != kEndMarker) ++counts.untranslated;
-        keep(r);
         break;
     }
+    size += 8 + rows.text(r).size() + 1;
   }
-  rows.textBuffer().swap(texts);
+  if (size > limit)
+    refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
   deffile::saveToFile(out, src, count, progress);
   return counts;
 }

@@ -22,7 +22,7 @@ struct Message {
   std::string context, id, str;
   std::vector<std::string> references;
   bool fuzzy;
-  int line, strLine;
+  PoLine line, strLine;
   bool operator==(const Message&) const = default;
 };
 
@@ -41,15 +41,18 @@ struct Reading {
   std::exception_ptr raised;
 };
 
+std::vector<std::string> words(const PoReferences& references) {
+  const std::vector<std::string_view> views = references.words();
+  return {views.begin(), views.end()};
+}
+
 template <typename Reader>
 Reading reading(const Reader& reader) {
   Reading r;
   try {
     reader([&](const PoMessage& m) {
       r.messages.push_back({m.hasContext, std::string(m.context), std::string(m.id),
-                            std::string(m.str),
-                            std::vector<std::string>(m.references.begin(), m.references.end()),
-                            m.fuzzy, m.line, m.strLine});
+                            std::string(m.str), words(m.references), m.fuzzy, m.line, m.strLine});
       r.ends.push_back(m.end);
     });
   } catch (const deffile::Exception& e) {
@@ -156,6 +159,9 @@ TEST(PoReader, SkipsHeaderAndObsoleteEntriesAndTakesAnyLineEnding) {
   EXPECT_EQ(read(fixed), expected);  // the obsolete entry's fuzzy flag stays with it
   EXPECT_TRUE(read("").empty());
   EXPECT_TRUE(read("# only a comment\n").empty());
+  // An obsolete line of nothing but blanks is nothing, inside an entry too.
+  EXPECT_EQ(read("#, fuzzy\nmsgctxt \"1\"\n#~\nmsgid \"a\"\n#~ \t\nmsgstr \"b\"\n"),
+            (std::vector<Message>{{true, "1", "a", "b", {}, true, 2, 6}}));
 }
 
 TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
@@ -188,7 +194,15 @@ TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
        "in.po:6: plural forms (msgid_plural) are not supported: a table entry has one text"},
       {h + "msgid \"one\"\nmsgstr[0] \"\"\n",
        "in.po:6: plural forms (msgstr[N]) are not supported: a table entry has one text"},
-      {h + "msgid \"a\"\n#~ msgstr \"b\"\n", "in.po:6: missing 'msgstr' section"},
+      // Comments come before an entry's keywords, as msgfmt reads them, and an obsolete line
+      // there would mix an obsolete entry into this one (its flags would go to either).
+      {h + "msgid \"a\"\n#~ msgstr \"b\"\n", "in.po:6: inconsistent use of #~"},
+      {h + "#, fuzzy\nmsgctxt \"1\"\n#~ msgid \"x\"\nmsgid \"a\"\nmsgstr \"b\"\n",
+       "in.po:7: inconsistent use of #~"},
+      {h + "msgctxt \"1\"\n#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n",
+       "in.po:6: missing 'msgid' section"},
+      {h + "msgctxt \"1\"\n#: 1\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: missing 'msgid' section"},
+      {h + "msgid \"a\"\n# note\nmsgstr \"b\"\n", "in.po:6: missing 'msgstr' section"},
       {"msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
        "in.po:2: the file's charset is ISO-8859-1; only UTF-8 PO files are read (msgconv "
        "--to-code=UTF-8 converts one)"},
