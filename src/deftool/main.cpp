@@ -71,7 +71,7 @@ int dump(const std::string& path, const deffile::CodePage* utf8) {
 }
 
 int build(const std::string& tsvPath, const std::string& outPath, const deffile::CodePage* utf8) {
-  const std::string text = deftool::readWholeFile(tsvPath);
+  const std::string text = deftool::readTextFile(tsvPath);
   deffile::MemoryTable table;
   const std::int32_t count = deftool::parseLines(text, table, utf8);
   deffile::NullProgress progress;
