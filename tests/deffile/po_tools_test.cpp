@@ -516,3 +516,45 @@ TEST(PoCommands, FailuresAndWrongUsage) {
   EXPECT_NE(help.out.find("1004, 1004#2, 1004#3"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
 }
+
+// Entries that share one text write it once each: a small crafted table would make an export,
+// or an import's save, write without end. Each is refused before anything is written, at the
+// bound dump stops at.
+TEST(PoCommands, SharedTextsThatWouldWriteWithoutEndAreRefused) {
+  TempDir dir;
+  // 65,535 entries sharing one text of 64 KiB: 576 KiB that would write 4.3 GB.
+  std::string file;
+  putLe32(file, 65535);
+  putLe32(file, 0);
+  for (int i = 0; i < 65535; ++i) {
+    putLe32(file, static_cast<std::uint32_t>(i));
+    putLe32(file, 8u * 65536);
+  }
+  file += std::string(65536, 'S') + '\0';
+  writeAll(dir / "shared.def", file);
+  const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  writeAll(dir / "header.po", header);
+  const std::uint64_t table = 64 * file.size() + (64u << 20),
+                      both = 64 * (file.size() + header.size()) + (64u << 20);
+  const struct Case {
+    std::string args, err;
+  } cases[] = {
+      {"export-po shared.def out.po",
+       "Export refused: the PO file would pass " + std::to_string(table) +
+           " bytes (64 times what the tables hold and 64 MiB more)\n"},
+      {"export-po shared.def out.po --translation shared.def",
+       "Export refused: the PO file would pass " +
+           std::to_string(64 * 2 * file.size() + (64u << 20)) +
+           " bytes (64 times what the tables hold and 64 MiB more)\n"},
+      {"import-po shared.def header.po out.def",
+       "Import refused: the table would pass " + std::to_string(both) +
+           " bytes (64 times what the table and the PO file hold and 64 MiB more)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Ran r = run(dir, deftoolCommand(c.args));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"header.po", "shared.def"}));
+  }
+}

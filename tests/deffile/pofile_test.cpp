@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "deffile/codepage.h"
 #include "keys.h"
 #include "support.h"
+#include "textmeasure.h"
 
 using namespace deftool;
 using testsupport::errorOf;
@@ -247,6 +249,45 @@ TEST(PoStrings, EveryByteOfTheCodePageReadsBackAsItsCharacter) {
   std::string japanese;
   PoTextWriter(deffile::CodePage(932)).append(japanese, "\x83\x5c\"\\");
   EXPECT_EQ(japanese, "ソ\\\"\\\\");
+}
+
+// What an export measures before it writes (texts that share bytes walked once, from their
+// shared end back) is, text by text, what it then writes.
+TEST(PoStrings, MeasuredTextsAreAsLongAsTheirPoStrings) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(18);
+  for (int number : {1252, 1251, 1258, 932, 950}) {
+    SCOPED_TRACE(number);
+    const deffile::CodePage codePage(number);
+    const PoTextWriter writer(codePage);
+    // 300 entries pointing at random places of 2,000 random bytes, a 0 byte now and then:
+    // texts inside texts, texts sharing ends, empty ones, a pair cut by its text's start.
+    constexpr int kCount = 300;
+    std::string area(2000, '\0');
+    for (char& b : area) b = static_cast<char>(rng() % 40 == 0 ? 0 : 1 + rng() % 255);
+    area.back() = '\0';
+    std::string file;
+    testsupport::putLe32(file, kCount);
+    testsupport::putLe32(file, 0);
+    for (int i = 0; i < kCount; ++i) {
+      testsupport::putLe32(file, static_cast<std::uint32_t>(i));
+      testsupport::putLe32(file, 8 * (kCount + 1) + rng() % area.size());
+    }
+    testsupport::writeAll(dir / "t.def", file + area);
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    std::int32_t count = 0;
+    deffile::loadDefFile(dir / "t.def", table, progress, &count);
+    ASSERT_EQ(count, kCount);
+    const std::vector<std::uint64_t> measured =
+        measureTexts(table.data(), count, &codePage,
+                     [](const deffile::CodePage::Character& c) { return PoTextWriter::size(c); });
+    for (int r = 1; r <= count; ++r) {
+      std::string written;
+      writer.append(written, table.text(r));
+      ASSERT_EQ(measured[static_cast<std::size_t>(r)], written.size()) << "entry " << r;
+    }
+  }
 }
 
 TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {
