@@ -44,6 +44,7 @@ package: build
 
 bench: build
 	@$(BUILD)/bench/karvo_bench
+	@bench/measure_deftool.py $(BUILD)/src/deftool/deftool
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
