@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bounds.h"
+#include "cformat.h"
 #include "deffile/bytefile.h"
 #include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
@@ -216,10 +217,36 @@ template <typename RowOf>
                     std::to_string(first) + ")");
 }
 
-[[noreturn]] void refuseTranslation(const std::string& poFile, PoLine line, std::string_view key,
-                                    const std::string& what) {
-  throw PoError(poFile, line, "the translation of " + std::string(key) + " holds " + what);
-}
+// The translations an import cannot take, gathered over the whole PO file so that one run
+// names them all (the first kNamed of them, with a count of the rest).
+class TranslationFaults {
+ public:
+  explicit TranslationFaults(const std::string& poFile) : poFile_(poFile) {}
+
+  void add(PoLine line, std::string_view key, const std::string& what) {
+    if (count_++ < kNamed)
+      named_.push_back(
+          PoError(poFile_, line, "the translation of " + std::string(key) + " " + what).what());
+  }
+  // Raises one error naming them, if there are any.
+  void raise() const {
+    if (count_ == 0) return;
+    // One a line, each ended as the program ends the last one.
+    std::string message;
+    for (std::size_t i = 0; i < named_.size(); ++i)
+      message += i + 1 < named_.size() ? deffile::displayText(named_[i]) + "\n" : named_[i];
+    if (count_ > kNamed)
+      message = deffile::displayText(message) + "\nand " + std::to_string(count_ - kNamed) +
+                " more like these";
+    throw deffile::Exception(message);
+  }
+
+ private:
+  static constexpr std::uint64_t kNamed = 20;
+  const std::string& poFile_;
+  std::vector<std::string> named_;
+  std::uint64_t count_ = 0;
+};
 
 }  // namespace
 
@@ -228,6 +255,7 @@ namespace {
 // What one entry of an export holds beside its key.
 struct EntryTexts {
   std::string_view msgid, msgstr;
+  bool cFormat = false;  // the msgid holds printf directives
 };
 
 // Writes entry `r` at `out`, which has room for entryRoom() bytes, its texts through
@@ -246,6 +274,8 @@ char* putEntry(char* p, int r, const EntryKeys& keys, const EntryTexts& e, PutTe
   }
   p = put(p, "\n#: ");
   p = keys.writeKey(p, r);
+  // As xgettext flags it, so that msgfmt --check and the PO editors check the placeholders.
+  if (e.cFormat) p = put(p, "\n#, c-format");
   p = put(p, "\nmsgctxt \"");
   p = keys.writeKey(p, r);
   p = put(p, "\"\nmsgid \"");
@@ -287,6 +317,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0);
   const auto textsOf = [&](int r) {
     EntryTexts e{src.table.text(r), {}};
+    e.cFormat = e.msgid.find('%') != std::string_view::npos && isCFormat(e.msgid);
     if (const int t = translationRow[static_cast<std::size_t>(r)]; t != 0)
       e.msgstr = target.table.text(t);
     return e;
@@ -429,6 +460,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     checkPoUtf8(m.id, poFile, m.idLine, "msgid");
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
+  TranslationFaults faults(poFile);
   readPoFile(
       poFile,
       [&](const PoMessage& m) {
@@ -440,7 +472,9 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           refuseSecondEntry(poFile, row, key, m.line, rowOf);
         if (row == 0 || rows.text(row) == kEndMarker) {
           checkBoth(m);
-          ++counts.notInTable;
+          if (counts.notInTable++ < ImportCounts::kNamed)
+            counts.skipped.push_back(poFile + ":" + std::to_string(m.line) + " (" +
+                                     (m.hasContext ? std::string(m.context) : "no context") + ")");
           return;
         }
         State& state = states[static_cast<std::size_t>(row)];
@@ -449,14 +483,31 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           state = m.str.empty() ? kUntranslated : kKept;
           return;
         }
+        // A translation must take the arguments its source takes, as msgfmt --check sees to
+        // in an entry flagged c-format; an entry not flagged either way is checked where its
+        // source is a format string, as export-po flags it.
+        if (m.format != PoFormatFlag::kNoCFormat &&
+            (m.format == PoFormatFlag::kCFormat || m.id.find('%') != std::string_view::npos)) {
+          const CFormat source = readCFormat(m.id);
+          if (source.valid && (m.format == PoFormatFlag::kCFormat || source.directives)) {
+            const std::string wrong = compareCFormat(source, m.str);
+            if (!wrong.empty()) {
+              checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
+              faults.add(m.strLine, key, wrong);
+              return;
+            }
+          }
+        }
         const std::size_t at = place(m.str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
         if (!cp.writeFromUtf8(end, m.str, fault)) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
-          refuseTranslation(
-              poFile, m.strLine, key,
-              deffile::describeCharacter(fault.character) + ", which " + cp.name() + " lacks");
+          faults.add(m.strLine, key,
+                     "holds " + deffile::describeCharacter(fault.character) + ", which " +
+                         cp.name() + " lacks");
+          texts.resize(at);
+          return;
         }
         const std::string_view bytes(texts.data() + at,
                                      static_cast<std::size_t>(end - (texts.data() + at)));
@@ -465,9 +516,11 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           const auto b = static_cast<unsigned char>(bytes[kept]);
           char hex[8];
           std::snprintf(hex, sizeof hex, "0x%02X", b);
-          refuseTranslation(poFile, m.strLine, key,
-                            deffile::describeCharacter(b) + ", which becomes byte " + hex +
-                                ", a byte that a load of the table drops");
+          faults.add(m.strLine, key,
+                     "holds " + deffile::describeCharacter(b) + ", which becomes byte " + hex +
+                         ", a byte that a load of the table drops");
+          texts.resize(at);
+          return;
         }
         *end = '\0';
         texts.resize(at + bytes.size() + 1);
@@ -476,6 +529,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         state = kTranslated;
       },
       false, kPoWindow, onHeader);
+  faults.raise();
 
   // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
   // are written once per entry, so it could pass any bound: it is refused where it would pass
@@ -543,6 +597,15 @@ int importPoCommand(const Arguments& args, const ImportCodePage& codePage) {
   const ImportCounts counts =
       importPo(args.operands[0], args.operands[1], args.operands[2], codePage);
   std::cerr << summary(counts) << '\n';
+  if (!counts.skipped.empty()) {
+    std::cerr << "not in the table:";
+    for (std::size_t i = 0; i < counts.skipped.size(); ++i)
+      std::cerr << (i == 0 ? " " : ", ") << counts.skipped[i];
+    if (counts.notInTable > static_cast<int>(counts.skipped.size()))
+      std::cerr << " and " << counts.notInTable - static_cast<int>(counts.skipped.size())
+                << " more";
+    std::cerr << '\n';
+  }
   return 0;
 }
 

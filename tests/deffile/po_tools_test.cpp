@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "pofile.h"
 #include "support.h"
 #include "tools.h"
 
@@ -472,9 +473,10 @@ TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {
            "#: menu.c:12\nmsgid \"Again\"\nmsgstr \"Encore\"\n");
   const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(
-      r.err,
-      "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n");
+  EXPECT_EQ(r.err,
+            "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n"
+            "not in the table: in.po:10 (99), in.po:14 (40), in.po:18 (010), in.po:23 (no "
+            "context)\n");
   EXPECT_EQ(readAll(dir / "out.def"),
             encode({{10, "Bonjour"}, {20, "World"}, {30, "Again"}, {40, "EndOfFile!"}}));
 }
@@ -557,4 +559,109 @@ TEST(PoCommands, SharedTextsThatWouldWriteWithoutEndAreRefused) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"header.po", "shared.def"}));
   }
+}
+
+namespace {
+// The PO files' messages by msgid, each with whether it is flagged c-format.
+std::map<std::string, bool> cFormatFlags(const std::string& path) {
+  std::map<std::string, bool> out;
+  deftool::readPoFile(path, [&](const deftool::PoMessage& m) {
+    out[std::string(m.id)] = m.format == deftool::PoFormatFlag::kCFormat;
+  });
+  return out;
+}
+}  // namespace
+
+// An export flags "c-format" the texts xgettext flags in a C program, and only those.
+TEST(PoExport, FlagsCFormatWhereXgettextDoes) {
+  TempDir dir;
+  const std::vector<std::string> texts = {
+      "plain", "100%", "%%",  "%d items", "50%% off", "%5.2f",   "%s and %", "%1$s %2$d", "%2$d",
+      "%y",    "%lld", "%*d", "%m",       "% d",      "%1$s %s", "%I",       "%c %ls %p"};
+  std::vector<Entry> entries;
+  std::string program = "const char *texts[] = {\n";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    entries.push_back({static_cast<std::int32_t>(i + 1), texts[i]});
+    program += "  _(\"" + texts[i] + "\"),\n";
+  }
+  entries.push_back({99, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(entries));
+  writeAll(dir / "texts.c", program + "};\n");
+  ASSERT_EQ(run(dir,
+                "xgettext -k_ -o - texts.c | sed s/charset=CHARSET/charset=UTF-8/ "
+                ">xgettext.po")
+                .exitCode,
+            0);
+  ASSERT_EQ(run(dir, deftoolCommand("export-po src.def out.po")).exitCode, 0);
+  std::map<std::string, bool> theirs = cFormatFlags(dir / "xgettext.po");
+  theirs.erase("");  // the header
+  EXPECT_EQ(cFormatFlags(dir / "out.po"), theirs);
+  EXPECT_EQ(run(dir, "msgfmt --check -o /dev/null out.po").exitCode, 0);
+}
+
+// A translation whose directives differ from its source's is refused where msgfmt --check
+// refuses it, and taken where msgfmt takes it.
+TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
+  TempDir dir;
+  const std::pair<std::string, std::string> pairs[] = {
+      {"%d", "%i"},           {"%d", "%u"},
+      {"%x", "%u"},           {"%d", "%ld"},
+      {"%s", "%d"},           {"%d %s", "%d"},
+      {"%d", "%d %s"},        {"%1$s %2$d", "%2$d %1$s"},
+      {"%s %d", "%2$d %1$s"}, {"50%% off", "50 off"},
+      {"x %d", "x"},          {"%5.2f", "%f"},
+      {"%f", "%Lf"},          {"%f", "%g"},
+      {"%c", "%lc"},          {"%s", "%ls"},
+      {"%*d", "%d"},          {"%*d", "%d %d"},
+      {"%d", "100%"},         {"%lld", "%qd"},
+      {"%zu", "%Zu"},         {"%hhd", "%hd"},
+      {"%p", "%s"},           {"%d", "%'d"},
+      {"%s", "%2$s"},         {"%d", "%1$d"},
+      {"%s", "x %% y %s"},    {"%m", "x"},
+      {"%d", "%d%"},          {"%s", "%1$s %s"}};
+  const std::string header =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  for (const auto& [source, translation] : pairs) {
+    SCOPED_TRACE(source + " -> " + translation);
+    writeAll(dir / "src.def", encode({{1, source}, {2, "EndOfFile!"}}));
+    writeAll(dir / "in.po", header + "#, c-format\nmsgctxt \"1\"\nmsgid \"" + source +
+                                "\"\nmsgstr \"" + translation + "\"\n");
+    const bool msgfmt = run(dir, "msgfmt --check -o /dev/null in.po").exitCode == 0;
+    const Ran ours = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+    EXPECT_EQ(ours.exitCode == 0, msgfmt) << ours.err;
+    EXPECT_EQ(fs::exists(dir / "out.def"), msgfmt);
+    fs::remove(dir / "out.def");
+  }
+}
+
+// Every translation the table cannot take is named in one run, with file, line and entry,
+// the first twenty of them with a count of the rest; nothing is written.
+TEST(PoImport, EveryBadTranslationIsNamedInOneRun) {
+  TempDir dir;
+  std::vector<Entry> entries;
+  for (int i = 1; i <= 30; ++i) entries.push_back({i, "%d gold"});
+  entries.push_back({99, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(entries));
+  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  const std::vector<std::string> translations = {"%s or", "\xce\xa9 %d", "%d\\nor", "%d or"};
+  for (int i = 1; i <= 30; ++i)
+    po += "\n#, c-format\nmsgctxt \"" + std::to_string(i) + "\"\nmsgid \"%d gold\"\nmsgstr \"" +
+          (i <= 3    ? translations[static_cast<std::size_t>(i - 1)]
+           : i <= 24 ? "%s"
+                     : "%d or") +
+          "\"\n";
+  writeAll(dir / "in.po", po);
+  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected =
+      "in.po:7: the translation of 1 has '%s' where the source has '%d' for argument 1.\n"
+      "in.po:12: the translation of 2 holds '\xce\xa9' (U+03A9), which windows-1252 lacks.\n"
+      "in.po:17: the translation of 3 holds U+000A, which becomes byte 0x0A, a byte that a load "
+      "of the table drops.\n";
+  for (int i = 4; i <= 20; ++i)
+    expected += "in.po:" + std::to_string(5 * i + 2) + ": the translation of " + std::to_string(i) +
+                " has '%s' where the source has '%d' for argument 1.\n";
+  expected += "and 4 more like these.\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
