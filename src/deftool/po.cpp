@@ -199,6 +199,7 @@ template <typename RowOf>
 [[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
                                     PoLine line, const RowOf& rowOf) {
   struct Reached {};
+  const std::string named(key);  // rowOf() may reuse the bytes of a key it decoded
   PoLine first = 0;
   try {
     readPoFile(
@@ -212,9 +213,9 @@ template <typename RowOf>
         false);
   } catch (const Reached&) {
   }
-  throw PoError(poFile, line,
-                "a second entry for " + std::string(key) + " (the first is at line " +
-                    std::to_string(first) + ")");
+  throw PoError(
+      poFile, line,
+      "a second entry for " + named + " (the first is at line " + std::to_string(first) + ")");
 }
 
 // The translations an import cannot take, gathered over the whole PO file so that one run
@@ -251,6 +252,30 @@ class TranslationFaults {
 }  // namespace
 
 namespace {
+
+// `text` with each %XX (two hexadecimal digits) as the byte it stands for, into `out`; false
+// when a '%' starts no such escape.
+bool percentDecoded(std::string_view text, std::string& out) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return true;
+}
 
 // What one entry of an export holds beside its key.
 struct EntryTexts {
@@ -415,16 +440,20 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   std::vector<State> states(static_cast<std::size_t>(count) + 1, kNone);
   ImportCounts counts;
 
+  std::string decoded;  // a reference decoded, while its key is in use
   // The row a PO entry is for, or 0; `key` receives the key that named it.
   const auto rowOf = [&](const PoMessage& m, std::string_view& key) {
     if (m.hasContext) {
       key = m.context;
       return keys.find(key);
     }
-    // A tool that lost the context may have kept the key as a reference.
+    // A tool that lost the context may have kept the key as a reference, percent-encoded as
+    // translate-toolkit writes one ("1004%232" for 1004#2).
     int row = 0;
     m.references.findIf([&](std::string_view ref) {
       row = keys.find(ref);
+      if (row == 0 && ref.find('%') != std::string_view::npos && percentDecoded(ref, decoded))
+        row = keys.find(ref = decoded);
       if (row != 0) key = ref;
       return row != 0;
     });
@@ -472,9 +501,16 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           refuseSecondEntry(poFile, row, key, m.line, rowOf);
         if (row == 0 || rows.text(row) == kEndMarker) {
           checkBoth(m);
-          if (counts.notInTable++ < ImportCounts::kNamed)
-            counts.skipped.push_back(poFile + ":" + std::to_string(m.line) + " (" +
-                                     (m.hasContext ? std::string(m.context) : "no context") + ")");
+          if (counts.notInTable++ < ImportCounts::kNamed) {
+            // Named by its context, else by its first reference.
+            std::string name = m.hasContext ? std::string(m.context) : "no context";
+            if (!m.hasContext)
+              m.references.findIf([&](std::string_view ref) {
+                name = "#: " + std::string(ref.substr(0, 40));
+                return true;
+              });
+            counts.skipped.push_back(poFile + ":" + std::to_string(m.line) + " (" + name + ")");
+          }
           return;
         }
         State& state = states[static_cast<std::size_t>(row)];

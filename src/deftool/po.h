@@ -32,7 +32,8 @@ struct ImportCounts {
   int fuzzyOrOutdated = 0;  // a translation there, but not used: the source text stays
   int untranslated = 0;
   int notInTable = 0;  // PO entries whose key names no entry to translate
-  // The first kNamed of those, as "FILE:LINE (KEY)", KEY their context or "no context".
+  // The first kNamed of those, as "FILE:LINE (KEY)", KEY their context, else their first
+  // reference ("#: REF"), else "no context".
   static constexpr int kNamed = 5;
   std::vector<std::string> skipped;
 };

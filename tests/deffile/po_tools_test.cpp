@@ -475,8 +475,8 @@ TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err,
             "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n"
-            "not in the table: in.po:10 (99), in.po:14 (40), in.po:18 (010), in.po:23 (no "
-            "context)\n");
+            "not in the table: in.po:10 (99), in.po:14 (40), in.po:18 (010), in.po:23 (#: "
+            "menu.c:12)\n");
   EXPECT_EQ(readAll(dir / "out.def"),
             encode({{10, "Bonjour"}, {20, "World"}, {30, "Again"}, {40, "EndOfFile!"}}));
 }
@@ -664,4 +664,42 @@ TEST(PoImport, EveryBadTranslationIsNamedInOneRun) {
   expected += "and 4 more like these.\n";
   EXPECT_EQ(r.err, expected);
   EXPECT_FALSE(fs::exists(dir / "out.def"));
+}
+
+// Translations reach CAT tools and spreadsheets through translate-toolkit: PO -> XLIFF -> PO
+// and PO -> CSV -> PO drop the contexts (the references come back percent-encoded, and
+// xliff2po marks the header fuzzy), and pot2po carries a translation to a new export. Every
+// translation comes back, those of two entries that share an identifier included.
+TEST(PoImport, TranslateToolkitRoundTripsKeepEveryTranslation) {
+  TempDir dir;
+  const std::vector<Entry> source = {
+      {107, "Trade"}, {107, "Sell %d"}, {200, "Hello"}, {300, "EndOfFile!"}};
+  writeAll(dir / "src.def", encode(source));
+  ASSERT_EQ(run(dir, deftoolCommand("export-po src.def t.po")).exitCode, 0);
+  ASSERT_EQ(run(dir, kTranslate + " t.po fr.po").exitCode, 0);
+  const std::string expected = encode(
+      {{107, "[fr] Trade"}, {107, "[fr] Sell %d"}, {200, "[fr] Hello"}, {300, "EndOfFile!"}});
+  const struct Case {
+    std::string tools;
+  } cases[] = {
+      {"po2xliff fr.po fr.xlf && xliff2po fr.xlf back.po"},
+      {"po2csv fr.po fr.csv && csv2po fr.csv back.po"},
+      {"cp t.po t.pot && pot2po -t fr.po t.pot back.po"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tools);
+    ASSERT_EQ(run(dir, c.tools).exitCode, 0);
+    const Ran r = run(dir, deftoolCommand("import-po src.def back.po out.def"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "3 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the "
+              "table\n");
+    EXPECT_EQ(readAll(dir / "out.def"), expected);
+  }
+  // The references came back encoded and the header fuzzy, as translate-toolkit writes them.
+  ASSERT_EQ(run(dir, "xliff2po fr.xlf back.po").exitCode, 0);
+  const std::string back = readAll(dir / "back.po");
+  EXPECT_NE(back.find("#: 107%232\n"), std::string::npos) << back;
+  EXPECT_EQ(back.find("msgctxt"), std::string::npos) << back;
+  EXPECT_NE(back.find("#, fuzzy\nmsgid \"\"\n"), std::string::npos) << back;
 }
