@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, Syntax> syntax = {
         {"dump", {{"--utf8"}, {}, 1}},
         {"build", {{"--utf8"}, {}, 2}},
-        {"export-po", {{}, {"--translation", "--language"}, 2}},
+        {"export-po", {{}, {"--translation", "--translation-source", "--language"}, 2}},
         {"import-po", {{}, {}, 3}},
         {"check", {{}, {}, 1}},
     };

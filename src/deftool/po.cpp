@@ -281,7 +281,14 @@ bool percentDecoded(std::string_view text, std::string& out) {
 struct EntryTexts {
   std::string_view msgid, msgstr;
   bool cFormat = false;  // the msgid holds printf directives
+  // The translation was made for another source text: `previous`, where the source the
+  // translation was made from has the entry.
+  bool fuzzy = false, hasPrevious = false;
+  std::string_view previous;
 };
+
+// The most an entry takes beside its texts.
+constexpr std::size_t kEntryFrame = 512;
 
 // Writes entry `r` at `out`, which has room for entryRoom() bytes, its texts through
 // putText(out, bytes) (which returns the end of what it wrote); returns the end.
@@ -299,8 +306,18 @@ char* putEntry(char* p, int r, const EntryKeys& keys, const EntryTexts& e, PutTe
   }
   p = put(p, "\n#: ");
   p = keys.writeKey(p, r);
-  // As xgettext flags it, so that msgfmt --check and the PO editors check the placeholders.
-  if (e.cFormat) p = put(p, "\n#, c-format");
+  // c-format as xgettext flags it, so that msgfmt --check and the PO editors check the
+  // placeholders; fuzzy, with the source text the translation was made for, as msgmerge
+  // --previous writes it.
+  if (e.fuzzy || e.cFormat)
+    p = put(p, e.fuzzy && e.cFormat ? "\n#, fuzzy, c-format"
+               : e.fuzzy            ? "\n#, fuzzy"
+                                    : "\n#, c-format");
+  if (e.hasPrevious) {
+    p = put(p, "\n#| msgid \"");
+    p = putText(p, e.previous);
+    p = put(p, "\"");
+  }
   p = put(p, "\nmsgctxt \"");
   p = keys.writeKey(p, r);
   p = put(p, "\"\nmsgid \"");
@@ -312,12 +329,13 @@ char* putEntry(char* p, int r, const EntryKeys& keys, const EntryTexts& e, PutTe
 
 // The room putEntry() needs, its texts written as PO strings.
 std::size_t entryRoom(const EntryTexts& e) {
-  return 256 + poTextBound(e.msgid.size()) + poTextBound(e.msgstr.size());
+  return kEntryFrame + poTextBound(e.msgid.size()) + poTextBound(e.msgstr.size()) +
+         poTextBound(e.previous.size());
 }
 
 // The bytes an entry takes but for its texts: what it writes with empty ones.
 std::uint64_t entryFrame(int r, const EntryKeys& keys, const EntryTexts& e) {
-  char frame[256];
+  char frame[kEntryFrame];
   return static_cast<std::uint64_t>(
       putEntry(frame, r, keys, e, [](char* p, std::string_view) { return p; }) - frame);
 }
@@ -337,14 +355,30 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     targetKeys = std::make_unique<EntryKeys>(target.table, target.count);
     data += tableData(options.translation, target.count, target.table.data());
   }
+  LoadedTable old;
+  std::unique_ptr<EntryKeys> oldKeys;
+  if (!options.translationSource.empty()) {
+    load(options.translationSource, old);
+    oldKeys = std::make_unique<EntryKeys>(old.table, old.count);
+    data += tableData(options.translationSource, old.count, old.table.data());
+  }
 
   // What each entry holds, and the rows of the translation its msgstr comes from.
-  std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0);
+  // With the source the translation was made from: the row there (-1 where it lacks the
+  // entry) of each translated entry whose source text has changed since.
+  std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0),
+      previousRow(oldKeys ? translationRow.size() : 0, 0);
   const auto textsOf = [&](int r) {
-    EntryTexts e{src.table.text(r), {}};
+    EntryTexts e;
+    e.msgid = src.table.text(r);
     e.cFormat = e.msgid.find('%') != std::string_view::npos && isCFormat(e.msgid);
     if (const int t = translationRow[static_cast<std::size_t>(r)]; t != 0)
       e.msgstr = target.table.text(t);
+    if (const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0; o != 0) {
+      e.fuzzy = true;
+      e.hasPrevious = o > 0;
+      if (o > 0) e.previous = old.table.text(o);
+    }
     return e;
   };
   std::string header;
@@ -363,9 +397,14 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     if (targetKeys && lessThanLeast) {
       const int t = targetKeys->find(keys.id(r), keys.occurrence(r));
       if (t != 0 && target.table.text(t) != text) translationRow[static_cast<std::size_t>(r)] = t;
+      if (oldKeys && translationRow[static_cast<std::size_t>(r)] != 0) {
+        const int o = oldKeys->find(keys.id(r), keys.occurrence(r));
+        if (o == 0 || old.table.text(o) != text)
+          previousRow[static_cast<std::size_t>(r)] = o == 0 ? -1 : o;
+      }
     }
     const EntryTexts e = textsOf(r);
-    least += text.size() + e.msgstr.size();
+    least += text.size() + e.msgstr.size() + e.previous.size();
     most += entryRoom(e);
     lessThanLeast = least <= limit;
   }
@@ -377,12 +416,16 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
         measureTexts(src.table.data(), src.count, &codePage, size);
     std::vector<std::uint64_t> translations;
     if (targetKeys) translations = measureTexts(target.table.data(), target.count, &codePage, size);
+    std::vector<std::uint64_t> previous;
+    if (oldKeys) previous = measureTexts(old.table.data(), old.count, &codePage, size);
     std::uint64_t exact = header.size();
     for (int r = 1; r <= src.count; ++r) {
       if (src.table.text(r) == kEndMarker) continue;
       const int t = translationRow[static_cast<std::size_t>(r)];
+      const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0;
       exact += entryFrame(r, keys, textsOf(r)) + sources[static_cast<std::size_t>(r)] +
-               (t != 0 ? translations[static_cast<std::size_t>(t)] : 0);
+               (t != 0 ? translations[static_cast<std::size_t>(t)] : 0) +
+               (o > 0 ? previous[static_cast<std::size_t>(o)] : 0);
     }
     if (exact > limit) refuseOutput("Export refused", "the PO file", limit, "the tables hold");
   }
@@ -612,8 +655,14 @@ int exportPoCommand(const Arguments& args, const deffile::CodePage& codePage) {
   ExportOptions options;
   options.translation = args.value("--translation");
   options.language = args.value("--language");
+  options.translationSource = args.value("--translation-source");
   if (args.has("--translation") && options.translation.empty()) {
     std::cerr << "deftool: --translation needs a file\n" << kUsage;
+    return 2;
+  }
+  if (args.has("--translation-source") &&
+      (options.translationSource.empty() || options.translation.empty())) {
+    std::cerr << "deftool: --translation-source needs a file and --translation\n" << kUsage;
     return 2;
   }
   // Language codes as gettext writes them: fr, pt_BR, sr@latin, ...

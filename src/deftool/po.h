@@ -13,6 +13,10 @@ namespace deftool {
 struct ExportOptions {
   std::string translation;  // a table already partly translated: its texts become the msgstr
   std::string language;     // the PO header's Language, when not empty
+  // The source table the translation was made from: where its text for an entry differs from
+  // the source's (or it lacks the entry), the entry is fuzzy, with the old text as its previous
+  // msgid ("#| msgid"). Without it, rows are paired by their keys alone.
+  std::string translationSource;
 };
 
 // The header field that records the code page of the table a PO file came from.

@@ -499,6 +499,8 @@ TEST(PoCommands, FailuresAndWrongUsage) {
       {"import-po src.def ok.po no/such/folder/out.def", 1, "Invalid filename."},
       {"export-po src.def out.po --language 'pt BR'", 2, "deftool: 'pt BR' is not a language code"},
       {"export-po src.def out.po --translation=", 2, "deftool: --translation needs a file"},
+      {"export-po src.def out.po --translation-source src.def", 2,
+       "deftool: --translation-source needs a file and --translation"},
       {"export-po src.def out.po --lang fr", 2, "usage: deftool dump [--utf8] FILE.def"},
       {"export-po src.def out.po --language", 2, "usage: deftool dump [--utf8] FILE.def"},
       {"export-po src.def", 2, "usage: deftool dump [--utf8] FILE.def"},
@@ -702,4 +704,47 @@ TEST(PoImport, TranslateToolkitRoundTripsKeepEveryTranslation) {
   EXPECT_NE(back.find("#: 107%232\n"), std::string::npos) << back;
   EXPECT_EQ(back.find("msgctxt"), std::string::npos) << back;
   EXPECT_NE(back.find("#, fuzzy\nmsgid \"\"\n"), std::string::npos) << back;
+}
+
+// A translation made for the game's previous version, exported with the source it was made
+// from: the entries whose source text changed since (or that it lacked) come out fuzzy, a
+// changed one with its old text as the previous msgid, as msgmerge --previous writes it; the
+// others as translated. msgfmt --check takes the file, and an import keeps the fuzzy ones'
+// source texts.
+TEST(PoExport, TheTranslationSourceMarksWhatChangedSinceFuzzy) {
+  TempDir dir;
+  writeAll(dir / "old.def",
+           encode({{1, "Trade"}, {2, "Hello %s"}, {3, "Same"}, {9, "EndOfFile!"}}));
+  const std::vector<Entry> now = {
+      {1, "Sell"}, {2, "Hello %s"}, {3, "Same"}, {4, "Brand new"}, {9, "EndOfFile!"}};
+  writeAll(dir / "new.def", encode(now));
+  writeAll(
+      dir / "fr.def",
+      encode(
+          {{1, "Echanger"}, {2, "Bonjour %s"}, {3, "Pareil"}, {4, "Nouveau"}, {9, "EndOfFile!"}}));
+  ASSERT_EQ(run(dir, deftoolCommand("export-po new.def out.po --translation fr.def "
+                                    "--translation-source old.def"))
+                .exitCode,
+            0);
+  const std::string po = readAll(dir / "out.po");
+  EXPECT_NE(po.find("#: 1\n#, fuzzy\n#| msgid \"Trade\"\nmsgctxt \"1\"\nmsgid \"Sell\"\n"
+                    "msgstr \"Echanger\"\n"),
+            std::string::npos)
+      << po;
+  EXPECT_NE(po.find("#: 4\n#, fuzzy\nmsgctxt \"4\"\nmsgid \"Brand new\"\n"), std::string::npos)
+      << po;
+  EXPECT_EQ(run(dir, "msgfmt --check -o /dev/null out.po").exitCode, 0);
+  const Ran fuzzy = run(dir, "msgattrib --only-fuzzy --no-wrap out.po | grep '^msgctxt'");
+  EXPECT_EQ(fuzzy.out, "msgctxt \"1\"\nmsgctxt \"4\"\n");
+  const Ran r = run(dir, deftoolCommand("import-po new.def out.po back.def"));
+  EXPECT_EQ(
+      r.err,
+      "2 translated, 2 fuzzy or outdated (source kept), 0 untranslated, 0 not in the table\n");
+  EXPECT_EQ(
+      readAll(dir / "back.def"),
+      encode({{1, "Sell"}, {2, "Bonjour %s"}, {3, "Pareil"}, {4, "Brand new"}, {9, "EndOfFile!"}}));
+  // Without the source it was made from, rows are paired by their keys alone.
+  ASSERT_EQ(run(dir, deftoolCommand("export-po new.def plain.po --translation fr.def")).exitCode,
+            0);
+  EXPECT_EQ(readAll(dir / "plain.po").find("fuzzy"), std::string::npos);
 }
