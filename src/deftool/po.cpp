@@ -21,6 +21,7 @@
 #include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
+#include "deffile/normalize.h"
 #include "deffile/stringtable.h"
 #include "deffile/utf8.h"
 #include "keys.h"
@@ -533,6 +534,16 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
   TranslationFaults faults(poFile);
+  std::string composedStr, composedId, composedSource;
+  // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
+  // tool may have saved a msgid composed, or decomposed).
+  const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
+                              std::string_view id) {
+    if (cp.sameAsUtf8(text, id)) return true;
+    if (deffile::findBadUtf8(id) != std::string_view::npos) return false;
+    const std::string utf8 = cp.toUtf8(text);
+    return deffile::composed(id, composedId) == deffile::composed(utf8, composedSource);
+  };
   readPoFile(
       poFile,
       [&](const PoMessage& m) {
@@ -557,7 +568,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           return;
         }
         State& state = states[static_cast<std::size_t>(row)];
-        if (m.str.empty() || m.fuzzy || !cp.sameAsUtf8(rows.text(row), m.id)) {
+        if (m.str.empty() || m.fuzzy || !sameSource(cp, rows.text(row), m.id)) {
           checkBoth(m);
           state = m.str.empty() ? kUntranslated : kKept;
           return;
@@ -577,10 +588,13 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
             }
           }
         }
-        const std::size_t at = place(m.str.size());
+        // A letter typed as a base and a combining mark becomes the composed letter the code
+        // page holds (a code page that needs it decomposed, as windows-1258, decomposes it).
+        const std::string_view str = deffile::composed(m.str, composedStr);
+        const std::size_t at = place(str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
-        if (!cp.writeFromUtf8(end, m.str, fault)) {
+        if (!cp.writeFromUtf8(end, str, fault)) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
           faults.add(m.strLine, key,
                      "holds " + deffile::describeCharacter(fault.character) + ", which " +

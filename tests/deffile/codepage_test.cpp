@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deffile/normalize.h"
 #include "support.h"
 
 using namespace deffile;
@@ -391,5 +392,28 @@ TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
       }
       ASSERT_EQ(cp.sameAsUtf8(bytes, other), other == utf8) << pieces.page << " " << round;
     }
+  }
+}
+
+// The composed form comes from the system's Unicode library; a text already composed, or not
+// UTF-8 at all, is given back as it is, without a copy.
+TEST(Composed, LettersAndMarksBecomeTheComposedLetters) {
+  const struct Case {
+    std::string text, composed;
+  } cases[] = {
+      {"Cafe\xcc\x81", "Caf\xc3\xa9"},               // e + U+0301: é
+      {"a\xcc\x82\xcc\x81", "\xe1\xba\xa5"},         // a + U+0302 + U+0301: ấ
+      {"\xe1\x84\x80\xe1\x85\xa1", "\xea\xb0\x80"},  // Hangul jamo: 가
+      {"\xe3\x81\x8b\xe3\x82\x99", "\xe3\x81\x8c"},  // か + U+3099: が
+      {"\xd0\x98\xcc\x86", "\xd0\x99"},              // И + U+0306: Й
+      {"\xcc\x81 alone", "\xcc\x81 alone"},          // a mark with nothing before it
+  };
+  for (const Case& c : cases) {
+    std::string storage;
+    EXPECT_EQ(deffile::composed(c.text, storage), c.composed) << c.text;
+  }
+  for (const std::string text : {"plain", "Caf\xc3\xa9 \xd0\x99", "bad \xcc", "bad \xff\xcc\x81"}) {
+    std::string storage;
+    EXPECT_EQ(deffile::composed(text, storage).data(), text.data()) << text;
   }
 }

@@ -748,3 +748,41 @@ TEST(PoExport, TheTranslationSourceMarksWhatChangedSinceFuzzy) {
             0);
   EXPECT_EQ(readAll(dir / "plain.po").find("fuzzy"), std::string::npos);
 }
+
+// A translation typed as letters and combining marks, as some tools save text, goes in as the
+// composed letters the code page holds; windows-1258, which holds Vietnamese letters as a
+// letter and a tone mark, takes them so. A msgid saved composed or not still names its source.
+TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
+  TempDir dir;
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  const struct Case {
+    int codePage;
+    std::string source, msgid, msgstr, text;
+  } cases[] = {
+      {1252, "Cafe", "Cafe", "Cafe\xcc\x81", "Caf\xe9"},
+      {1252, "Caf\xe9", "Cafe\xcc\x81", "Bistro", "Bistro"},      // the msgid decomposed
+      {1251, "Nacht", "Nacht", "\xd0\x98\xcc\x86", "\xc9"},       // И + U+0306: Й
+      {1258, "Hello", "Hello", "a\xcc\x82\xcc\x81", "\xe2\xec"},  // ấ: â + U+0301
+      {1258, "Hello", "Hello", "\xe1\xba\xa5", "\xe2\xec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msgstr);
+    writeAll(dir / "src.def", encode({{1, c.source}, {2, "EndOfFile!"}}));
+    writeAll(dir / "in.po",
+             header + "msgctxt \"1\"\nmsgid \"" + c.msgid + "\"\nmsgstr \"" + c.msgstr + "\"\n");
+    const Ran r = run(dir, deftoolCommand("import-po --code-page " + std::to_string(c.codePage) +
+                                          " src.def in.po out.def"));
+    EXPECT_EQ(r.err,
+              "1 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the "
+              "table\n");
+    EXPECT_EQ(readAll(dir / "out.def"), encode({{1, c.text}, {2, "EndOfFile!"}}));
+  }
+  // A letter the code page lacks is named whole, not as a lone mark.
+  writeAll(dir / "src.def", encode({{1, "Hello"}, {2, "EndOfFile!"}}));
+  writeAll(dir / "in.po",
+           header + "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"a\xcc\x82\xcc\x81\"\n");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).err,
+            "in.po:6: the translation of 1 holds '\xe1\xba\xa5' (U+1EA5), which windows-1252 "
+            "lacks.\n");
+}
