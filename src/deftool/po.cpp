@@ -455,19 +455,21 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   deffile::TableData& rows = src.rows;
   std::uint64_t data = tableData(source, count, rows);
 
-  // The translations go into the loaded texts' buffer, behind them, each with the 0 byte a load
-  // leaves behind a text, in the order of the PO entries: a PO file in table order gives the
-  // translated rows' texts back to back, for the save to write straight from the buffer. Each
-  // row is pointed at its new text as it is placed; the others keep theirs, shared or not. The
-  // room for them all (at most the PO file's size) is made at once, as the buffer grows by
-  // remapping its pages.
-  deffile::TextBuffer& texts = rows.textBuffer();
+  // The translations go into a buffer of their own, each with the 0 byte a load leaves behind
+  // a text, in the order of the PO entries, and at the end behind the loaded texts in one copy:
+  // a PO file in table order gives the translated rows' texts back to back, for the save to
+  // write straight from the buffer. Each row is pointed at the place its new text will have
+  // there (never read before); the others keep theirs, shared or not. The loaded texts stay
+  // where they are while the PO file is read against them. The room for the translations (at
+  // most the PO file's size) is made at once.
+  deffile::TextBuffer& loaded = rows.textBuffer();
+  const std::size_t base = loaded.size();
+  deffile::TextBuffer texts;
   struct stat st {};
   if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0) {
     const auto poSize = static_cast<std::uint64_t>(st.st_size);
     try {
-      reserveInLargePages(
-          texts, texts.size() + std::min<std::uint64_t>(poSize, UINT32_MAX - texts.size()));
+      reserveInLargePages(texts, std::min<std::uint64_t>(poSize, UINT32_MAX - base));
     } catch (const std::bad_alloc&) {
       // Only a head start: without it the buffer grows as the texts come.
     }
@@ -475,7 +477,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
   const auto place = [&](std::size_t size) {
     const std::size_t at = texts.size();
-    if (size >= UINT32_MAX - at) throw deffile::EOutOfMemory();  // past what a table holds
+    if (size >= UINT32_MAX - base - at) throw deffile::EOutOfMemory();  // past what a table holds
     texts.resize(at + size + 1);
     return at;
   };
@@ -534,7 +536,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
   TranslationFaults faults(poFile);
-  std::string composedStr, composedId, composedSource;
+  deffile::Composer translationForm, idForm, sourceForm;
   // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
   // tool may have saved a msgid composed, or decomposed).
   const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
@@ -542,7 +544,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     if (cp.sameAsUtf8(text, id)) return true;
     if (deffile::findBadUtf8(id) != std::string_view::npos) return false;
     const std::string utf8 = cp.toUtf8(text);
-    return deffile::composed(id, composedId) == deffile::composed(utf8, composedSource);
+    return idForm.composed(id) == sourceForm.composed(utf8);
   };
   readPoFile(
       poFile,
@@ -590,7 +592,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         }
         // A letter typed as a base and a combining mark becomes the composed letter the code
         // page holds (a code page that needs it decomposed, as windows-1258, decomposes it).
-        const std::string_view str = deffile::composed(m.str, composedStr);
+        const std::string_view str = translationForm.composed(m.str);
         const std::size_t at = place(str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
@@ -617,12 +619,18 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         }
         *end = '\0';
         texts.resize(at + bytes.size() + 1);
-        rows.setLoadedText(row, static_cast<std::uint32_t>(at),
+        rows.setLoadedText(row, static_cast<std::uint32_t>(base + at),
                            static_cast<std::uint32_t>(bytes.size()));
         state = kTranslated;
       },
       false, kPoWindow, onHeader);
   faults.raise();
+  if (texts.size() > 0) {
+    loaded.reserve(base + texts.size());
+    loaded.resize(base + texts.size());
+    std::memcpy(loaded.data() + base, texts.data(), texts.size());
+    texts = deffile::TextBuffer();
+  }
 
   // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
   // are written once per entry, so it could pass any bound: it is refused where it would pass
@@ -650,6 +658,24 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   }
   if (size > limit)
     refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
+  // The save writes fastest from texts laid out in entry order, as it writes them. Where they
+  // take no more room so than they do now (texts shared by a few entries at most), they are
+  // laid out so first: memory for the table twice at the most.
+  const std::uint64_t laidOut = size - 8 * (static_cast<std::uint64_t>(count) + 1);
+  if (laidOut <= loaded.size()) {
+    deffile::TextBuffer inOrder;
+    reserveInLargePages(inOrder, static_cast<std::size_t>(laidOut));
+    for (int r = 1; r <= count; ++r) {
+      const std::string_view text = rows.text(r);
+      const std::size_t at = inOrder.size();
+      inOrder.resize(at + text.size() + 1);
+      if (!text.empty()) std::memcpy(inOrder.data() + at, text.data(), text.size());
+      inOrder[at + text.size()] = '\0';
+      rows.setLoadedText(r, static_cast<std::uint32_t>(at),
+                         static_cast<std::uint32_t>(text.size()));
+    }
+    loaded.swap(inOrder);
+  }
   deffile::saveToFile(out, src, count, progress);
   return counts;
 }

@@ -406,14 +406,12 @@ TEST(Composed, LettersAndMarksBecomeTheComposedLetters) {
       {"\xe1\x84\x80\xe1\x85\xa1", "\xea\xb0\x80"},  // Hangul jamo: 가
       {"\xe3\x81\x8b\xe3\x82\x99", "\xe3\x81\x8c"},  // か + U+3099: が
       {"\xd0\x98\xcc\x86", "\xd0\x99"},              // И + U+0306: Й
+      {"\xea\xb0\x80\xe1\x86\xa8", "\xea\xb0\x81"},  // 가 + a final jamo: 각
       {"\xcc\x81 alone", "\xcc\x81 alone"},          // a mark with nothing before it
   };
-  for (const Case& c : cases) {
-    std::string storage;
-    EXPECT_EQ(deffile::composed(c.text, storage), c.composed) << c.text;
-  }
+  deffile::Composer composer;
+  for (const Case& c : cases) EXPECT_EQ(composer.composed(c.text), c.composed) << c.text;
   for (const std::string text : {"plain", "Caf\xc3\xa9 \xd0\x99", "bad \xcc", "bad \xff\xcc\x81"}) {
-    std::string storage;
-    EXPECT_EQ(deffile::composed(text, storage).data(), text.data()) << text;
+    EXPECT_EQ(composer.composed(text).data(), text.data()) << text;
   }
 }
