@@ -17,6 +17,9 @@ class Composer {
   // (or is no well-formed UTF-8, left for the caller to refuse), else the composed text, valid
   // until the next call.
   std::string_view composed(std::string_view utf8);
+  // Whether every character of `utf8` stays as it is in the composed form whatever comes
+  // before or after it (so that any text made of them is composed).
+  bool inert(std::string_view utf8) { return allInert(utf8); }
 
  private:
   // Whether every character of `utf8` stays as it is whatever comes before or after it (ICU's

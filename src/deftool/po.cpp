@@ -456,12 +456,11 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   std::uint64_t data = tableData(source, count, rows);
 
   // The translations go into a buffer of their own, each with the 0 byte a load leaves behind
-  // a text, in the order of the PO entries, and at the end behind the loaded texts in one copy:
-  // a PO file in table order gives the translated rows' texts back to back, for the save to
-  // write straight from the buffer. Each row is pointed at the place its new text will have
-  // there (never read before); the others keep theirs, shared or not. The loaded texts stay
-  // where they are while the PO file is read against them. The room for the translations (at
-  // most the PO file's size) is made at once.
+  // a text, in the order of the PO entries, while the loaded texts stay where they are to be
+  // read against the PO file. At the end every text is laid out in entry order, as the save
+  // writes fastest from, where that takes no more room than the two buffers (texts shared by
+  // a few entries at most); else the translations go behind the loaded texts in one copy. The
+  // room for the translations (at most the PO file's size) is made at once.
   deffile::TextBuffer& loaded = rows.textBuffer();
   const std::size_t base = loaded.size();
   deffile::TextBuffer texts;
@@ -483,6 +482,16 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   };
 
   enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
+  // Where each translated row's text is in `texts`.
+  struct Placed {
+    std::uint32_t at, size;
+  };
+  constexpr std::uint32_t kNotPlaced = UINT32_MAX;
+  std::vector<Placed> placed(static_cast<std::size_t>(count) + 1, Placed{0, kNotPlaced});
+  const auto textOf = [&](int r) {
+    const Placed p = placed[static_cast<std::size_t>(r)];
+    return p.size == kNotPlaced ? rows.text(r) : std::string_view(texts.data() + p.at, p.size);
+  };
   std::vector<State> states(static_cast<std::size_t>(count) + 1, kNone);
   ImportCounts counts;
 
@@ -537,6 +546,28 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   };
   TranslationFaults faults(poFile);
   deffile::Composer translationForm, idForm, sourceForm;
+  // Whether every character of a single-byte code page is composed whatever comes before or
+  // after it (all but windows-1255, -1258 and -874, which hold combining marks); a double-byte
+  // page holds compatibility ideographs, which are not.
+  std::optional<std::pair<int, bool>> inert;
+  const auto inertPage = [&](const deffile::CodePage& cp) {
+    if (!inert || inert->first != cp.number()) {
+      bool all = !cp.isDoubleByte();
+      if (all) {
+        // The characters of its bytes (a byte that is none stands for itself, never met in
+        // a translation).
+        std::string high;
+        for (int b = 0x80; b < 0x100; ++b) {
+          const char byte = static_cast<char>(b);
+          const char32_t c = cp.characterAt(std::string_view(&byte, 1), 0).character;
+          if (!deffile::isStandIn(c)) deffile::appendUtf8(high, c);
+        }
+        all = translationForm.inert(high);
+      }
+      inert.emplace(cp.number(), all);
+    }
+    return inert->second;
+  };
   // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
   // tool may have saved a msgid composed, or decomposed).
   const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
@@ -592,11 +623,25 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         }
         // A letter typed as a base and a combining mark becomes the composed letter the code
         // page holds (a code page that needs it decomposed, as windows-1258, decomposes it).
-        const std::string_view str = translationForm.composed(m.str);
-        const std::size_t at = place(str.size());
+        // Where every character of the page is composed whatever surrounds it, a text the page
+        // takes is composed already: it is composed only where the page does not take it.
+        const bool composedFirst = !inertPage(cp);
+        std::string_view str = composedFirst ? translationForm.composed(m.str) : m.str;
+        std::size_t at = place(str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
-        if (!cp.writeFromUtf8(end, str, fault)) {
+        bool converted = cp.writeFromUtf8(end, str, fault);
+        if (!converted && !composedFirst) {
+          const std::string_view composed = translationForm.composed(m.str);
+          if (composed.data() != m.str.data()) {
+            texts.resize(at);
+            str = composed;
+            at = place(str.size());
+            end = texts.data() + at;
+            converted = cp.writeFromUtf8(end, str, fault);
+          }
+        }
+        if (!converted) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
           faults.add(m.strLine, key,
                      "holds " + deffile::describeCharacter(fault.character) + ", which " +
@@ -619,18 +664,12 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         }
         *end = '\0';
         texts.resize(at + bytes.size() + 1);
-        rows.setLoadedText(row, static_cast<std::uint32_t>(base + at),
-                           static_cast<std::uint32_t>(bytes.size()));
+        placed[static_cast<std::size_t>(row)] = {static_cast<std::uint32_t>(at),
+                                                 static_cast<std::uint32_t>(bytes.size())};
         state = kTranslated;
       },
       false, kPoWindow, onHeader);
   faults.raise();
-  if (texts.size() > 0) {
-    loaded.reserve(base + texts.size());
-    loaded.resize(base + texts.size());
-    std::memcpy(loaded.data() + base, texts.data(), texts.size());
-    texts = deffile::TextBuffer();
-  }
 
   // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
   // are written once per entry, so it could pass any bound: it is refused where it would pass
@@ -654,7 +693,7 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         if (rows.text(r) != kEndMarker) ++counts.untranslated;
         break;
     }
-    size += 8 + rows.text(r).size() + 1;
+    size += 8 + textOf(r).size() + 1;
   }
   if (size > limit)
     refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
@@ -662,11 +701,11 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   // take no more room so than they do now (texts shared by a few entries at most), they are
   // laid out so first: memory for the table twice at the most.
   const std::uint64_t laidOut = size - 8 * (static_cast<std::uint64_t>(count) + 1);
-  if (laidOut <= loaded.size()) {
+  if (laidOut <= loaded.size() + texts.size()) {
     deffile::TextBuffer inOrder;
     reserveInLargePages(inOrder, static_cast<std::size_t>(laidOut));
     for (int r = 1; r <= count; ++r) {
-      const std::string_view text = rows.text(r);
+      const std::string_view text = textOf(r);
       const std::size_t at = inOrder.size();
       inOrder.resize(at + text.size() + 1);
       if (!text.empty()) std::memcpy(inOrder.data() + at, text.data(), text.size());
@@ -675,6 +714,14 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
                          static_cast<std::uint32_t>(text.size()));
     }
     loaded.swap(inOrder);
+  } else if (texts.size() > 0) {
+    // Behind the loaded texts, in one copy.
+    loaded.reserve(base + texts.size());
+    loaded.resize(base + texts.size());
+    std::memcpy(loaded.data() + base, texts.data(), texts.size());
+    for (int r = 1; r <= count; ++r)
+      if (const Placed p = placed[static_cast<std::size_t>(r)]; p.size != kNotPlaced)
+        rows.setLoadedText(r, static_cast<std::uint32_t>(base) + p.at, p.size);
   }
   deffile::saveToFile(out, src, count, progress);
   return counts;
