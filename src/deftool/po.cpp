@@ -369,10 +369,13 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   // entry) of each translated entry whose source text has changed since.
   std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0),
       previousRow(oldKeys ? translationRow.size() : 0, 0);
-  const auto textsOf = [&](int r) {
+  // Whether a text is a format string is left out (`format` false) where the texts are only
+  // counted: looking at a text is bounded by what the export writes, and not before it is known
+  // to stay within its limit.
+  const auto textsOf = [&](int r, bool format = true) {
     EntryTexts e;
     e.msgid = src.table.text(r);
-    e.cFormat = e.msgid.find('%') != std::string_view::npos && isCFormat(e.msgid);
+    e.cFormat = format && e.msgid.find('%') != std::string_view::npos && isCFormat(e.msgid);
     if (const int t = translationRow[static_cast<std::size_t>(r)]; t != 0)
       e.msgstr = target.table.text(t);
     if (const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0; o != 0) {
@@ -404,7 +407,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
           previousRow[static_cast<std::size_t>(r)] = o == 0 ? -1 : o;
       }
     }
-    const EntryTexts e = textsOf(r);
+    const EntryTexts e = textsOf(r, false);
     least += text.size() + e.msgstr.size() + e.previous.size();
     most += entryRoom(e);
     lessThanLeast = least <= limit;
@@ -573,7 +576,15 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
                               std::string_view id) {
     if (cp.sameAsUtf8(text, id)) return true;
-    if (deffile::findBadUtf8(id) != std::string_view::npos) return false;
+    // Composing or decomposing changes a text's length four times at the most (a Hangul
+    // syllable of three bytes is three letters of three), and only a text with a character
+    // from U+0300 up: no other is looked at again (the source text may be one that many
+    // entries share).
+    if (text.size() > 4 * id.size() + 4 ||
+        std::none_of(id.begin(), id.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0xCC; }) ||
+        deffile::findBadUtf8(id) != std::string_view::npos)
+      return false;
     const std::string utf8 = cp.toUtf8(text);
     return idForm.composed(id) == sourceForm.composed(utf8);
   };
