@@ -57,6 +57,7 @@ test-windows: windows build
 
 bench: build bench-editor
 	@$(BUILD)/bench/karvo_bench
+	@bench/measure_deftool.py $(BUILD)/src/deftool/deftool
 
 bench-editor: build
 	@bench/measure_editor.py $(BUILD)

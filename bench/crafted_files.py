@@ -13,6 +13,15 @@ that measure the editor's actions (see editor_files()).
       65,535 entries sharing one 64 KiB text (576 KiB).
   honest-135m.def
       65,535 entries of 2,048-byte texts laid out as the editor writes them (134.8 MB).
+
+For deftool's commands (deftool_files):
+  one-entry.def
+      a table of one entry (identifier 1, "Hello") and its end marker.
+  references-10m.po
+      a PO file for one-entry.def whose only entry has 10 MB of "#:" lines of one-letter words
+      before it.
+  header-only.po
+      a PO file of nothing but its header.
 """
 import os
 import struct
@@ -92,6 +101,20 @@ def honest(path):
         f.write(b"EndOfFile!" + b"!" * 2038 + b"\0")
 
 
+def deftool_files(folder):
+    at = lambda name: os.path.join(folder, name)
+    with open(at("one-entry.def"), "wb") as f:
+        f.write(struct.pack("<IIiIiI", 2, 0, 1, 24, 2, 30) + b"Hello\0EndOfFile!\0")
+    header = b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
+    with open(at("header-only.po"), "wb") as f:
+        f.write(header)
+    with open(at("references-10m.po"), "wb") as f:
+        f.write(header + b"\n")
+        line = b"#:" + b" a" * 39 + b"\n"
+        f.write(line * (10_000_000 // len(line)))
+        f.write(b'msgctxt "1"\nmsgid "Hello"\nmsgstr "Salut"\n')
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -105,6 +128,7 @@ def main():
     rising(at("sparse.def"), 1_000_000, hole=(1 << 30) - TEXT_AREA - 1_000_000)
     shared(at("shared-64k.def"))
     honest(at("honest-135m.def"))
+    deftool_files(folder)
 
 
 if __name__ == "__main__":
