@@ -156,7 +156,7 @@ const Files& files(int codePage) {
     const std::string source = tableBytes(sourceTexts), translation = tableBytes(translationTexts);
     writeFile(out.source, source);
     writeFile(out.translation, translation);
-    deftool::exportPo(out.source, out.po, {out.translation, "xx"}, deffile::CodePage(codePage));
+    deftool::exportPo(out.source, out.po, {out.translation, "xx", ""}, deffile::CodePage(codePage));
     out.sourceBytes = static_cast<std::int64_t>(source.size());
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
   }
