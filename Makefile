@@ -10,8 +10,8 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean package windows \
-        test-windows
+.PHONY: all deps configure build run test test-asan fuzz bench bench-editor format clean package \
+        windows test-windows
 
 all: build
 
@@ -55,8 +55,12 @@ test-windows: windows build
 	@tests/windows/run-probe.sh $(WINDOWS_BUILD)
 	@tests/windows/run-editor.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
 
-bench: build
+bench: build bench-editor
 	@$(BUILD)/bench/karvo_bench
+	@bench/measure_deftool.py $(BUILD)/src/deftool/deftool
+
+bench-editor: build
+	@bench/measure_editor.py $(BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

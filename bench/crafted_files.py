@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the definition files that measure what a load costs in memory and time.
+"""Writes the definition files that measure what a load costs in memory and time, and those
+that measure the editor's actions (see editor_files()).
 
     bench/crafted_files.py FOLDER
 
@@ -12,6 +13,15 @@
       65,535 entries sharing one 64 KiB text (576 KiB).
   honest-135m.def
       65,535 entries of 2,048-byte texts laid out as the editor writes them (134.8 MB).
+
+For deftool's commands (deftool_files):
+  one-entry.def
+      a table of one entry (identifier 1, "Hello") and its end marker.
+  references-10m.po
+      a PO file for one-entry.def whose only entry has 10 MB of "#:" lines of one-letter words
+      before it.
+  header-only.po
+      a PO file of nothing but its header.
 """
 import os
 import struct
@@ -39,10 +49,47 @@ def rising(path, text_len, hole=0):
             f.write(b"\0")
 
 
-def shared(path):
+def shared(path, text=b"S" * 65536):
     with open(path, "wb") as f:
         f.write(index([TEXT_AREA] * ENTRIES))
-        f.write(b"S" * 65536 + b"\0")
+        f.write(text + b"\0")
+
+
+def long_text(path, text):
+    """Three entries, the first of them `text`."""
+    texts = [text, b"Short", b"EndOfFile!"]
+    out = bytearray(struct.pack("<II", len(texts), 0))
+    pos = 8 * (len(texts) + 1)
+    for i, t in enumerate(texts):
+        out += struct.pack("<iI", i, pos)
+        pos += len(t) + 1
+    with open(path, "wb") as f:
+        f.write(out)
+        for t in texts:
+            f.write(t + b"\0")
+
+
+def words(size):
+    line = b"The quick brown fox jumps over the lazy dog, then naps; "
+    return (line * (size // len(line) + 1))[:size]
+
+
+def editor_files(folder):
+    """The files of the editor's actions (bench/measure_editor.py):
+
+      shared-16k.def, shared-300k.def, shared-10m.def
+          65,535 entries sharing one text: 16 KiB of "I" (540 KB), 300 KB of "a" (824 KB),
+          10 MB of "x" (10.5 MB).
+      text-300k.def, text-1m.def, text-1m-words.def
+          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB of words.
+    """
+    at = lambda name: os.path.join(folder, name)
+    shared(at("shared-16k.def"), b"I" * 16384)
+    shared(at("shared-300k.def"), b"a" * 300_000)
+    shared(at("shared-10m.def"), b"x" * 10_000_000)
+    long_text(at("text-300k.def"), b"x" * 300_000)
+    long_text(at("text-1m.def"), b"x" * 1_000_000)
+    long_text(at("text-1m-words.def"), words(1_000_000))
 
 
 def honest(path):
@@ -54,11 +101,26 @@ def honest(path):
         f.write(b"EndOfFile!" + b"!" * 2038 + b"\0")
 
 
+def deftool_files(folder):
+    at = lambda name: os.path.join(folder, name)
+    with open(at("one-entry.def"), "wb") as f:
+        f.write(struct.pack("<IIiIiI", 2, 0, 1, 24, 2, 30) + b"Hello\0EndOfFile!\0")
+    header = b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
+    with open(at("header-only.po"), "wb") as f:
+        f.write(header)
+    with open(at("references-10m.po"), "wb") as f:
+        f.write(header + b"\n")
+        line = b"#:" + b" a" * 39 + b"\n"
+        f.write(line * (10_000_000 // len(line)))
+        f.write(b'msgctxt "1"\nmsgid "Hello"\nmsgstr "Salut"\n')
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
+    editor_files(folder)
     at = lambda name: os.path.join(folder, name)
     rising(at("rising-594k.def"), 70000)
     rising(at("rising-10m.def"), 10_000_000)
@@ -66,6 +128,7 @@ def main():
     rising(at("sparse.def"), 1_000_000, hole=(1 << 30) - TEXT_AREA - 1_000_000)
     shared(at("shared-64k.def"))
     honest(at("honest-135m.def"))
+    deftool_files(folder)
 
 
 if __name__ == "__main__":

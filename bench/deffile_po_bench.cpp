@@ -143,11 +143,20 @@ const Files& files(int codePage) {
     out.source = folder().file("source-" + name + ".def");
     out.translation = folder().file("translation-" + name + ".def");
     out.po = folder().file("translation-" + name + ".po");
-    const std::string source = tableBytes(gameTexts(codePage, 20240601, "")),
-                      translation = tableBytes(gameTexts(codePage, 7, "Le "));
+    const std::vector<std::string> sourceTexts = gameTexts(codePage, 20240601, "");
+    std::vector<std::string> translationTexts = gameTexts(codePage, 7, "Le ");
+    // A translation takes the arguments its source takes, as import-po requires of a text that
+    // holds printf directives: its own "%d"s give way to as many as the source has.
+    for (std::size_t i = 0; i + 1 < sourceTexts.size(); ++i) {
+      std::string& t = translationTexts[i];
+      for (std::size_t at; (at = t.find("%d")) != std::string::npos;) t.erase(at, 2);
+      for (std::size_t at = 0; (at = sourceTexts[i].find("%d", at)) != std::string::npos; at += 2)
+        t += " %d";
+    }
+    const std::string source = tableBytes(sourceTexts), translation = tableBytes(translationTexts);
     writeFile(out.source, source);
     writeFile(out.translation, translation);
-    deftool::exportPo(out.source, out.po, {out.translation, "xx"}, deffile::CodePage(codePage));
+    deftool::exportPo(out.source, out.po, {out.translation, "xx", ""}, deffile::CodePage(codePage));
     out.sourceBytes = static_cast<std::int64_t>(source.size());
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
   }

@@ -56,7 +56,7 @@ std::vector<Message> read(std::string_view text, bool checkStrings = true,
                           const fs::path* path = nullptr, std::size_t window = 0,
                           Header* header = nullptr) {
   std::vector<Message> out;
-  const auto onHeader = [&](std::string_view h, int) {
+  const auto onHeader = [&](std::string_view h, deftool::PoLine) {
     if (!header) return;
     header->codePage = std::string(deftool::poHeaderField(h, deftool::kCodePageField));
     header->afterMessages = !out.empty();
@@ -72,8 +72,9 @@ std::vector<Message> read(std::string_view text, bool checkStrings = true,
     if (m.end <= lastEnd || m.end > text.size()) fail("end");
     lastEnd = m.end;
     if (!m.hasContext && !m.context.empty()) fail("a context without msgctxt");
+    const std::vector<std::string_view> references = m.references.words();
     out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
-                   std::vector<std::string>(m.references.begin(), m.references.end()), m.fuzzy});
+                   std::vector<std::string>(references.begin(), references.end()), m.fuzzy});
   };
   if (path)
     deftool::readPoFile(*path, onMessage, checkStrings, window, onHeader);

@@ -71,6 +71,16 @@ class CodePage {
   // stands for: one byte or a pair, a stand-in always one byte.
   template <typename F>
   void forEachCharacter(std::string_view bytes, F&& f) const;
+  // The character that forEachCharacter() meets where one starts at bytes[i] (so that texts
+  // that share their end can be walked from there back): `size` bytes, one or two; a pair the
+  // code page writes as another pair is two stand-ins, `second` that of its trail byte (0 for
+  // everything else).
+  struct Character {
+    char32_t character;
+    char32_t second;
+    std::size_t size;
+  };
+  Character characterAt(std::string_view bytes, std::size_t i) const;
   // Whether `utf8` is exactly the UTF-8 form of `bytes`.
   bool sameAsUtf8(std::string_view bytes, std::string_view utf8) const;
 
@@ -143,6 +153,19 @@ class CodePage {
   };
   std::shared_ptr<const Tables> t_;
 };
+
+inline CodePage::Character CodePage::characterAt(std::string_view bytes, std::size_t i) const {
+  const Tables& t = *t_;
+  const auto b = static_cast<unsigned char>(bytes[i]);
+  const char32_t c = t.byteChar[b];
+  if (c != kLead) return {c, 0, 1};
+  const char32_t pc = i + 1 < bytes.size() ? t.pairChar[static_cast<std::size_t>(b - 0x80) << 8 |
+                                                        static_cast<unsigned char>(bytes[i + 1])]
+                                           : kNotAPair;
+  if (pc == kNotAPair) return {standIn(b), 0, 1};
+  if (pc == kTwin) return {standIn(b), standIn(static_cast<unsigned char>(bytes[i + 1])), 2};
+  return {pc, 0, 2};
+}
 
 template <typename F>
 void CodePage::forEachCharacter(std::string_view bytes, F&& f) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,7 +64,9 @@ class TextBuffer {
 
 // Rows loaded from a file keep their identifier and offset as integers and their text as a
 // slice of one shared byte buffer; the three are formatted when read. A cell written after the
-// load is held apart and hides the loaded value. A cell never set reads as empty.
+// load is held apart and hides the loaded value. A cell never set reads as empty. A text taken
+// over from another table (shareText()) is a slice of that table's buffer, which both then hold:
+// the bytes are never copied, and no table ever changes a buffer once it is loaded.
 class TableData {
  public:
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -71,16 +74,22 @@ class TableData {
   void setRowCount(int count);
 
   std::string cell(int col, int row) const;
-  // Column 3 without a copy; valid until the table next changes.
+  // Column 3 without a copy; valid until the table next changes. Texts that share bytes (a text
+  // loaded for several entries, or one that overlaps another and so ends at the same 0 byte) are
+  // views of the same bytes, so a reader can tell them by their addresses.
   std::string_view text(int row) const {
     if (row >= 0 && row < rowCount()) {
       const Row& r = rows_[static_cast<std::size_t>(row)];
       if (r.loaded & (1u << kColText))
-        return std::string_view(texts_.data() + r.textStart, r.textLen);
+        return std::string_view(bufferOf(r).data() + r.textStart, r.textLen);
     }
     return writtenText(row);
   }
   void setCell(int col, int row, std::string_view value);
+  // Sets the text of `row` to that of `fromRow` of `from` (which may be this table): a slice of
+  // the same bytes where it is one, else a copy. Raises "Grid index out of range" for a row
+  // outside this table.
+  void shareText(int row, const TableData& from, int fromRow);
   bool validCell(int col, int row) const {
     return col >= 0 && col < kColumnCount && row >= 0 && row < rowCount();
   }
@@ -94,17 +103,18 @@ class TableData {
   // --- Loading ---------------------------------------------------------------------------
   // The text buffer that loaded rows point into. A load leaves a 0 byte behind each text, so
   // that a save can write runs of texts straight from it. Texts may overlap or be shared.
-  TextBuffer& textBuffer() { return texts_; }
-  std::size_t textBytes() const { return texts_.size(); }
+  TextBuffer& textBuffer();
+  std::size_t textBytes() const { return texts_ ? texts_->size() : 0; }
   // Appends a loaded row: number (= its row index), identifier, offset, and the text
   // texts_[textStart, textStart + textLen).
   void appendLoaded(std::int32_t id, std::int32_t pos, std::uint32_t textStart,
                     std::uint32_t textLen) {
-    rows_.push_back(Row{id, pos, textStart, textLen, 0x0F});
+    rows_.push_back(Row{id, pos, textStart, textLen, 0x0F, 0});
   }
   // Points the text of loaded row `row` at texts_[textStart, textStart + textLen).
   void setLoadedText(int row, std::uint32_t textStart, std::uint32_t textLen) {
     Row& r = rows_[static_cast<std::size_t>(row)];
+    releaseSource(r);
     r.textStart = textStart;
     r.textLen = textLen;
   }
@@ -129,8 +139,27 @@ class TableData {
     std::int32_t pos = 0;
     std::uint32_t textStart = 0;
     std::uint32_t textLen = 0;
-    std::uint8_t loaded = 0;  // bit c: column c shows the loaded value
+    std::uint8_t loaded = 0;   // bit c: column c shows the loaded value
+    std::uint16_t source = 0;  // where a loaded text lies: 0 in texts_, else in shared_[source - 1]
   };
+  // A buffer of another table that texts of this one are slices of, and how many.
+  struct SharedTexts {
+    std::shared_ptr<const TextBuffer> buffer;
+    int rows = 0;
+  };
+  const TextBuffer& bufferOf(const Row& r) const {
+    return r.source == 0 ? *texts_ : *shared_[r.source - 1u].buffer;
+  }
+  std::shared_ptr<const TextBuffer> sharedBufferOf(const Row& r) const {
+    return r.source == 0 ? texts_ : shared_[r.source - 1u].buffer;
+  }
+  // The source number of `buffer` in this table (0 for its own), added where it is new; -1 when
+  // there is no room for another.
+  int sourceOf(const std::shared_ptr<const TextBuffer>& buffer);
+  // Row `r` no longer holds a slice of a shared buffer (the buffer is let go after its last).
+  void releaseSource(Row& r);
+  // Cuts each shared buffer down to the bytes rows still point at, where that is much less.
+  void trimShared();
   std::string_view writtenText(int row) const;
   static std::uint64_t key(int col, int row) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 2) |
@@ -138,7 +167,9 @@ class TableData {
   }
 
   std::vector<Row> rows_;
-  TextBuffer texts_;
+  std::shared_ptr<TextBuffer> texts_ = std::make_shared<TextBuffer>();
+  std::vector<SharedTexts> shared_;  // a slot whose buffer was let go is used again
+  int lastSource_ = 0;               // where the last shared text went: the next one likely too
   std::unordered_map<std::uint64_t, std::string> written_;
 };
 

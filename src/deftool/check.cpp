@@ -7,11 +7,11 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "deffile/bytefilter.h"
+#include "deffile/bytefile.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/stringtable.h"
-#include "readfile.h"
+#include "textmeasure.h"
 
 namespace deftool {
 
@@ -20,24 +20,9 @@ namespace {
 // A finding lists at most this many entries.
 constexpr std::size_t kListed = 10;
 
-std::uint32_t le32(const std::string& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-// The bytes of [p, p + n) that a load drops; n holds no 0 byte.
-std::uint64_t droppedIn(const char* p, std::size_t n) {
-  std::uint64_t dropped = 0;
-  while (n > 0) {
-    const std::size_t run = deffile::keptRun(std::string_view(p, n));
-    if (run == n) break;
-    ++dropped;
-    p += run + 1;
-    n -= run + 1;
-  }
-  return dropped;
+std::uint32_t le32(const unsigned char* b) {
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 std::string entryList(const std::vector<int>& rows) {
@@ -61,25 +46,40 @@ struct Text {
   int row = 0;
 };
 
-// Finds each text's end and dropped bytes, looking at each byte of the file once however the
-// texts overlap: in the order of their offsets, a text ends where the next one's does unless a
-// 0 byte comes before the next one starts.
-void measure(const std::string& bytes, std::vector<Text>& byPos) {
-  std::uint64_t nextPos = bytes.size(), nextEnd = bytes.size(), nextDropped = 0;
-  for (auto it = byPos.rbegin(); it != byPos.rend(); ++it) {
-    const std::uint64_t limit = std::min<std::uint64_t>(nextPos, bytes.size());
-    const std::uint64_t pos = std::min<std::uint64_t>(it->pos, limit);
-    const void* zero = std::memchr(bytes.data() + pos, 0, limit - pos);
-    if (zero) {
-      it->end = static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
-      it->dropped = droppedIn(bytes.data() + pos, it->end - pos);
-    } else {
-      it->end = nextEnd;
-      it->dropped = droppedIn(bytes.data() + pos, limit - pos) + nextDropped;
+// Finds the end of each text of `byPos` (in the order of their offsets) in the file, reading
+// only the bytes from each text's start to its 0 byte and each of those once, however the texts
+// overlap: a text that starts before the 0 byte that ended the one before ends there too. So a
+// sparse file costs its data, not its holes. The bytes a load dropped from a text are those its
+// loaded form lacks.
+void measure(deffile::InputFile& file, const deffile::MemoryTable& table,
+             std::vector<Text>& byPos) {
+  // Reads start small, since texts are short as a rule, and grow with a long one.
+  constexpr std::size_t kFirstRead = 1 << 9, kLargestRead = 1 << 23;
+  std::vector<char> piece;
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.size(), 0));
+  std::uint64_t zero = 0;
+  bool haveZero = false;  // `zero` ends the text before
+  for (Text& t : byPos) {
+    if (!haveZero || t.pos > zero) {
+      haveZero = false;
+      std::uint64_t at = t.pos;
+      for (std::size_t want = kFirstRead; !haveZero && at < size;
+           want = std::min(2 * want, kLargestRead)) {
+        piece.resize(want);
+        const std::size_t got = file.readAt(piece.data(), want, static_cast<std::int64_t>(at));
+        if (got == 0) break;
+        if (const void* z = std::memchr(piece.data(), 0, got)) {
+          zero = at + static_cast<std::uint64_t>(static_cast<const char*>(z) - piece.data());
+          haveZero = true;
+        }
+        at += got;
+      }
+      // A text running off the end (the file changed since the load) ends there.
+      if (!haveZero) zero = std::max<std::uint64_t>(at, t.pos);
     }
-    nextPos = it->pos;
-    nextEnd = it->end;
-    nextDropped = it->dropped;
+    t.end = zero;
+    const std::uint64_t kept = table.text(t.row).size();
+    t.dropped = t.end - t.pos > kept ? t.end - t.pos - kept : 0;
   }
 }
 
@@ -90,16 +90,20 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
   deffile::NullProgress progress;
   std::int32_t count = 0;
   deffile::loadDefFile(path, table, progress, &count);
-  const std::string bytes = readWholeFile(path);
+  // The file's bytes are read again where a finding needs them: its header, and the texts
+  // from their starts to their ends (a load drops some of their bytes).
+  deffile::InputFile file(path);
+  const auto fileSize = static_cast<std::uint64_t>(std::max<std::int64_t>(file.size(), 0));
   std::vector<std::string> findings;
-  if (bytes.empty()) {
+  unsigned char header[8] = {};
+  if (file.readAt(header, sizeof header, 0) == 0) {
     findings.push_back("the file is empty: the editor loads nothing from it");
     return findings;
   }
   const std::uint64_t indexEnd = 8 * (static_cast<std::uint64_t>(count) + 1);
-  if (bytes.size() < indexEnd) return findings;  // changed since the load
+  if (fileSize < indexEnd) return findings;  // changed since the load
 
-  const std::uint32_t headerCount = le32(bytes, 0);
+  const std::uint32_t headerCount = le32(header);
   if (headerCount > 65535)
     findings.push_back("the header counts " + std::to_string(headerCount) +
                        " entries, more than the 65535 the editor can hold: it reads " +
@@ -107,9 +111,13 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
 
   std::vector<Text> texts(static_cast<std::size_t>(count));
   std::vector<std::int32_t> ids(static_cast<std::size_t>(count) + 1);
+  const deffile::TableData& data = table.data();
   for (int r = 1; r <= count; ++r) {
-    ids[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(le32(bytes, 8u * r));
-    texts[static_cast<std::size_t>(r - 1)].pos = le32(bytes, 8u * r + 4);
+    std::int32_t id = 0;
+    data.loadedId(r, id);
+    ids[static_cast<std::size_t>(r)] = id;
+    // A load fails at a negative offset: this one is the file's, unsigned.
+    texts[static_cast<std::size_t>(r - 1)].pos = static_cast<std::uint32_t>(data.loadedPos(r));
     texts[static_cast<std::size_t>(r - 1)].row = r;
   }
 
@@ -144,7 +152,7 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
   std::sort(byPos.begin(), byPos.end(), [](const Text& a, const Text& b) {
     return a.pos != b.pos ? a.pos < b.pos : a.row < b.row;
   });
-  measure(bytes, byPos);
+  measure(file, table, byPos);
   for (const Text& t : byPos) texts[static_cast<std::size_t>(t.row - 1)] = t;
 
   for (const Text& t : texts)
@@ -155,13 +163,13 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
                          "from the editor loses " + (t.dropped == 1 ? "it" : "them"));
 
   // Bytes the code page has no character for: the table may well be in another code page.
+  const std::vector<std::uint64_t> standIns =
+      measureTexts(data, count, &codePage, [](const deffile::CodePage::Character& c) {
+        return deffile::isStandIn(c.character) || c.second != 0 ? 1u : 0u;
+      });
   std::vector<int> foreign;
-  for (int r = 1; r <= count; ++r) {
-    bool any = false;
-    codePage.forEachCharacter(
-        table.text(r), [&](char32_t c, std::string_view) { any = any || deffile::isStandIn(c); });
-    if (any) foreign.push_back(r);
-  }
+  for (int r = 1; r <= count; ++r)
+    if (standIns[static_cast<std::size_t>(r)] > 0) foreign.push_back(r);
   if (!foreign.empty())
     findings.push_back(plural(foreign.size(), "entry holds", "entries hold") +
                        " bytes that are no character of " + codePage.name() + " (" +
@@ -195,7 +203,7 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
                        deffile::entryNumber(firstSharer) + " with entry " +
                        deffile::entryNumber(firstOwner) +
                        "); a save writes each text apart: " + std::to_string(saved) +
-                       " bytes against " + std::to_string(bytes.size()) + " now");
+                       " bytes against " + std::to_string(fileSize) + " now");
 
   std::uint64_t outOfOrder = 0;
   int firstOutOfOrder = 0;
@@ -231,7 +239,7 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
     gap(t.pos);
     at = std::max(at, t.end + 1);
   }
-  gap(bytes.size());
+  gap(fileSize);
   if (unused > 0)
     findings.push_back(
         plural(unused, "byte of the text area belongs", "bytes of the text area belong") +

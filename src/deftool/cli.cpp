@@ -5,7 +5,8 @@ namespace deftool {
 const char* const kUsage =
     "usage: deftool dump [--utf8] FILE.def\n"
     "       deftool build [--utf8] TABLE.txt OUT.def\n"
-    "       deftool export-po SOURCE.def OUT.po [--translation TARGET.def] [--language CODE]\n"
+    "       deftool export-po SOURCE.def OUT.po [--translation TARGET.def\n"
+    "                         [--translation-source OLDSOURCE.def]] [--language CODE]\n"
     "       deftool import-po SOURCE.def IN.po OUT.def\n"
     "       deftool check FILE.def\n"
     "Every command takes --code-page CP (1251, cp1251, windows-1251, ...) for the code page of\n"

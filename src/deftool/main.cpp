@@ -4,8 +4,6 @@
 //   deftool export-po / import-po   the bridge to gettext PO files (po.h)
 //   deftool check FILE              what to know before editing a file (check.h)
 // Each takes --code-page CP for the texts' code page; without it, the locale's.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "check.h"
 #include "cli.h"
 #include "deffile/codepage.h"
@@ -41,8 +40,7 @@ class BoundedOutput {
 
   void write(std::string& bytes) {
     if (written_ + bytes.size() > limit_)
-      throw deffile::Exception("Dump stopped: its output would pass " + std::to_string(limit_) +
-                               " bytes (64 times what the file holds and 64 MiB more)");
+      deftool::refuseOutput("Dump stopped", "its output", limit_, "the file holds");
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
       deffile::raiseFromErrno(errno);
     written_ += bytes.size();
@@ -60,14 +58,8 @@ int dump(const std::string& path, const deffile::CodePage* utf8) {
   std::int32_t count = 0;
   deffile::loadDefFile(path, table, progress, &count);
   // Texts shared by many entries are printed once per entry, so a small file could print
-  // without end: the output is bounded by a multiple of what the file holds (its size, or its
-  // index and the texts read from it where that is less, as in a sparse file) that no file whose
-  // entries have texts of their own comes near.
-  struct stat st {};
-  const std::uint64_t size =
-      ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  const std::uint64_t read = 8 * (static_cast<std::uint64_t>(count) + 1) + table.data().textBytes();
-  BoundedOutput out(64 * std::min(size, read) + (64u << 20));
+  // without end (see bounds.h).
+  BoundedOutput out(deftool::outputLimit(deftool::tableData(path, count, table.data())));
   constexpr std::size_t kPiece = 1 << 16;
   std::string pending;
   pending.reserve(2 * kPiece);
@@ -79,7 +71,7 @@ int dump(const std::string& path, const deffile::CodePage* utf8) {
 }
 
 int build(const std::string& tsvPath, const std::string& outPath, const deffile::CodePage* utf8) {
-  const std::string text = deftool::readWholeFile(tsvPath);
+  const std::string text = deftool::readTextFile(tsvPath);
   deffile::MemoryTable table;
   const std::int32_t count = deftool::parseLines(text, table, utf8);
   deffile::NullProgress progress;
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, Syntax> syntax = {
         {"dump", {{"--utf8"}, {}, 1}},
         {"build", {{"--utf8"}, {}, 2}},
-        {"export-po", {{}, {"--translation", "--language"}, 2}},
+        {"export-po", {{}, {"--translation", "--translation-source", "--language"}, 2}},
         {"import-po", {{}, {}, 3}},
         {"check", {{}, {}, 1}},
     };
@@ -145,6 +137,10 @@ int main(int argc, char** argv) {
     if (command == "import-po")
       return deftool::importPoCommand(a, {given, deffile::environmentCodePage()});
     return deftool::checkCommand(a.operands[0], codePage());
+  } catch (const std::bad_alloc&) {
+    // Every command is bounded by what its inputs hold; the system may still have less.
+    std::cerr << deffile::displayText(deffile::EOutOfMemory().what()) << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << deffile::displayText(e.what()) << '\n';
     return 1;

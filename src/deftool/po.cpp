@@ -1,7 +1,5 @@
 #include "po.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -15,15 +13,19 @@
 #include <optional>
 #include <vector>
 
+#include "bounds.h"
+#include "cformat.h"
 #include "deffile/bytefile.h"
 #include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
+#include "deffile/normalize.h"
 #include "deffile/stringtable.h"
 #include "deffile/utf8.h"
 #include "keys.h"
 #include "pages.h"
 #include "pofile.h"
+#include "textmeasure.h"
 
 namespace deftool {
 
@@ -184,9 +186,10 @@ class ImportTable : public deffile::StringTable {
 // the first: found by reading the file again up to it, so that no import keeps a line per entry.
 template <typename RowOf>
 [[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
-                                    int line, const RowOf& rowOf) {
+                                    PoLine line, const RowOf& rowOf) {
   struct Reached {};
-  int first = 0;
+  const std::string named(key);  // rowOf() may reuse the bytes of a key it decoded
+  PoLine first = 0;
   try {
     readPoFile(
         poFile,
@@ -199,14 +202,131 @@ template <typename RowOf>
         false);
   } catch (const Reached&) {
   }
-  throw PoError(poFile, line,
-                "a second entry for " + std::string(key) + " (the first is at line " +
-                    std::to_string(first) + ")");
+  throw PoError(
+      poFile, line,
+      "a second entry for " + named + " (the first is at line " + std::to_string(first) + ")");
 }
 
-[[noreturn]] void refuseTranslation(const std::string& poFile, int line, std::string_view key,
-                                    const std::string& what) {
-  throw PoError(poFile, line, "the translation of " + std::string(key) + " holds " + what);
+// The translations an import cannot take, gathered over the whole PO file so that one run
+// names them all (the first kNamed of them, with a count of the rest).
+class TranslationFaults {
+ public:
+  explicit TranslationFaults(const std::string& poFile) : poFile_(poFile) {}
+
+  void add(PoLine line, std::string_view key, const std::string& what) {
+    if (count_++ < kNamed)
+      named_.push_back(
+          PoError(poFile_, line, "the translation of " + std::string(key) + " " + what).what());
+  }
+  // Raises one error naming them, if there are any.
+  void raise() const {
+    if (count_ == 0) return;
+    // One a line, each ended as the program ends the last one.
+    std::string message;
+    for (std::size_t i = 0; i < named_.size(); ++i)
+      message += i + 1 < named_.size() ? deffile::displayText(named_[i]) + "\n" : named_[i];
+    if (count_ > kNamed)
+      message = deffile::displayText(message) + "\nand " + std::to_string(count_ - kNamed) +
+                " more like these";
+    throw deffile::Exception(message);
+  }
+
+ private:
+  static constexpr std::uint64_t kNamed = 20;
+  const std::string& poFile_;
+  std::vector<std::string> named_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// `text` with each %XX (two hexadecimal digits) as the byte it stands for, into `out`; false
+// when a '%' starts no such escape.
+bool percentDecoded(std::string_view text, std::string& out) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return true;
+}
+
+// What one entry of an export holds beside its key.
+struct EntryTexts {
+  std::string_view msgid, msgstr;
+  bool cFormat = false;  // the msgid holds printf directives
+  // The translation was made for another source text: `previous`, where the source the
+  // translation was made from has the entry.
+  bool fuzzy = false, hasPrevious = false;
+  std::string_view previous;
+};
+
+// The most an entry takes beside its texts.
+constexpr std::size_t kEntryFrame = 512;
+
+// Writes entry `r` at `out`, which has room for entryRoom() bytes, its texts through
+// putText(out, bytes) (which returns the end of what it wrote); returns the end.
+template <typename PutText>
+char* putEntry(char* p, int r, const EntryKeys& keys, const EntryTexts& e, PutText&& putText) {
+  p = put(p, "\n#. entry ");
+  p = putEntryNumber(p, r);
+  if (keys.uses(r) > 1) {
+    p = put(p, "\n#. identifier ");
+    p = std::to_chars(p, p + 12, keys.id(r)).ptr;
+    p = put(p, " is used by ");
+    p = std::to_chars(p, p + 12, keys.uses(r)).ptr;
+    p = put(p, " entries: this is number ");
+    p = std::to_chars(p, p + 12, keys.occurrence(r)).ptr;
+  }
+  p = put(p, "\n#: ");
+  p = keys.writeKey(p, r);
+  // c-format as xgettext flags it, so that msgfmt --check and the PO editors check the
+  // placeholders; fuzzy, with the source text the translation was made for, as msgmerge
+  // --previous writes it.
+  if (e.fuzzy || e.cFormat)
+    p = put(p, e.fuzzy && e.cFormat ? "\n#, fuzzy, c-format"
+               : e.fuzzy            ? "\n#, fuzzy"
+                                    : "\n#, c-format");
+  if (e.hasPrevious) {
+    p = put(p, "\n#| msgid \"");
+    p = putText(p, e.previous);
+    p = put(p, "\"");
+  }
+  p = put(p, "\nmsgctxt \"");
+  p = keys.writeKey(p, r);
+  p = put(p, "\"\nmsgid \"");
+  p = putText(p, e.msgid);
+  p = put(p, "\"\nmsgstr \"");
+  p = putText(p, e.msgstr);
+  return put(p, "\"\n");
+}
+
+// The room putEntry() needs, its texts written as PO strings.
+std::size_t entryRoom(const EntryTexts& e) {
+  return kEntryFrame + poTextBound(e.msgid.size()) + poTextBound(e.msgstr.size()) +
+         poTextBound(e.previous.size());
+}
+
+// The bytes an entry takes but for its texts: what it writes with empty ones.
+std::uint64_t entryFrame(int r, const EntryKeys& keys, const EntryTexts& e) {
+  char frame[kEntryFrame];
+  return static_cast<std::uint64_t>(
+      putEntry(frame, r, keys, e, [](char* p, std::string_view) { return p; }) - frame);
 }
 
 }  // namespace
@@ -216,47 +336,101 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   LoadedTable src;
   load(source, src);
   const EntryKeys keys(src.table, src.count);
+  std::uint64_t data = tableData(source, src.count, src.table.data());
   LoadedTable target;
   std::unique_ptr<EntryKeys> targetKeys;
   if (!options.translation.empty()) {
     load(options.translation, target);
     targetKeys = std::make_unique<EntryKeys>(target.table, target.count);
+    data += tableData(options.translation, target.count, target.table.data());
+  }
+  LoadedTable old;
+  std::unique_ptr<EntryKeys> oldKeys;
+  if (!options.translationSource.empty()) {
+    load(options.translationSource, old);
+    oldKeys = std::make_unique<EntryKeys>(old.table, old.count);
+    data += tableData(options.translationSource, old.count, old.table.data());
+  }
+
+  // What each entry holds, and the rows of the translation its msgstr comes from.
+  // With the source the translation was made from: the row there (-1 where it lacks the
+  // entry) of each translated entry whose source text has changed since.
+  std::vector<int> translationRow(static_cast<std::size_t>(src.count) + 1, 0),
+      previousRow(oldKeys ? translationRow.size() : 0, 0);
+  // Whether a text is a format string is left out (`format` false) where the texts are only
+  // counted: looking at a text is bounded by what the export writes, and not before it is known
+  // to stay within its limit.
+  const auto textsOf = [&](int r, bool format = true) {
+    EntryTexts e;
+    e.msgid = src.table.text(r);
+    e.cFormat = format && e.msgid.find('%') != std::string_view::npos && isCFormat(e.msgid);
+    if (const int t = translationRow[static_cast<std::size_t>(r)]; t != 0)
+      e.msgstr = target.table.text(t);
+    if (const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0; o != 0) {
+      e.fuzzy = true;
+      e.hasPrevious = o > 0;
+      if (o > 0) e.previous = old.table.text(o);
+    }
+    return e;
+  };
+  std::string header;
+  appendHeader(header, source, options, codePage);
+  // A PO string takes at least a byte and at most poTextBound() bytes for a byte of its text:
+  // where the bound alone doesn't settle whether the file stays within its limit, the texts are
+  // measured.
+  const std::uint64_t limit = outputLimit(data);
+  std::uint64_t least = header.size(), most = header.size();
+  bool lessThanLeast = true;
+  for (int r = 1; r <= src.count; ++r) {
+    const std::string_view text = src.table.text(r);
+    if (text == deffile::kEndMarker) continue;
+    // A text the translation still has in the source language is left to translate. Comparing
+    // costs no more than the msgid's bytes, which the bound counts.
+    if (targetKeys && lessThanLeast) {
+      const int t = targetKeys->find(keys.id(r), keys.occurrence(r));
+      if (t != 0 && target.table.text(t) != text) translationRow[static_cast<std::size_t>(r)] = t;
+      if (oldKeys && translationRow[static_cast<std::size_t>(r)] != 0) {
+        const int o = oldKeys->find(keys.id(r), keys.occurrence(r));
+        if (o == 0 || old.table.text(o) != text)
+          previousRow[static_cast<std::size_t>(r)] = o == 0 ? -1 : o;
+      }
+    }
+    const EntryTexts e = textsOf(r, false);
+    least += text.size() + e.msgstr.size() + e.previous.size();
+    most += entryRoom(e);
+    lessThanLeast = least <= limit;
+  }
+  if (!lessThanLeast) refuseOutput("Export refused", "the PO file", limit, "the tables hold");
+  if (most > limit) {
+    const PoTextWriter poText(codePage);
+    const auto size = [&](const deffile::CodePage::Character& c) { return poText.size(c); };
+    const std::vector<std::uint64_t> sources =
+        measureTexts(src.table.data(), src.count, &codePage, size);
+    std::vector<std::uint64_t> translations;
+    if (targetKeys) translations = measureTexts(target.table.data(), target.count, &codePage, size);
+    std::vector<std::uint64_t> previous;
+    if (oldKeys) previous = measureTexts(old.table.data(), old.count, &codePage, size);
+    std::uint64_t exact = header.size();
+    for (int r = 1; r <= src.count; ++r) {
+      if (src.table.text(r) == deffile::kEndMarker) continue;
+      const int t = translationRow[static_cast<std::size_t>(r)];
+      const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0;
+      exact += entryFrame(r, keys, textsOf(r)) + sources[static_cast<std::size_t>(r)] +
+               (t != 0 ? translations[static_cast<std::size_t>(t)] : 0) +
+               (o > 0 ? previous[static_cast<std::size_t>(o)] : 0);
+    }
+    if (exact > limit) refuseOutput("Export refused", "the PO file", limit, "the tables hold");
   }
 
   deffile::replaceFile(out, [&](deffile::OutputFile& file) {
     ChunkWriter po(file);
     const PoTextWriter poText(codePage);
-    std::string header;
-    appendHeader(header, source, options, codePage);
     po.put(header);
+    const auto putText = [&](char* p, std::string_view bytes) { return poText.write(p, bytes); };
     for (int r = 1; r <= src.count; ++r) {
-      const std::string_view text = src.table.text(r);
-      if (text == deffile::kEndMarker) continue;
-      // A text the translation still has in the source language is left to translate.
-      std::string_view translation;
-      if (targetKeys) {
-        const int t = targetKeys->find(keys.id(r), keys.occurrence(r));
-        if (t != 0 && target.table.text(t) != text) translation = target.table.text(t);
-      }
-      if (keys.uses(r) > 1) {
-        po.put("\n#. entry " + deffile::entryNumber(r) + "\n#. identifier " +
-               std::to_string(keys.id(r)) + " is used by " + std::to_string(keys.uses(r)) +
-               " entries: this is number " + std::to_string(keys.occurrence(r)));
-      } else {
-        char* p = po.room(32);
-        p = put(p, "\n#. entry ");
-        po.commit(putEntryNumber(p, r));
-      }
-      char* p = po.room(128 + poTextBound(text.size()) + poTextBound(translation.size()));
-      p = put(p, "\n#: ");
-      p = keys.writeKey(p, r);
-      p = put(p, "\nmsgctxt \"");
-      p = keys.writeKey(p, r);
-      p = put(p, "\"\nmsgid \"");
-      p = poText.write(p, text);
-      p = put(p, "\"\nmsgstr \"");
-      p = poText.write(p, translation);
-      po.commit(put(p, "\"\n"));
+      if (src.table.text(r) == deffile::kEndMarker) continue;
+      const EntryTexts e = textsOf(r);
+      po.commit(putEntry(po.room(entryRoom(e)), r, keys, e, putText));
     }
     po.flush();
   });
@@ -270,64 +444,70 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
   deffile::loadDefFile(source, src, progress, &count);
   const EntryKeys keys(src, count);
   deffile::TableData& rows = src.rows;
+  std::uint64_t data = tableData(source, count, rows);
 
-  // The new texts, each with the 0 byte a load leaves behind it, in the order of the PO entries
-  // and then of the rows no entry named: a PO file in table order gives the rows' texts back to
-  // back, for the save to write straight from the buffer. Each row is pointed at its new text as
-  // it is placed (its offset then means nothing in the loaded texts, which it is no longer read
-  // from); the buffer takes the loaded texts' place at the end. Its room, made at once (growing
-  // later would move it and split its large pages), is the most it can take: the loaded texts of
-  // every row, and every msgstr of the file as it is written there.
-  std::size_t room = 0;
-  struct stat st {};
-  if (::stat(poFile.c_str(), &st) == 0 && st.st_size > 0)
-    room = static_cast<std::size_t>(st.st_size);
-  for (int r = 1; r <= count; ++r) room += rows.text(r).size() + 1;
+  // The translations go into a buffer of their own, each with the 0 byte a load leaves behind
+  // a text, in the order of the PO entries, while the loaded texts stay where they are to be
+  // read against the PO file. At the end every text is laid out in entry order, as the save
+  // writes fastest from, where that takes no more room than the two buffers (texts shared by
+  // a few entries at most); else the translations go behind the loaded texts in one copy. The
+  // room for the translations (at most the PO file's size) is made at once.
+  deffile::TextBuffer& loaded = rows.textBuffer();
+  const std::size_t base = loaded.size();
   deffile::TextBuffer texts;
-  try {
-    reserveInLargePages(texts, std::min<std::size_t>(room, std::size_t{UINT32_MAX}));
-  } catch (const std::bad_alloc&) {
-    // Only a head start: without it the buffer grows as the texts come.
+  if (const std::uint64_t poSize = fileSize(poFile); poSize > 0) {
+    try {
+      reserveInLargePages(texts, std::min<std::uint64_t>(poSize, UINT32_MAX - base));
+    } catch (const std::bad_alloc&) {
+      // Only a head start: without it the buffer grows as the texts come.
+    }
   }
   // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
   const auto place = [&](std::size_t size) {
     const std::size_t at = texts.size();
-    if (size >= UINT32_MAX - at) throw deffile::EOutOfMemory();  // past what a table holds
+    if (size >= UINT32_MAX - base - at) throw deffile::EOutOfMemory();  // past what a table holds
     texts.resize(at + size + 1);
     return at;
   };
-  const auto keep = [&](int row) {
-    const std::string_view text = rows.text(row);
-    const std::size_t at = place(text.size());
-    if (!text.empty()) std::memcpy(texts.data() + at, text.data(), text.size());
-    texts[at + text.size()] = '\0';
-    rows.setLoadedText(row, static_cast<std::uint32_t>(at),
-                       static_cast<std::uint32_t>(text.size()));
-  };
 
   enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
+  // Where each translated row's text is in `texts`.
+  struct Placed {
+    std::uint32_t at, size;
+  };
+  constexpr std::uint32_t kNotPlaced = UINT32_MAX;
+  std::vector<Placed> placed(static_cast<std::size_t>(count) + 1, Placed{0, kNotPlaced});
+  const auto textOf = [&](int r) {
+    const Placed p = placed[static_cast<std::size_t>(r)];
+    return p.size == kNotPlaced ? rows.text(r) : std::string_view(texts.data() + p.at, p.size);
+  };
   std::vector<State> states(static_cast<std::size_t>(count) + 1, kNone);
   ImportCounts counts;
 
+  std::string decoded;  // a reference decoded, while its key is in use
   // The row a PO entry is for, or 0; `key` receives the key that named it.
   const auto rowOf = [&](const PoMessage& m, std::string_view& key) {
     if (m.hasContext) {
       key = m.context;
       return keys.find(key);
     }
-    // A tool that lost the context may have kept the key as a reference.
-    for (std::string_view ref : m.references)
-      if (const int row = keys.find(ref); row != 0) {
-        key = ref;
-        return row;
-      }
-    return 0;
+    // A tool that lost the context may have kept the key as a reference, percent-encoded as
+    // translate-toolkit writes one ("1004%232" for 1004#2).
+    int row = 0;
+    m.references.findIf([&](std::string_view ref) {
+      row = keys.find(ref);
+      if (row == 0 && ref.find('%') != std::string_view::npos && percentDecoded(ref, decoded))
+        row = keys.find(ref = decoded);
+      if (row != 0) key = ref;
+      return row != 0;
+    });
+    return row;
   };
   // The code page is the one given, else the one the header names; failing both, the locale's,
   // settled by the first entry.
   std::optional<deffile::CodePage> codePage;
   if (which.given != 0) codePage.emplace(which.given);
-  const auto onHeader = [&](std::string_view header, int line) {
+  const auto onHeader = [&](std::string_view header, PoLine line) {
     const std::string_view field = poHeaderField(header, kCodePageField);
     if (which.given != 0 || field.empty()) return;
     const int number = deffile::codePageNumber(field);
@@ -353,35 +533,118 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
     checkPoUtf8(m.id, poFile, m.idLine, "msgid");
     checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
   };
+  TranslationFaults faults(poFile);
+  deffile::Composer translationForm, idForm, sourceForm;
+  // Whether every character of a single-byte code page is composed whatever comes before or
+  // after it (all but windows-1255, -1258 and -874, which hold combining marks); a double-byte
+  // page holds compatibility ideographs, which are not.
+  std::optional<std::pair<int, bool>> inert;
+  const auto inertPage = [&](const deffile::CodePage& cp) {
+    if (!inert || inert->first != cp.number()) {
+      bool all = !cp.isDoubleByte();
+      if (all) {
+        // The characters of its bytes (a byte that is none stands for itself, never met in
+        // a translation).
+        std::string high;
+        for (int b = 0x80; b < 0x100; ++b) {
+          const char byte = static_cast<char>(b);
+          const char32_t c = cp.characterAt(std::string_view(&byte, 1), 0).character;
+          if (!deffile::isStandIn(c)) deffile::appendUtf8(high, c);
+        }
+        all = translationForm.inert(high);
+      }
+      inert.emplace(cp.number(), all);
+    }
+    return inert->second;
+  };
+  // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
+  // tool may have saved a msgid composed, or decomposed).
+  const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
+                              std::string_view id) {
+    if (cp.sameAsUtf8(text, id)) return true;
+    // Composing or decomposing changes a text's length four times at the most (a Hangul
+    // syllable of three bytes is three letters of three), and only a text with a character
+    // from U+0300 up: no other is looked at again (the source text may be one that many
+    // entries share).
+    if (text.size() > 4 * id.size() + 4 ||
+        std::none_of(id.begin(), id.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0xCC; }) ||
+        deffile::findBadUtf8(id) != std::string_view::npos)
+      return false;
+    const std::string utf8 = cp.toUtf8(text);
+    return idForm.composed(id) == sourceForm.composed(utf8);
+  };
   readPoFile(
       poFile,
       [&](const PoMessage& m) {
         const deffile::CodePage& cp = page();
         std::string_view key;
         const int row = rowOf(m, key);
-        // A row an entry was found for is never an end marker, and its text is no longer read.
+        // A row an entry was found for is never an end marker.
         if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
           refuseSecondEntry(poFile, row, key, m.line, rowOf);
         if (row == 0 || rows.text(row) == deffile::kEndMarker) {
           checkBoth(m);
-          ++counts.notInTable;
+          if (counts.notInTable++ < ImportCounts::kNamed) {
+            // Named by its context, else by its first reference.
+            std::string name = m.hasContext ? std::string(m.context) : "no context";
+            if (!m.hasContext)
+              m.references.findIf([&](std::string_view ref) {
+                name = "#: " + std::string(ref.substr(0, 40));
+                return true;
+              });
+            counts.skipped.push_back(poFile + ":" + std::to_string(m.line) + " (" + name + ")");
+          }
           return;
         }
         State& state = states[static_cast<std::size_t>(row)];
-        if (m.str.empty() || m.fuzzy || !cp.sameAsUtf8(rows.text(row), m.id)) {
+        if (m.str.empty() || m.fuzzy || !sameSource(cp, rows.text(row), m.id)) {
           checkBoth(m);
           state = m.str.empty() ? kUntranslated : kKept;
-          keep(row);
           return;
         }
-        const std::size_t at = place(m.str.size());
+        // A translation must take the arguments its source takes, as msgfmt --check sees to
+        // in an entry flagged c-format; an entry not flagged either way is checked where its
+        // source is a format string, as export-po flags it.
+        if (m.format != PoFormatFlag::kNoCFormat &&
+            (m.format == PoFormatFlag::kCFormat || m.id.find('%') != std::string_view::npos)) {
+          const CFormat source = readCFormat(m.id);
+          if (source.valid && (m.format == PoFormatFlag::kCFormat || source.directives)) {
+            const std::string wrong = compareCFormat(source, m.str);
+            if (!wrong.empty()) {
+              checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
+              faults.add(m.strLine, key, wrong);
+              return;
+            }
+          }
+        }
+        // A letter typed as a base and a combining mark becomes the composed letter the code
+        // page holds (a code page that needs it decomposed, as windows-1258, decomposes it).
+        // Where every character of the page is composed whatever surrounds it, a text the page
+        // takes is composed already: it is composed only where the page does not take it.
+        const bool composedFirst = !inertPage(cp);
+        std::string_view str = composedFirst ? translationForm.composed(m.str) : m.str;
+        std::size_t at = place(str.size());
         char* end = texts.data() + at;
         deffile::Utf8Fault fault;
-        if (!cp.writeFromUtf8(end, m.str, fault)) {
+        bool converted = cp.writeFromUtf8(end, str, fault);
+        if (!converted && !composedFirst) {
+          const std::string_view composed = translationForm.composed(m.str);
+          if (composed.data() != m.str.data()) {
+            texts.resize(at);
+            str = composed;
+            at = place(str.size());
+            end = texts.data() + at;
+            converted = cp.writeFromUtf8(end, str, fault);
+          }
+        }
+        if (!converted) {
           checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
-          refuseTranslation(
-              poFile, m.strLine, key,
-              deffile::describeCharacter(fault.character) + ", which " + cp.name() + " lacks");
+          faults.add(m.strLine, key,
+                     "holds " + deffile::describeCharacter(fault.character) + ", which " +
+                         cp.name() + " lacks");
+          texts.resize(at);
+          return;
         }
         const std::string_view bytes(texts.data() + at,
                                      static_cast<std::size_t>(end - (texts.data() + at)));
@@ -390,18 +653,27 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           const auto b = static_cast<unsigned char>(bytes[kept]);
           char hex[8];
           std::snprintf(hex, sizeof hex, "0x%02X", b);
-          refuseTranslation(poFile, m.strLine, key,
-                            deffile::describeCharacter(b) + ", which becomes byte " + hex +
-                                ", a byte that a load of the table drops");
+          faults.add(m.strLine, key,
+                     "holds " + deffile::describeCharacter(b) + ", which becomes byte " + hex +
+                         ", a byte that a load of the table drops");
+          texts.resize(at);
+          return;
         }
         *end = '\0';
         texts.resize(at + bytes.size() + 1);
-        rows.setLoadedText(row, static_cast<std::uint32_t>(at),
-                           static_cast<std::uint32_t>(bytes.size()));
+        placed[static_cast<std::size_t>(row)] = {static_cast<std::uint32_t>(at),
+                                                 static_cast<std::uint32_t>(bytes.size())};
         state = kTranslated;
       },
       false, kPoWindow, onHeader);
+  faults.raise();
 
+  // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
+  // are written once per entry, so it could pass any bound: it is refused where it would pass
+  // the one of the PO file and the table read.
+  data += fileSize(poFile);
+  const std::uint64_t limit = outputLimit(data);
+  std::uint64_t size = 8;
   for (int r = 1; r <= count; ++r) {
     switch (states[static_cast<std::size_t>(r)]) {
       case kTranslated:
@@ -415,11 +687,38 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         break;
       case kNone:
         if (rows.text(r) != deffile::kEndMarker) ++counts.untranslated;
-        keep(r);
         break;
     }
+    size += 8 + textOf(r).size() + 1;
   }
-  rows.textBuffer().swap(texts);
+  if (size > limit)
+    refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
+  // The save writes fastest from texts laid out in entry order, as it writes them. Where they
+  // take no more room so than they do now (texts shared by a few entries at most), they are
+  // laid out so first: memory for the table twice at the most.
+  const std::uint64_t laidOut = size - 8 * (static_cast<std::uint64_t>(count) + 1);
+  if (laidOut <= loaded.size() + texts.size()) {
+    deffile::TextBuffer inOrder;
+    reserveInLargePages(inOrder, static_cast<std::size_t>(laidOut));
+    for (int r = 1; r <= count; ++r) {
+      const std::string_view text = textOf(r);
+      const std::size_t at = inOrder.size();
+      inOrder.resize(at + text.size() + 1);
+      if (!text.empty()) std::memcpy(inOrder.data() + at, text.data(), text.size());
+      inOrder[at + text.size()] = '\0';
+      rows.setLoadedText(r, static_cast<std::uint32_t>(at),
+                         static_cast<std::uint32_t>(text.size()));
+    }
+    loaded.swap(inOrder);
+  } else if (texts.size() > 0) {
+    // Behind the loaded texts, in one copy.
+    loaded.reserve(base + texts.size());
+    loaded.resize(base + texts.size());
+    std::memcpy(loaded.data() + base, texts.data(), texts.size());
+    for (int r = 1; r <= count; ++r)
+      if (const Placed p = placed[static_cast<std::size_t>(r)]; p.size != kNotPlaced)
+        rows.setLoadedText(r, static_cast<std::uint32_t>(base) + p.at, p.size);
+  }
   deffile::saveToFile(out, src, count, progress);
   return counts;
 }
@@ -439,8 +738,14 @@ int exportPoCommand(const Arguments& args, const deffile::CodePage& codePage) {
   ExportOptions options;
   options.translation = args.value("--translation");
   options.language = args.value("--language");
+  options.translationSource = args.value("--translation-source");
   if (args.has("--translation") && options.translation.empty()) {
     std::cerr << "deftool: --translation needs a file\n" << kUsage;
+    return 2;
+  }
+  if (args.has("--translation-source") &&
+      (options.translationSource.empty() || options.translation.empty())) {
+    std::cerr << "deftool: --translation-source needs a file and --translation\n" << kUsage;
     return 2;
   }
   // Language codes as gettext writes them: fr, pt_BR, sr@latin, ...
@@ -460,6 +765,15 @@ int importPoCommand(const Arguments& args, const ImportCodePage& codePage) {
   const ImportCounts counts =
       importPo(args.operands[0], args.operands[1], args.operands[2], codePage);
   std::cerr << summary(counts) << '\n';
+  if (!counts.skipped.empty()) {
+    std::cerr << "not in the table:";
+    for (std::size_t i = 0; i < counts.skipped.size(); ++i)
+      std::cerr << (i == 0 ? " " : ", ") << counts.skipped[i];
+    if (counts.notInTable > static_cast<int>(counts.skipped.size()))
+      std::cerr << " and " << counts.notInTable - static_cast<int>(counts.skipped.size())
+                << " more";
+    std::cerr << '\n';
+  }
   return 0;
 }
 

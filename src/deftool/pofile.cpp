@@ -156,6 +156,22 @@ std::size_t stringStop(const char* p, std::size_t n) {
   return i;
 }
 
+// Where the first line end or 0 byte is in [p, p + n), or n.
+std::size_t lineStop(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, newline)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < n && p[i] != '\n' && p[i] != '\0') ++i;
+  return i;
+}
+
 // Blanks between tokens (a line end counts lines as well).
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -186,13 +202,13 @@ int hexValue(char c) {
 struct Field {
   const char* keyword = "";
   bool present = false;
-  int line = 0;
+  PoLine line = 0;
   int strings = 0;
   bool built = false;
   std::string_view view;
   std::string buffer;
 
-  void start(int at) {
+  void start(PoLine at) {
     present = true;
     line = at;
     strings = 0;
@@ -246,9 +262,8 @@ class PoReader {
       } else if (isSpace(c)) {
         ++i;
       } else if (c == '#') {
-        const void* nl = std::memchr(text_.data() + i, '\n', n - i);
-        const std::size_t end =
-            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.data()) : n;
+        const std::size_t end = i + lineStop(text_.data() + i, n - i);
+        if (end < n && text_[end] == '\0') fail(line_, "a comment holds a 0 byte");
         comment(text_.substr(i + 1, end - i - 1));
         i = end;
       } else if (c == '"') {
@@ -271,7 +286,7 @@ class PoReader {
   }
 
  private:
-  [[noreturn]] void fail(int line, const std::string& message) {
+  [[noreturn]] void fail(PoLine line, const std::string& message) {
     throw PoError(name_, line, message);
   }
 
@@ -309,6 +324,11 @@ class PoReader {
       i -= keep;
       const std::size_t lastLine = text_.rfind('\n');
       whole_ = lastLine == std::string_view::npos ? 0 : lastLine + 1;
+      // A line can hold no 0 byte (a hole in a sparse file reads as 0 bytes): the window grows
+      // no further than one, where the reading stops.
+      if (whole_ == 0)
+        if (const void* z = std::memchr(text_.data(), 0, text_.size()))
+          whole_ = static_cast<std::size_t>(static_cast<const char*>(z) - text_.data()) + 1;
     }
     return true;
   }
@@ -318,7 +338,7 @@ class PoReader {
   void forEachView(F&& f) {
     for (Field* field : {&context_, &id_, &str_})
       if (field->present && !field->built && field->strings > 0) f(field->view);
-    for (std::string_view& r : references_) f(r);
+    if (!references_.empty()) f(references_);
   }
 
   // Where the keyword at text_[i] ends. The three of every entry are told without a scan.
@@ -428,17 +448,25 @@ class PoReader {
     }
   }
 
+  // A comment line: `body` is what follows its '#'. Comments come before an entry's keywords,
+  // never among them (msgfmt refuses them there), and an obsolete line ("#~") there mixes an
+  // obsolete entry with this one.
   void comment(std::string_view body) {
     const bool obsolete = !body.empty() && body[0] == '~';
     if (str_.present) {
       finish();
-    } else if (obsolete && id_.present) {
-      fail(line_, "missing 'msgstr' section");
+    } else if (id_.present || context_.present) {
+      std::size_t i = 1;
+      while (obsolete && i < body.size() && isSpace(body[i])) ++i;
+      if (obsolete && i == body.size()) return;  // nothing but blanks: nothing at all
+      if (obsolete) fail(line_, "inconsistent use of #~");
+      fail(line_, id_.present ? "missing 'msgstr' section" : "missing 'msgid' section");
     }
     if (obsolete) {
       // The comments so far belong to the obsolete entry.
       fuzzy_ = false;
-      references_.clear();
+      format_ = PoFormatFlag::kNone;
+      references_ = {};
       return;
     }
     if (body.empty()) return;
@@ -449,18 +477,20 @@ class PoReader {
         while (i < body.size() && (body[i] == ',' || isSpace(body[i]))) ++i;
         std::size_t j = i;
         while (j < body.size() && body[j] != ',' && !isSpace(body[j])) ++j;
-        if (body.substr(i, j - i) == "fuzzy") fuzzy_ = true;
+        const std::string_view flag = body.substr(i, j - i);
+        if (flag == "fuzzy")
+          fuzzy_ = true;
+        else if (flag == "c-format" || flag == "possible-c-format")
+          format_ = PoFormatFlag::kCFormat;
+        else if (flag == "no-c-format" || flag == "impossible-c-format")
+          format_ = PoFormatFlag::kNoCFormat;
         i = j;
       }
     } else if (body[0] == ':') {
-      std::size_t i = 1;
-      while (i < body.size()) {
-        while (i < body.size() && isSpace(body[i])) ++i;
-        std::size_t j = i;
-        while (j < body.size() && !isSpace(body[j])) ++j;
-        if (j > i) references_.push_back(body.substr(i, j - i));
-        i = j;
-      }
+      // The lines from the first "#:" to this one, '#' included.
+      const char* const end = body.data() + body.size();
+      const char* const from = references_.empty() ? body.data() - 1 : references_.data();
+      references_ = std::string_view(from, static_cast<std::size_t>(end - from));
     }
   }
 
@@ -518,11 +548,12 @@ class PoReader {
     message_.id = checkStrings_ || header ? checkedValue(id_) : id_.value();
     message_.str = checkStrings_ || header ? checkedValue(str_) : str_.value();
     message_.fuzzy = fuzzy_;
+    message_.format = format_;
     message_.line = context_.present ? context_.line : id_.line;
     message_.idLine = id_.line;
     message_.strLine = str_.line;
     message_.end = stringEnd_;
-    message_.references.swap(references_);
+    message_.references = PoReferences(references_);
     if (header) {
       checkCharset(message_.str, str_.line);
       headerSeen_ = true;
@@ -530,16 +561,17 @@ class PoReader {
     } else {
       onMessage_(message_);
     }
-    message_.references.swap(references_);
-    references_.clear();
+    message_.references = {};
+    references_ = {};
     fuzzy_ = false;
+    format_ = PoFormatFlag::kNone;
     context_.clear();
     id_.clear();
     str_.clear();
     current_ = nullptr;
   }
 
-  void checkCharset(std::string_view header, int line) {
+  void checkCharset(std::string_view header, PoLine line) {
     while (!header.empty()) {
       const std::size_t nl = header.find('\n');
       const std::string_view field = header.substr(0, nl);
@@ -566,12 +598,13 @@ class PoReader {
   PoWindow* const window_;
   std::size_t whole_;     // text_ up to here holds whole lines only
   std::size_t base_ = 0;  // the offset in the file of text_[0]
-  int line_ = 0;
+  PoLine line_ = 0;
   std::size_t stringEnd_ = 0;  // the offset in the file behind the last string read
   Field context_, id_, str_;
   Field* current_ = nullptr;
   bool fuzzy_ = false;
-  std::vector<std::string_view> references_;
+  PoFormatFlag format_ = PoFormatFlag::kNone;
+  std::string_view references_;  // the entry's "#:" lines so far, as PoReferences holds them
   bool headerSeen_ = false;
   PoMessage message_;
 };
@@ -608,7 +641,8 @@ std::string_view poHeaderField(std::string_view header, std::string_view name) {
   return {};
 }
 
-void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword) {
+void checkPoUtf8(std::string_view value, const std::string& name, PoLine line,
+                 const char* keyword) {
   const std::size_t bad = deffile::findBadUtf8(value);
   if (bad != std::string_view::npos)
     throw PoError(name, line,
@@ -631,6 +665,14 @@ char* PoTextWriter::write(char* out, std::string_view bytes) const {
   utf8_.clear();
   codePage_.appendUtf8(utf8_, bytes);
   return writeEscaped<false>(out, utf8_, utf8Forms());
+}
+
+std::size_t PoTextWriter::size(const deffile::CodePage::Character& c) {
+  const auto one = [](char32_t character) {
+    return character < 0x80 ? std::size_t{utf8Forms()[character].size}
+                            : deffile::utf8Length(character);
+  };
+  return one(c.character) + (c.second != 0 ? one(c.second) : 0);
 }
 
 void PoTextWriter::append(std::string& out, std::string_view bytes) const {

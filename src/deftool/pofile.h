@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,12 +13,44 @@
 
 namespace deftool {
 
+// A line of a PO file: files of more than 2^31 lines are read too.
+using PoLine = std::int64_t;
+
 // A fault in a PO file, with its place: "NAME:LINE: message".
 class PoError : public deffile::Exception {
  public:
-  PoError(const std::string& name, int line, const std::string& message)
+  PoError(const std::string& name, PoLine line, const std::string& message)
       : Exception(name + ":" + std::to_string(line) + ": " + message) {}
 };
+
+// The words of a message's "#:" lines (file:line references, or anything a tool put there),
+// read from the lines themselves when asked: a message costs no memory per word.
+class PoReferences {
+ public:
+  PoReferences() = default;
+  // The comment lines from the first "#:" line to the last, as they are in the file.
+  explicit PoReferences(std::string_view lines) : lines_(lines) {}
+
+  bool empty() const { return lines_.empty(); }
+  // Calls f(word) for each word in turn, until it returns true; true when one did.
+  template <typename F>
+  bool findIf(F&& f) const;
+  std::vector<std::string_view> words() const {
+    std::vector<std::string_view> out;
+    findIf([&](std::string_view w) {
+      out.push_back(w);
+      return false;
+    });
+    return out;
+  }
+  std::string_view lines() const { return lines_; }
+
+ private:
+  std::string_view lines_;
+};
+
+// What a message's flags say of it as a C format string: "c-format", "no-c-format" or nothing.
+enum class PoFormatFlag : unsigned char { kNone, kCFormat, kNoCFormat };
 
 // One message of a PO file. The views stay valid only while the reader's callback runs.
 struct PoMessage {
@@ -25,12 +58,12 @@ struct PoMessage {
   std::string_view context;  // msgctxt
   std::string_view id;       // msgid
   std::string_view str;      // msgstr
-  // The words of its "#:" lines (file:line references, or anything a tool put there).
-  std::vector<std::string_view> references;
+  PoReferences references;
   bool fuzzy = false;  // "#, fuzzy"
-  int line = 0;        // where its first keyword is
-  int idLine = 0;      // where its msgid is
-  int strLine = 0;     // where its msgstr is
+  PoFormatFlag format = PoFormatFlag::kNone;
+  PoLine line = 0;     // where its first keyword is
+  PoLine idLine = 0;   // where its msgid is
+  PoLine strLine = 0;  // where its msgstr is
   // The offset in the text (or the file) just behind its msgstr. Reading a text, the reader
   // never looks at the text before it again: from the callback on, the caller may use those
   // bytes for its own ends.
@@ -46,7 +79,7 @@ struct PoMessage {
 // UTF-8. With `checkStrings` false, msgid and msgstr are left to the caller to check (with
 // checkPoUtf8, or by finding them equal to well-formed UTF-8), which saves a pass over them when
 // it reads them anyway.
-using PoHeaderHandler = std::function<void(std::string_view header, int line)>;
+using PoHeaderHandler = std::function<void(std::string_view header, PoLine line)>;
 void readPo(std::string_view text, const std::string& name,
             const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true,
             const PoHeaderHandler& onHeader = {});
@@ -63,7 +96,7 @@ void readPoFile(const std::string& path, const std::function<void(const PoMessag
 std::string_view poHeaderField(std::string_view header, std::string_view name);
 // Raises the reader's error ("NAME:LINE: 'msgid' is not valid UTF-8 (...)") for a string that
 // is not UTF-8.
-void checkPoUtf8(std::string_view value, const std::string& name, int line, const char* keyword);
+void checkPoUtf8(std::string_view value, const std::string& name, PoLine line, const char* keyword);
 
 // Writes the texts of a table inside PO strings: the code page's characters in UTF-8, with
 // backslash, double quote and the controls PO has escapes for escaped.
@@ -74,6 +107,8 @@ class PoTextWriter {
   // poTextBound(bytes.size()) bytes; returns the end of what it wrote.
   char* write(char* out, std::string_view bytes) const;
   void append(std::string& out, std::string_view bytes) const;
+  // The bytes a character, as CodePage::characterAt() gives it, takes inside a PO string.
+  static std::size_t size(const deffile::CodePage::Character& c);
 
   // What a byte of a single-byte code page becomes.
   struct Form {
@@ -93,5 +128,26 @@ constexpr std::size_t poTextBound(std::size_t size) {
 }
 // Appends the inside of a PO string holding a text already in UTF-8.
 void appendPoString(std::string& out, std::string_view utf8);
+
+template <typename F>
+bool PoReferences::findIf(F&& f) const {
+  std::string_view rest = lines_;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (line.size() < 2 || line[0] != '#' || line[1] != ':') continue;
+    line.remove_prefix(2);
+    while (!line.empty()) {
+      std::size_t i = 0;
+      while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
+      std::size_t j = i;
+      while (j < line.size() && line[j] != ' ' && !(line[j] >= '\t' && line[j] <= '\r')) ++j;
+      if (j > i && f(line.substr(i, j - i))) return true;
+      line.remove_prefix(j);
+    }
+  }
+  return false;
+}
 
 }  // namespace deftool

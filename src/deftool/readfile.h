@@ -1,12 +1,13 @@
-// Whole files into memory.
+// Text files into memory.
 #pragma once
 
 #include <string>
 
 namespace deftool {
 
-// Every byte of the file at `path`, read through the program's byte files (and so with their
-// errors: "File not found", "File access denied" for a folder, ...).
-std::string readWholeFile(const std::string& path);
+// The bytes of the text file at `path` up to its end or its first 0 byte (which no text file
+// holds: it is kept, for the reader to refuse), read through the program's byte files (and so
+// with their errors: "File not found", "File access denied" for a folder, ...).
+std::string readTextFile(const std::string& path);
 
 }  // namespace deftool

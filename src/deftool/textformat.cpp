@@ -86,7 +86,10 @@ void appendEscaped(std::string& out, std::string_view bytes, const deffile::Code
 
 namespace {
 [[noreturn]] void badEscape(std::string_view text) {
-  throw deffile::EConvertError("'" + std::string(text) + "' is not a valid escaped text");
+  // A 0 byte would end the message where it is printed: it is quoted as its escape.
+  std::string quoted;
+  for (char c : text) c == '\0' ? quoted += "\\x00" : quoted += c;
+  throw deffile::EConvertError("'" + quoted + "' is not a valid escaped text");
 }
 }  // namespace
 
@@ -173,7 +176,15 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
                         const deffile::CodePage* utf8) {
   // The most entries a file's 16-bit count can carry.
   constexpr std::size_t kMaxEntries = 65535;
-  std::vector<std::pair<std::string, std::string>> rows;
+  // The rows go into the table as they are read (no copy of every text on the way): it gets
+  // room for as many as the lines, up to the most it can take.
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < text.size() && lines <= kMaxEntries; ++lines) {
+    const std::size_t nl = text.find('\n', at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  table.setRowCount(static_cast<int>(std::min(lines, kMaxEntries)) + 1);
+  std::size_t rows = 0;
   while (!text.empty()) {
     auto nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -191,18 +202,14 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
     }
     fields[3] = line;
     deffile::strToInt(fields[1]);
-    if (rows.size() == kMaxEntries)
-      throw deffile::EConvertError("A table holds at most 65535 entries");
-    rows.emplace_back(std::string(fields[1]), unescape(fields[3], utf8));
-  }
-  table.setRowCount(static_cast<int>(rows.size()) + 1);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const int r = static_cast<int>(i) + 1;
+    if (rows == kMaxEntries) throw deffile::EConvertError("A table holds at most 65535 entries");
+    const int r = static_cast<int>(++rows);
     table.setCell(deffile::kColNumber, r, deffile::entryNumber(r));
-    table.setCell(deffile::kColId, r, rows[i].first);
-    table.setCell(deffile::kColText, r, rows[i].second);
+    table.setCell(deffile::kColId, r, fields[1]);
+    table.setCell(deffile::kColText, r, unescape(fields[3], utf8));
   }
-  return static_cast<std::int32_t>(rows.size());
+  table.setRowCount(static_cast<int>(rows) + 1);
+  return static_cast<std::int32_t>(rows);
 }
 
 }  // namespace deftool

@@ -18,6 +18,9 @@ namespace platform::accessible {
 namespace {
 
 constexpr int kColumns = deffile::kColumnCount;
+// A cell's name is its text, up to this many bytes: a screen reader asks for it at every move,
+// and a table may hold texts of megabytes. A longer one ends in an ellipsis.
+constexpr std::size_t kNameBytes = 4096;
 
 // --- The grid --------------------------------------------------------------------------------
 // Its children are its cells row by row, the title row's (the column headers) first, so that
@@ -51,6 +54,8 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
+    if (col_ == deffile::kColText && grid_->data().text(row_).size() > kNameBytes)
+      return grid_->displayText(col_, row_, kNameBytes) + QChar(0x2026);
     return grid_->displayText(col_, row_);
   }
   void setText(QAccessible::Text, const QString&) override {}

@@ -20,6 +20,7 @@
 #include "accessible.h"
 #include "application.h"
 #include "codepage.h"
+#include "deffile/codepage.h"
 
 namespace platform {
 
@@ -47,20 +48,45 @@ StringGrid::~StringGrid() = default;
 
 void StringGrid::setCell(int col, int row, std::string_view value) {
   data_.setCell(col, row, value);
-  if (editorOpen_ && col == editorCol_ && row == editorRow_ &&
-      fromQString(editor_->text(), codePage_) != value) {
-    settingEditorText_ = true;
-    editor_->setText(toQString(value, codePage_));
-    settingEditorText_ = false;
+  cellChanged(col, row);
+}
+
+void StringGrid::shareText(int row, const deffile::TableData& from, int fromRow) {
+  data_.shareText(row, from, fromRow);
+  cellChanged(deffile::kColText, row);
+}
+
+void StringGrid::cellChanged(int col, int row) {
+  if (editorOpen_ && col == editorCol_ && row == editorRow_) {
+    const std::string value = data_.cell(col, row);
+    if (fromQString(editor_->text(), codePage_) != value) {
+      settingEditorText_ = true;
+      editor_->setText(toQString(value, codePage_));
+      settingEditorText_ = false;
+    }
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
   accessible::gridCellChanged(this, col, row);
 }
 
-QString StringGrid::displayText(int col, int row) const {
-  if (col == deffile::kColText) return toQString(data_.text(row), codePage_);
-  return toQString(data_.cell(col, row), codePage_);
+QString StringGrid::displayText(int col, int row, std::size_t maxBytes) const {
+  if (col != deffile::kColText) return toQString(data_.cell(col, row), codePage_);
+  std::string_view bytes = data_.text(row);
+  if (bytes.size() > maxBytes) {
+    // Whole characters only: a pair of a double-byte code page is not cut in two.
+    std::size_t whole = maxBytes;
+    if (codePage_.isDoubleByte()) {
+      whole = 0;
+      codePage_.forEachCharacter(
+          bytes.substr(0, maxBytes + 1), [&](char32_t, std::string_view piece) {
+            const auto end = static_cast<std::size_t>(piece.data() + piece.size() - bytes.data());
+            if (end <= maxBytes) whole = end;
+          });
+    }
+    bytes = bytes.substr(0, whole);
+  }
+  return toQString(bytes, codePage_);
 }
 
 void StringGrid::setRowCount(int count) {
@@ -404,7 +430,11 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
     p.drawLine(r.topRight(), r.bottomRight());
   }
 
-  const QString text = displayText(col, row);
+  // Only what can show: a character takes a pixel at least, but for marks that sit on another
+  // and so take none, and at most two bytes. A longer text is cut well past the cell's edge
+  // before it is laid out, so that a long one costs no more than a short one.
+  const auto shownBytes = static_cast<std::size_t>(std::clamp(16 * r.width(), 4096, 65536));
+  const QString text = displayText(col, row, shownBytes);
   if (!text.isEmpty()) {
     p.setPen(fore);
     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

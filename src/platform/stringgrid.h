@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,13 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void setRowCount(int count) override;
   // The current row and the selection follow the new row count as setRowCount would move them.
   void adopt(deffile::TableData&& fresh) override;
-  // A cell as it shows: its bytes through the code page.
-  QString displayText(int col, int row) const;
+  // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
+  // loaded text (see deffile::TableData::shareText()); otherwise as setCell() does.
+  void shareText(int row, const deffile::TableData& from, int fromRow);
+  // A cell as it shows: its bytes through the code page; of a text, at most the first
+  // `maxBytes` of them (whole characters).
+  QString displayText(int col, int row,
+                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
 
   // Current row: setting another row selects it (and collapses the selection to it), scrolls
   // it into view and raises onClick; setting the current row does nothing; a row outside
@@ -133,6 +139,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int lastRow() const { return rowCount() - 1; }
   int sizingBorderAt(const QPoint& pos) const;  // the column whose border is under pos, or -1
   void drawCell(QPainter& p, const QRect& r, int col, int row);
+  void cellChanged(int col, int row);  // the editor, the paint and screen readers follow
   void popupMenuAtCurrentCell();
 
   // State changes.

@@ -2,8 +2,10 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <limits>
 
@@ -24,6 +26,27 @@ std::string withCrLf(const std::string& bytes) {
     out += c;
   }
   return out;
+}
+
+// Qt's wrapping at word boundaries looks for the end of a word at every line that the word
+// covers when it does not fit on one, so a word of n characters costs n * n / (characters a
+// line) steps: a megabyte without a space takes half a minute. No ordinary text has a word
+// longer than this.
+constexpr qsizetype kLongestWord = 1000;
+
+// Whether `text` holds more than kLongestWord characters with no place to break a line.
+bool hasLongWord(const QString& text) {
+  if (text.size() <= kLongestWord) return false;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  qsizetype last = 0;
+  for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+    // A place to break follows the spaces after a word: they are not the word's.
+    qsizetype end = at;
+    while (end > last && text[end - 1].isSpace()) --end;
+    if (end - last > kLongestWord) return true;
+    last = at;
+  }
+  return false;
 }
 }  // namespace
 
@@ -66,8 +89,32 @@ QString Memo::contents() const {
 void Memo::contentsMayHaveChanged() {
   QString now = contents();
   if (now == last_) return;
+  // Typing makes a word longer a character at a time: once one is too long, the text wraps
+  // anywhere from the next change on.
+  if (wordWrapMode() != QTextOption::WrapAnywhere && hasLongWord(now))
+    wrap(QTextOption::WrapAnywhere);
   last_ = std::move(now);
   guarded(onChange);
+}
+
+// A text with a long word wraps anywhere, which costs no more than the characters of each line;
+// any other at word boundaries, and anywhere only inside a word longer than a line. The mode
+// changes before such a text comes in, or after one has gone: never while it is laid out.
+void Memo::replaceContents(const QString& text) {
+  const bool longWord = hasLongWord(text);
+  if (longWord) wrap(QTextOption::WrapAnywhere);
+  setPlainText(text);
+  if (!longWord) wrap(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void Memo::wrap(QTextOption::WrapMode mode) {
+  if (wordWrapMode() != mode) setWordWrapMode(mode);
+}
+
+void Memo::insertFromMimeData(const QMimeData* source) {
+  // A long word pasted or dropped is wrapped anywhere from the start.
+  if (source->hasText() && hasLongWord(source->text())) wrap(QTextOption::WrapAnywhere);
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 std::string Memo::text() const {
@@ -77,7 +124,7 @@ std::string Memo::text() const {
 void Memo::setText(const std::string& bytes) {
   const QString t = normaliseBreaks(bytes);
   if (t == contents()) return;
-  setPlainText(t);
+  replaceContents(t);
 }
 
 void Memo::clear() {
@@ -108,7 +155,7 @@ void Memo::setLine(int index, const std::string& bytes) {
     all[index] = line;
   const QString joined = all.join('\n');
   if (joined == t) return;
-  setPlainText(joined);
+  replaceContents(joined);
 }
 
 void Memo::setHint(const std::string& bytes) {

@@ -52,10 +52,13 @@ class Memo : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   QString contents() const;  // the text, lines joined by '\n'
   void contentsMayHaveChanged();
+  void replaceContents(const QString& text);  // the program's own change, whole
+  void wrap(QTextOption::WrapMode mode);
   QString normaliseBreaks(const std::string& bytes) const;
   const deffile::CodePage& codePage_;
   QString last_;  // the contents as of the last change raised

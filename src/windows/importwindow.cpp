@@ -155,16 +155,18 @@ void ImportWindow::copySelectedRows() {
   const int top = table->selectionTop();
   const int bottom = table->selectionBottom();
   const int current = target->row();
-  const std::string currentBefore = target->cell(3, current);
+  const std::string currentBefore(target->text(current));
   std::int32_t copied = 0;
   for (int r = top; r <= bottom; ++r) {
     if (r >= 1 && r <= entryCount_) {
-      target->setCell(3, r, table->text(r));
+      // The bytes are shared with this table, not copied: a file whose entries share their texts
+      // costs no more imported than loaded.
+      target->shareText(r, table->data(), r);
       ++copied;
     }
     if (r % 100 == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
   }
   accept();
-  emit rowsImported(copied, target->cell(3, current) != currentBefore);
+  emit rowsImported(copied, target->text(current) != currentBefore);
 }

@@ -6,41 +6,19 @@
 #include <algorithm>
 #include <string>
 
-#include "deffile/ascii.h"
 #include "platform/application.h"
 #include "platform/buttons.h"
 #include "platform/choices.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
+#include "windows/textmatcher.h"
 #include "windows/windowfont.h"
-
-namespace {
-
-bool equalBytes(std::string_view a, std::string_view b, bool caseSensitive) {
-  if (a.size() != b.size()) return false;
-  if (caseSensitive) return a == b;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (deffile::lowerAscii(a[i]) != deffile::lowerAscii(b[i])) return false;
-  return true;
-}
-
-bool containsBytes(std::string_view c, std::string_view s, bool caseSensitive) {
-  if (s.empty() || s.size() > c.size()) return false;
-  if (caseSensitive) return c.find(s) != std::string_view::npos;
-  const std::size_t last = c.size() - s.size();
-  for (std::size_t i = 0; i <= last; ++i)
-    if (equalBytes(c.substr(i, s.size()), s, false)) return true;
-  return false;
-}
-
-}  // namespace
 
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive) {
   if (field != 3) return c == s;
-  if (wholeExpression) return equalBytes(c, s, caseSensitive);
-  return containsBytes(c, s, caseSensitive);
+  return TextMatcher(s, wholeExpression, caseSensitive).matches(c);
 }
 
 SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
@@ -221,13 +199,15 @@ void SearchWindow::searchNext() {
   const bool whole = wholeExpressionBox->isChecked();
   const bool caseSensitive = caseSensitiveBox->isChecked();
   const deffile::TableData& table = grid->data();
+  // Texts that share bytes are searched once.
+  TextMatcher texts(s, whole, caseSensitive);
   std::int32_t r = searchRow_ + 1;
   bool found = false;
   // A character the code page lacks is in no cell: its "?" stand-in must not match one.
   if (!searchEdit->fitsCodePage()) r = std::max(r, count + 1);
   for (; r <= count; ++r) {
     const bool match = field == 3
-                           ? searchMatches(table.text(r), s, field, whole, caseSensitive)
+                           ? texts.matches(table.text(r))
                            : searchMatches(table.cell(field, r), s, field, whole, caseSensitive);
     if (match) {
       found = true;

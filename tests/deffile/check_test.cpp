@@ -197,3 +197,18 @@ TEST(Check, TheCommandPrintsFindingsAndExitsWithOneIfAny) {
     EXPECT_EQ(r.err, c.err);
   }
 }
+
+// A sparse file is checked from what it holds, not its apparent size: a table followed by a
+// hole up to 64 GiB (past what memory could take) has its hole found as unused bytes.
+TEST(Check, ASparseFileIsCheckedFromItsData) {
+  TempDir dir;
+  const std::string table = encode(numberedEntries(3));
+  writeAll(dir / "sparse.def", table);
+  const std::uint64_t size = std::uint64_t{64} << 30;
+  std::error_code ec;
+  fs::resize_file(dir / "sparse.def", size, ec);
+  if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
+  const Findings f = deftool::checkFile(dir / "sparse.def", codePage(1252));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].substr(0, f[0].find(' ')), std::to_string(size - table.size())) << f[0];
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deffile/normalize.h"
 #include "support.h"
 
 using namespace deffile;
@@ -180,6 +181,33 @@ TEST(CodePage, RandomByteStringsComeBackInEveryCodePage) {
       // Mostly bytes from 0x80 on, where the code pages differ, lead and trail bytes.
       for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 128 : rng() % 256);
       expectRoundTrip(cp, bytes);
+    }
+  }
+}
+
+// Walked a character at a time from any place where one starts, a text gives what a walk of
+// the whole text gives: texts that share their end can be measured from the end back.
+TEST(CodePage, ACharacterAtAPlaceIsTheOneAWalkOfTheTextMeets) {
+  std::mt19937 rng(18);
+  for (int number : kAllCodePages) {
+    const CodePage& cp = page(number);
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes(1 + rng() % 20, '\0');
+      for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 128 : 1 + rng() % 255);
+      std::vector<std::pair<char32_t, std::size_t>> walked, stepped;
+      cp.forEachCharacter(
+          bytes, [&](char32_t c, std::string_view piece) { walked.emplace_back(c, piece.size()); });
+      for (std::size_t i = 0; i < bytes.size();) {
+        const CodePage::Character c = cp.characterAt(bytes, i);
+        if (c.second != 0) {
+          stepped.emplace_back(c.character, 1);
+          stepped.emplace_back(c.second, 1);
+        } else {
+          stepped.emplace_back(c.character, c.size);
+        }
+        i += c.size;
+      }
+      ASSERT_EQ(stepped, walked) << number;
     }
   }
 }
@@ -375,5 +403,26 @@ TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
       }
       ASSERT_EQ(cp.sameAsUtf8(bytes, other), other == utf8) << pieces.page << " " << round;
     }
+  }
+}
+
+// The composed form comes from the system's Unicode library; a text already composed, or not
+// UTF-8 at all, is given back as it is, without a copy.
+TEST(Composed, LettersAndMarksBecomeTheComposedLetters) {
+  const struct Case {
+    std::string text, composed;
+  } cases[] = {
+      {"Cafe\xcc\x81", "Caf\xc3\xa9"},               // e + U+0301: é
+      {"a\xcc\x82\xcc\x81", "\xe1\xba\xa5"},         // a + U+0302 + U+0301: ấ
+      {"\xe1\x84\x80\xe1\x85\xa1", "\xea\xb0\x80"},  // Hangul jamo: 가
+      {"\xe3\x81\x8b\xe3\x82\x99", "\xe3\x81\x8c"},  // か + U+3099: が
+      {"\xd0\x98\xcc\x86", "\xd0\x99"},              // И + U+0306: Й
+      {"\xea\xb0\x80\xe1\x86\xa8", "\xea\xb0\x81"},  // 가 + a final jamo: 각
+      {"\xcc\x81 alone", "\xcc\x81 alone"},          // a mark with nothing before it
+  };
+  deffile::Composer composer;
+  for (const Case& c : cases) EXPECT_EQ(composer.composed(c.text), c.composed) << c.text;
+  for (const std::string text : {"plain", "Caf\xc3\xa9 \xd0\x99", "bad \xcc", "bad \xff\xcc\x81"}) {
+    EXPECT_EQ(composer.composed(text).data(), text.data()) << text;
   }
 }

@@ -223,3 +223,18 @@ TEST(DefTool, BuildTakesAtMostTheEntriesAFileCanCarry) {
     }
   }
 }
+
+// A text file holds no 0 byte: build reads up to the first (as where a sparse file's hole
+// starts, here past what memory could take) and refuses the line it is in.
+TEST(DefTool, BuildReadsASparseFileOnlyUpToItsHole) {
+  TempDir dir;
+  writeAll(dir / "in.tsv", "0001\t1\t0\tHi\n0002\t2\t0\tEndOfFile!");
+  std::error_code ec;
+  fs::resize_file(dir / "in.tsv", std::uint64_t{64} << 30, ec);
+  if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
+  const RunResult r =
+      runDeftool(dir, "build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "'EndOfFile!\\x00' is not a valid escaped text.\n");
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
+}

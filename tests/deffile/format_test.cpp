@@ -148,6 +148,90 @@ TEST(DefFormat, SharedAndOutOfOrderTextsLoadAndAreWrittenOncePerEntry) {
   EXPECT_EQ(l.table.cell(kColPos, 1), "40");
 }
 
+// Texts taken over from another table are its bytes, not copies; they stay as they are whatever
+// becomes of that table, an edit of one leaves the others alone, and a save writes them.
+TEST(TableStorage, SharedTextsAreTheOtherTablesBytesAndStayWhatTheyWere) {
+  TempDir dir;
+  auto loadedTable = [](std::string_view texts,
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>> slices) {
+    TableData t;
+    t.setRowCount(1);
+    t.textBuffer() += texts;
+    for (const auto& [start, length] : slices) t.appendLoaded(0, 0, start, length);
+    return t;
+  };
+  // "hello world", and "world" inside it; "other".
+  TableData from =
+      loadedTable(std::string_view("hello world\0other\0", 18), {{0, 11}, {6, 5}, {12, 5}});
+  from.setCell(kColText, 3, "written");  // a text of its own
+  TableData to;
+  to.setRowCount(6);
+  for (int r = 1; r <= 5; ++r) to.setCell(kColId, r, "0");
+  for (int r = 1; r <= 3; ++r) to.shareText(r, from, r);
+  to.shareText(4, from, 1);
+  to.shareText(5, to, 2);  // within the table itself
+  EXPECT_EQ(to.text(1).data(), from.text(1).data());
+  EXPECT_EQ(to.text(4).data(), from.text(1).data());
+  EXPECT_EQ(to.text(5).data(), from.text(2).data());
+  EXPECT_NE(to.text(3).data(), from.text(3).data());
+  const std::vector<std::string> texts = {"",        "hello world", "world",
+                                          "written", "hello world", "world"};
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(to.text(r), texts[static_cast<std::size_t>(r)]) << r;
+
+  // The other table loads something else: the texts taken are still there.
+  from = loadedTable(std::string_view("zzz\0", 4), {{0, 3}, {0, 3}, {0, 3}});
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(to.text(r), texts[static_cast<std::size_t>(r)]) << r;
+  to.setCell(kColText, 1, "changed");
+  EXPECT_EQ(to.text(1), "changed");
+  EXPECT_EQ(to.text(4), "hello world");
+
+  // A save writes each as it is (none lies in the table's own buffer).
+  MemoryTable table;
+  table.adopt(std::move(to));
+  NullProgress progress;
+  saveToFile(dir / "out.def", table, 5, progress);
+  EXPECT_EQ(
+      readAll(dir / "out.def"),
+      encode({{0, "changed"}, {0, "world"}, {0, "written"}, {0, "hello world"}, {0, "world"}}));
+}
+
+// A table that holds a few bytes of another's large buffer keeps only those once texts of a
+// third come in; rows dropped let go of their buffer.
+TEST(TableStorage, ABufferMostlyLetGoIsCutDownToWhatIsHeld) {
+  TableData big;
+  big.setRowCount(1);
+  big.textBuffer() += std::string(1 << 20, 'b');
+  big.textBuffer() += std::string_view("tail\0", 5);
+  big.appendLoaded(0, 0, 1 << 20, 4);        // "tail"
+  big.appendLoaded(0, 0, (1 << 20) + 2, 2);  // "il", the same run
+  TableData small;
+  small.setRowCount(1);
+  small.textBuffer() += std::string_view("new\0", 4);
+  small.appendLoaded(0, 0, 0, 3);
+
+  TableData to;
+  to.setRowCount(4);
+  to.shareText(1, big, 1);
+  to.shareText(2, big, 2);
+  const char* const bigBytes = big.text(1).data() - (1 << 20);
+  EXPECT_EQ(to.text(1).data(), big.text(1).data());
+  to.shareText(3, small, 1);
+  const auto inBig = [&](std::string_view t) {
+    return t.data() >= bigBytes && t.data() < bigBytes + (1 << 20) + 5;
+  };
+  EXPECT_FALSE(inBig(to.text(1)));
+  EXPECT_FALSE(inBig(to.text(2)));
+  EXPECT_EQ(to.text(1), "tail");
+  EXPECT_EQ(to.text(2), "il");
+  EXPECT_EQ(to.text(2).data(), to.text(1).data() + 2);  // still one run
+  EXPECT_EQ(to.text(3).data(), small.text(1).data());
+
+  to.setRowCount(2);
+  EXPECT_EQ(to.text(1), "tail");
+  to.shareText(1, to, 1);
+  EXPECT_EQ(to.text(1), "tail");
+}
+
 TEST(DefFormat, CountZeroLeavesTheTitleRowAlone) {
   Loaded l;
   fillTable(l.table, numberedEntries(3));

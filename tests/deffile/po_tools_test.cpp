@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "pofile.h"
 #include "support.h"
 #include "tools.h"
 
@@ -472,9 +473,10 @@ TEST(PoImport, WhatIsNotUsedIsOnlyCounted) {
            "#: menu.c:12\nmsgid \"Again\"\nmsgstr \"Encore\"\n");
   const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(
-      r.err,
-      "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n");
+  EXPECT_EQ(r.err,
+            "1 translated, 1 fuzzy or outdated (source kept), 1 untranslated, 4 not in the table\n"
+            "not in the table: in.po:10 (99), in.po:14 (40), in.po:18 (010), in.po:23 (#: "
+            "menu.c:12)\n");
   EXPECT_EQ(readAll(dir / "out.def"),
             encode({{10, "Bonjour"}, {20, "World"}, {30, "Again"}, {40, "EndOfFile!"}}));
 }
@@ -497,6 +499,8 @@ TEST(PoCommands, FailuresAndWrongUsage) {
       {"import-po src.def ok.po no/such/folder/out.def", 1, "Invalid filename."},
       {"export-po src.def out.po --language 'pt BR'", 2, "deftool: 'pt BR' is not a language code"},
       {"export-po src.def out.po --translation=", 2, "deftool: --translation needs a file"},
+      {"export-po src.def out.po --translation-source src.def", 2,
+       "deftool: --translation-source needs a file and --translation"},
       {"export-po src.def out.po --lang fr", 2, "usage: deftool dump [--utf8] FILE.def"},
       {"export-po src.def out.po --language", 2, "usage: deftool dump [--utf8] FILE.def"},
       {"export-po src.def", 2, "usage: deftool dump [--utf8] FILE.def"},
@@ -515,4 +519,270 @@ TEST(PoCommands, FailuresAndWrongUsage) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("1004, 1004#2, 1004#3"), std::string::npos) << help.out;
   EXPECT_EQ(help.err, "");
+}
+
+// Entries that share one text write it once each: a small crafted table would make an export,
+// or an import's save, write without end. Each is refused before anything is written, at the
+// bound dump stops at.
+TEST(PoCommands, SharedTextsThatWouldWriteWithoutEndAreRefused) {
+  TempDir dir;
+  // 65,535 entries sharing one text of 64 KiB: 576 KiB that would write 4.3 GB.
+  std::string file;
+  putLe32(file, 65535);
+  putLe32(file, 0);
+  for (int i = 0; i < 65535; ++i) {
+    putLe32(file, static_cast<std::uint32_t>(i));
+    putLe32(file, 8u * 65536);
+  }
+  file += std::string(65536, 'S') + '\0';
+  writeAll(dir / "shared.def", file);
+  const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  writeAll(dir / "header.po", header);
+  const std::uint64_t table = 64 * file.size() + (64u << 20),
+                      both = 64 * (file.size() + header.size()) + (64u << 20);
+  const struct Case {
+    std::string args, err;
+  } cases[] = {
+      {"export-po shared.def out.po",
+       "Export refused: the PO file would pass " + std::to_string(table) +
+           " bytes (64 times what the tables hold and 64 MiB more)\n"},
+      {"export-po shared.def out.po --translation shared.def",
+       "Export refused: the PO file would pass " +
+           std::to_string(64 * 2 * file.size() + (64u << 20)) +
+           " bytes (64 times what the tables hold and 64 MiB more)\n"},
+      {"import-po shared.def header.po out.def",
+       "Import refused: the table would pass " + std::to_string(both) +
+           " bytes (64 times what the table and the PO file hold and 64 MiB more)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Ran r = run(dir, deftoolCommand(c.args));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"header.po", "shared.def"}));
+  }
+}
+
+namespace {
+// The PO files' messages by msgid, each with whether it is flagged c-format.
+std::map<std::string, bool> cFormatFlags(const std::string& path) {
+  std::map<std::string, bool> out;
+  deftool::readPoFile(path, [&](const deftool::PoMessage& m) {
+    out[std::string(m.id)] = m.format == deftool::PoFormatFlag::kCFormat;
+  });
+  return out;
+}
+}  // namespace
+
+// An export flags "c-format" the texts xgettext flags in a C program, and only those.
+TEST(PoExport, FlagsCFormatWhereXgettextDoes) {
+  TempDir dir;
+  const std::vector<std::string> texts = {
+      "plain", "100%", "%%",  "%d items", "50%% off", "%5.2f",   "%s and %", "%1$s %2$d", "%2$d",
+      "%y",    "%lld", "%*d", "%m",       "% d",      "%1$s %s", "%I",       "%c %ls %p"};
+  std::vector<Entry> entries;
+  std::string program = "const char *texts[] = {\n";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    entries.push_back({static_cast<std::int32_t>(i + 1), texts[i]});
+    program += "  _(\"" + texts[i] + "\"),\n";
+  }
+  entries.push_back({99, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(entries));
+  writeAll(dir / "texts.c", program + "};\n");
+  ASSERT_EQ(run(dir,
+                "xgettext -k_ -o - texts.c | sed s/charset=CHARSET/charset=UTF-8/ "
+                ">xgettext.po")
+                .exitCode,
+            0);
+  ASSERT_EQ(run(dir, deftoolCommand("export-po src.def out.po")).exitCode, 0);
+  std::map<std::string, bool> theirs = cFormatFlags(dir / "xgettext.po");
+  theirs.erase("");  // the header
+  EXPECT_EQ(cFormatFlags(dir / "out.po"), theirs);
+  EXPECT_EQ(run(dir, "msgfmt --check -o /dev/null out.po").exitCode, 0);
+}
+
+// A translation whose directives differ from its source's is refused where msgfmt --check
+// refuses it, and taken where msgfmt takes it.
+TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
+  TempDir dir;
+  const std::pair<std::string, std::string> pairs[] = {
+      {"%d", "%i"},           {"%d", "%u"},
+      {"%x", "%u"},           {"%d", "%ld"},
+      {"%s", "%d"},           {"%d %s", "%d"},
+      {"%d", "%d %s"},        {"%1$s %2$d", "%2$d %1$s"},
+      {"%s %d", "%2$d %1$s"}, {"50%% off", "50 off"},
+      {"x %d", "x"},          {"%5.2f", "%f"},
+      {"%f", "%Lf"},          {"%f", "%g"},
+      {"%c", "%lc"},          {"%s", "%ls"},
+      {"%*d", "%d"},          {"%*d", "%d %d"},
+      {"%d", "100%"},         {"%lld", "%qd"},
+      {"%zu", "%Zu"},         {"%hhd", "%hd"},
+      {"%p", "%s"},           {"%d", "%'d"},
+      {"%s", "%2$s"},         {"%d", "%1$d"},
+      {"%s", "x %% y %s"},    {"%m", "x"},
+      {"%d", "%d%"},          {"%s", "%1$s %s"}};
+  const std::string header =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  for (const auto& [source, translation] : pairs) {
+    SCOPED_TRACE(source + " -> " + translation);
+    writeAll(dir / "src.def", encode({{1, source}, {2, "EndOfFile!"}}));
+    writeAll(dir / "in.po", header + "#, c-format\nmsgctxt \"1\"\nmsgid \"" + source +
+                                "\"\nmsgstr \"" + translation + "\"\n");
+    const bool msgfmt = run(dir, "msgfmt --check -o /dev/null in.po").exitCode == 0;
+    const Ran ours = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+    EXPECT_EQ(ours.exitCode == 0, msgfmt) << ours.err;
+    EXPECT_EQ(fs::exists(dir / "out.def"), msgfmt);
+    fs::remove(dir / "out.def");
+  }
+}
+
+// Every translation the table cannot take is named in one run, with file, line and entry,
+// the first twenty of them with a count of the rest; nothing is written.
+TEST(PoImport, EveryBadTranslationIsNamedInOneRun) {
+  TempDir dir;
+  std::vector<Entry> entries;
+  for (int i = 1; i <= 30; ++i) entries.push_back({i, "%d gold"});
+  entries.push_back({99, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(entries));
+  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  const std::vector<std::string> translations = {"%s or", "\xce\xa9 %d", "%d\\nor", "%d or"};
+  for (int i = 1; i <= 30; ++i)
+    po += "\n#, c-format\nmsgctxt \"" + std::to_string(i) + "\"\nmsgid \"%d gold\"\nmsgstr \"" +
+          (i <= 3    ? translations[static_cast<std::size_t>(i - 1)]
+           : i <= 24 ? "%s"
+                     : "%d or") +
+          "\"\n";
+  writeAll(dir / "in.po", po);
+  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected =
+      "in.po:7: the translation of 1 has '%s' where the source has '%d' for argument 1.\n"
+      "in.po:12: the translation of 2 holds '\xce\xa9' (U+03A9), which windows-1252 lacks.\n"
+      "in.po:17: the translation of 3 holds U+000A, which becomes byte 0x0A, a byte that a load "
+      "of the table drops.\n";
+  for (int i = 4; i <= 20; ++i)
+    expected += "in.po:" + std::to_string(5 * i + 2) + ": the translation of " + std::to_string(i) +
+                " has '%s' where the source has '%d' for argument 1.\n";
+  expected += "and 4 more like these.\n";
+  EXPECT_EQ(r.err, expected);
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
+}
+
+// Translations reach CAT tools and spreadsheets through translate-toolkit: PO -> XLIFF -> PO
+// and PO -> CSV -> PO drop the contexts (the references come back percent-encoded, and
+// xliff2po marks the header fuzzy), and pot2po carries a translation to a new export. Every
+// translation comes back, those of two entries that share an identifier included.
+TEST(PoImport, TranslateToolkitRoundTripsKeepEveryTranslation) {
+  TempDir dir;
+  const std::vector<Entry> source = {
+      {107, "Trade"}, {107, "Sell %d"}, {200, "Hello"}, {300, "EndOfFile!"}};
+  writeAll(dir / "src.def", encode(source));
+  ASSERT_EQ(run(dir, deftoolCommand("export-po src.def t.po")).exitCode, 0);
+  ASSERT_EQ(run(dir, kTranslate + " t.po fr.po").exitCode, 0);
+  const std::string expected = encode(
+      {{107, "[fr] Trade"}, {107, "[fr] Sell %d"}, {200, "[fr] Hello"}, {300, "EndOfFile!"}});
+  const struct Case {
+    std::string tools;
+  } cases[] = {
+      {"po2xliff fr.po fr.xlf && xliff2po fr.xlf back.po"},
+      {"po2csv fr.po fr.csv && csv2po fr.csv back.po"},
+      {"cp t.po t.pot && pot2po -t fr.po t.pot back.po"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tools);
+    ASSERT_EQ(run(dir, c.tools).exitCode, 0);
+    const Ran r = run(dir, deftoolCommand("import-po src.def back.po out.def"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "3 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the "
+              "table\n");
+    EXPECT_EQ(readAll(dir / "out.def"), expected);
+  }
+  // The references came back encoded and the header fuzzy, as translate-toolkit writes them.
+  ASSERT_EQ(run(dir, "xliff2po fr.xlf back.po").exitCode, 0);
+  const std::string back = readAll(dir / "back.po");
+  EXPECT_NE(back.find("#: 107%232\n"), std::string::npos) << back;
+  EXPECT_EQ(back.find("msgctxt"), std::string::npos) << back;
+  EXPECT_NE(back.find("#, fuzzy\nmsgid \"\"\n"), std::string::npos) << back;
+}
+
+// A translation made for the game's previous version, exported with the source it was made
+// from: the entries whose source text changed since (or that it lacked) come out fuzzy, a
+// changed one with its old text as the previous msgid, as msgmerge --previous writes it; the
+// others as translated. msgfmt --check takes the file, and an import keeps the fuzzy ones'
+// source texts.
+TEST(PoExport, TheTranslationSourceMarksWhatChangedSinceFuzzy) {
+  TempDir dir;
+  writeAll(dir / "old.def",
+           encode({{1, "Trade"}, {2, "Hello %s"}, {3, "Same"}, {9, "EndOfFile!"}}));
+  const std::vector<Entry> now = {
+      {1, "Sell"}, {2, "Hello %s"}, {3, "Same"}, {4, "Brand new"}, {9, "EndOfFile!"}};
+  writeAll(dir / "new.def", encode(now));
+  writeAll(
+      dir / "fr.def",
+      encode(
+          {{1, "Echanger"}, {2, "Bonjour %s"}, {3, "Pareil"}, {4, "Nouveau"}, {9, "EndOfFile!"}}));
+  ASSERT_EQ(run(dir, deftoolCommand("export-po new.def out.po --translation fr.def "
+                                    "--translation-source old.def"))
+                .exitCode,
+            0);
+  const std::string po = readAll(dir / "out.po");
+  EXPECT_NE(po.find("#: 1\n#, fuzzy\n#| msgid \"Trade\"\nmsgctxt \"1\"\nmsgid \"Sell\"\n"
+                    "msgstr \"Echanger\"\n"),
+            std::string::npos)
+      << po;
+  EXPECT_NE(po.find("#: 4\n#, fuzzy\nmsgctxt \"4\"\nmsgid \"Brand new\"\n"), std::string::npos)
+      << po;
+  EXPECT_EQ(run(dir, "msgfmt --check -o /dev/null out.po").exitCode, 0);
+  const Ran fuzzy = run(dir, "msgattrib --only-fuzzy --no-wrap out.po | grep '^msgctxt'");
+  EXPECT_EQ(fuzzy.out, "msgctxt \"1\"\nmsgctxt \"4\"\n");
+  const Ran r = run(dir, deftoolCommand("import-po new.def out.po back.def"));
+  EXPECT_EQ(
+      r.err,
+      "2 translated, 2 fuzzy or outdated (source kept), 0 untranslated, 0 not in the table\n");
+  EXPECT_EQ(
+      readAll(dir / "back.def"),
+      encode({{1, "Sell"}, {2, "Bonjour %s"}, {3, "Pareil"}, {4, "Brand new"}, {9, "EndOfFile!"}}));
+  // Without the source it was made from, rows are paired by their keys alone.
+  ASSERT_EQ(run(dir, deftoolCommand("export-po new.def plain.po --translation fr.def")).exitCode,
+            0);
+  EXPECT_EQ(readAll(dir / "plain.po").find("fuzzy"), std::string::npos);
+}
+
+// A translation typed as letters and combining marks, as some tools save text, goes in as the
+// composed letters the code page holds; windows-1258, which holds Vietnamese letters as a
+// letter and a tone mark, takes them so. A msgid saved composed or not still names its source.
+TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
+  TempDir dir;
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  const struct Case {
+    int codePage;
+    std::string source, msgid, msgstr, text;
+  } cases[] = {
+      {1252, "Cafe", "Cafe", "Cafe\xcc\x81", "Caf\xe9"},
+      {1252, "Caf\xe9", "Cafe\xcc\x81", "Bistro", "Bistro"},      // the msgid decomposed
+      {1251, "Nacht", "Nacht", "\xd0\x98\xcc\x86", "\xc9"},       // И + U+0306: Й
+      {1258, "Hello", "Hello", "a\xcc\x82\xcc\x81", "\xe2\xec"},  // ấ: â + U+0301
+      {1258, "Hello", "Hello", "\xe1\xba\xa5", "\xe2\xec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msgstr);
+    writeAll(dir / "src.def", encode({{1, c.source}, {2, "EndOfFile!"}}));
+    writeAll(dir / "in.po",
+             header + "msgctxt \"1\"\nmsgid \"" + c.msgid + "\"\nmsgstr \"" + c.msgstr + "\"\n");
+    const Ran r = run(dir, deftoolCommand("import-po --code-page " + std::to_string(c.codePage) +
+                                          " src.def in.po out.def"));
+    EXPECT_EQ(r.err,
+              "1 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the "
+              "table\n");
+    EXPECT_EQ(readAll(dir / "out.def"), encode({{1, c.text}, {2, "EndOfFile!"}}));
+  }
+  // A letter the code page lacks is named whole, not as a lone mark.
+  writeAll(dir / "src.def", encode({{1, "Hello"}, {2, "EndOfFile!"}}));
+  writeAll(dir / "in.po",
+           header + "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"a\xcc\x82\xcc\x81\"\n");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).err,
+            "in.po:6: the translation of 1 holds '\xe1\xba\xa5' (U+1EA5), which windows-1252 "
+            "lacks.\n");
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "deffile/codepage.h"
 #include "keys.h"
 #include "support.h"
+#include "textmeasure.h"
 
 using namespace deftool;
 using testsupport::errorOf;
@@ -22,7 +24,7 @@ struct Message {
   std::string context, id, str;
   std::vector<std::string> references;
   bool fuzzy;
-  int line, strLine;
+  PoLine line, strLine;
   bool operator==(const Message&) const = default;
 };
 
@@ -41,15 +43,18 @@ struct Reading {
   std::exception_ptr raised;
 };
 
+std::vector<std::string> words(const PoReferences& references) {
+  const std::vector<std::string_view> views = references.words();
+  return {views.begin(), views.end()};
+}
+
 template <typename Reader>
 Reading reading(const Reader& reader) {
   Reading r;
   try {
     reader([&](const PoMessage& m) {
       r.messages.push_back({m.hasContext, std::string(m.context), std::string(m.id),
-                            std::string(m.str),
-                            std::vector<std::string>(m.references.begin(), m.references.end()),
-                            m.fuzzy, m.line, m.strLine});
+                            std::string(m.str), words(m.references), m.fuzzy, m.line, m.strLine});
       r.ends.push_back(m.end);
     });
   } catch (const deffile::Exception& e) {
@@ -156,6 +161,9 @@ TEST(PoReader, SkipsHeaderAndObsoleteEntriesAndTakesAnyLineEnding) {
   EXPECT_EQ(read(fixed), expected);  // the obsolete entry's fuzzy flag stays with it
   EXPECT_TRUE(read("").empty());
   EXPECT_TRUE(read("# only a comment\n").empty());
+  // An obsolete line of nothing but blanks is nothing, inside an entry too.
+  EXPECT_EQ(read("#, fuzzy\nmsgctxt \"1\"\n#~\nmsgid \"a\"\n#~ \t\nmsgstr \"b\"\n"),
+            (std::vector<Message>{{true, "1", "a", "b", {}, true, 2, 6}}));
 }
 
 TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
@@ -188,7 +196,15 @@ TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
        "in.po:6: plural forms (msgid_plural) are not supported: a table entry has one text"},
       {h + "msgid \"one\"\nmsgstr[0] \"\"\n",
        "in.po:6: plural forms (msgstr[N]) are not supported: a table entry has one text"},
-      {h + "msgid \"a\"\n#~ msgstr \"b\"\n", "in.po:6: missing 'msgstr' section"},
+      // Comments come before an entry's keywords, as msgfmt reads them, and an obsolete line
+      // there would mix an obsolete entry into this one (its flags would go to either).
+      {h + "msgid \"a\"\n#~ msgstr \"b\"\n", "in.po:6: inconsistent use of #~"},
+      {h + "#, fuzzy\nmsgctxt \"1\"\n#~ msgid \"x\"\nmsgid \"a\"\nmsgstr \"b\"\n",
+       "in.po:7: inconsistent use of #~"},
+      {h + "msgctxt \"1\"\n#, fuzzy\nmsgid \"a\"\nmsgstr \"b\"\n",
+       "in.po:6: missing 'msgid' section"},
+      {h + "msgctxt \"1\"\n#: 1\nmsgid \"a\"\nmsgstr \"b\"\n", "in.po:6: missing 'msgid' section"},
+      {h + "msgid \"a\"\n# note\nmsgstr \"b\"\n", "in.po:6: missing 'msgstr' section"},
       {"msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
        "in.po:2: the file's charset is ISO-8859-1; only UTF-8 PO files are read (msgconv "
        "--to-code=UTF-8 converts one)"},
@@ -233,6 +249,45 @@ TEST(PoStrings, EveryByteOfTheCodePageReadsBackAsItsCharacter) {
   std::string japanese;
   PoTextWriter(deffile::CodePage(932)).append(japanese, "\x83\x5c\"\\");
   EXPECT_EQ(japanese, "ソ\\\"\\\\");
+}
+
+// What an export measures before it writes (texts that share bytes walked once, from their
+// shared end back) is, text by text, what it then writes.
+TEST(PoStrings, MeasuredTextsAreAsLongAsTheirPoStrings) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(18);
+  for (int number : {1252, 1251, 1258, 932, 950}) {
+    SCOPED_TRACE(number);
+    const deffile::CodePage codePage(number);
+    const PoTextWriter writer(codePage);
+    // 300 entries pointing at random places of 2,000 random bytes, a 0 byte now and then:
+    // texts inside texts, texts sharing ends, empty ones, a pair cut by its text's start.
+    constexpr int kCount = 300;
+    std::string area(2000, '\0');
+    for (char& b : area) b = static_cast<char>(rng() % 40 == 0 ? 0 : 1 + rng() % 255);
+    area.back() = '\0';
+    std::string file;
+    testsupport::putLe32(file, kCount);
+    testsupport::putLe32(file, 0);
+    for (int i = 0; i < kCount; ++i) {
+      testsupport::putLe32(file, static_cast<std::uint32_t>(i));
+      testsupport::putLe32(file, 8 * (kCount + 1) + rng() % area.size());
+    }
+    testsupport::writeAll(dir / "t.def", file + area);
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    std::int32_t count = 0;
+    deffile::loadDefFile(dir / "t.def", table, progress, &count);
+    ASSERT_EQ(count, kCount);
+    const std::vector<std::uint64_t> measured =
+        measureTexts(table.data(), count, &codePage,
+                     [](const deffile::CodePage::Character& c) { return PoTextWriter::size(c); });
+    for (int r = 1; r <= count; ++r) {
+      std::string written;
+      writer.append(written, table.text(r));
+      ASSERT_EQ(measured[static_cast<std::size_t>(r)], written.size()) << "entry " << r;
+    }
+  }
 }
 
 TEST(EntryKeys, LaterUsesOfAnIdentifierAreNumberedInEntryOrder) {

@@ -206,6 +206,11 @@ class AccessibilityTest : public QObject {
     QCOMPARE(cell->text(QAccessible::Name), QString("X"));
     grid()->setCell(3, 3, "from a command");
     QCOMPARE(cell->text(QAccessible::Name), QString("from a command"));
+    // A text of megabytes is named by its first 4,096 bytes and an ellipsis.
+    grid()->setCell(3, 3, std::string(4096, 'k'));
+    QCOMPARE(cell->text(QAccessible::Name), QString(4096, 'k'));
+    grid()->setCell(3, 3, std::string(3 << 20, 'm'));
+    QCOMPARE(cell->text(QAccessible::Name), QString(4096, 'm') + QChar(0x2026));
 
     // A column hidden through the menu is still there, but invisible.
     mainUi().idColumnItem->click();

@@ -2,6 +2,7 @@
 // events, the gauge, the status bar's panels, radio groups from the keyboard, menu check marks,
 // flat buttons, timers and the file dialogs' filters.
 #include <QApplication>
+#include <QClipboard>
 #include <QRadioButton>
 #include <QtTest>
 #include <stdexcept>
@@ -107,11 +108,53 @@ class ControlsTest : public QObject {
     QCOMPARE(memo.text(), std::string("a\r\nb"));
   }
 
+  // It wraps at word boundaries, and inside a word only where the word is longer than a line.
+  // A text with a word of more than a thousand characters (which word wrapping would lay out in
+  // time growing with the square of its length) wraps anywhere. Either way it holds the text
+  // exactly, and each text set is one change.
   void memoWrapsAndShowsNoScrollBars() {
     Memo memo(western_);
+    memo.resize(200, 70);
     QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    std::string words;
+    while (words.size() < 300000) words += "The quick brown fox jumps over the lazy dog.\r\n";
+    const auto byWords = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const struct {
+      std::string text;
+      QTextOption::WrapMode wrap;
+    } texts[] = {
+        {words, byWords},
+        {"before\r\n" + std::string(300000, 'x') + " and after", QTextOption::WrapAnywhere},
+        {std::string(1000, 'y') + " z", byWords},
+        {"short", byWords},
+    };
+    int changes = 0;
+    memo.onChange = [&changes] { ++changes; };
+    for (const auto& [text, wrap] : texts) {
+      memo.setText(text);
+      QCOMPARE(memo.text(), text);
+      QCOMPARE(memo.wordWrapMode(), wrap);
+    }
+    QCOMPARE(changes, 4);
+
+    // Typing the thousand-and-first character of a word, or pasting a long one, turns to
+    // wrapping anywhere.
+    memo.setText(std::string(1000, 'y'));
+    QCOMPARE(memo.wordWrapMode(), byWords);
+    QTest::keyClick(&memo, Qt::Key_End);
+    QTest::keyClick(&memo, Qt::Key_Y);
+    QCOMPARE(memo.text(), std::string(1001, 'y'));
+    QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAnywhere);
+    memo.setText("short");
+    QCOMPARE(memo.wordWrapMode(), byWords);
+    QApplication::clipboard()->setText(QString(5000, 'p'));
+    memo.paste();
+    QCOMPARE(memo.text().size(), std::size_t(5005));
+    QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAnywhere);
   }
 
   void gaugeClampsAndPaintsFromTheLeft() {

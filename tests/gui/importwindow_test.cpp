@@ -444,6 +444,57 @@ class ImportWindowTest : public QObject {
     QCOMPARE(target.cell(3, 3), importText(3));
     QCOMPARE(target.cell(3, 4), mainText(4));
   }
+
+  // Imported texts are the import table's bytes: rows that share one stay apart once edited,
+  // keep their texts when the import table loads another file, and are saved as they show.
+  void importedTextsShareTheirBytes() {
+    loadMain(10);
+    // Six entries of one text, and one that ends inside it ("text").
+    const QString shared = dir_.filePath("shared-import.def");
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+    };
+    put(7);
+    put(0);
+    for (int i = 0; i < 7; ++i) {
+      put(static_cast<std::uint32_t>(i));
+      put(64 + (i == 6 ? 7 : 0));
+    }
+    bytes += "shared text";
+    bytes += '\0';
+    {
+      QFile file(shared);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    QVERIFY(importRows(shared, 1, 7));
+    QCOMPARE(status(), std::string("7 strings imported."));
+    for (int r = 1; r <= 6; ++r) QCOMPARE(grid()->text(r), std::string_view("shared text"));
+    QCOMPARE(grid()->text(7), std::string_view("text"));
+    QCOMPARE(grid()->text(3).data(), importUi().table->text(3).data());
+
+    // An edit of one, through the edit box and Validate.
+    grid()->setRow(3);
+    mainUi().textEdit->setText("changed");
+    mainUi().validateButton->click();
+    QCOMPARE(grid()->cell(3, 3), std::string("changed"));
+    for (int r : {1, 2, 4, 5, 6}) QCOMPARE(grid()->text(r), std::string_view("shared text"));
+
+    // The import table loads another file, and the main table is saved and read back.
+    QVERIFY(importRows(defFile(10, "i"), 9, 9));
+    for (int r : {1, 2, 4, 5, 6}) QCOMPARE(grid()->text(r), std::string_view("shared text"));
+    QCOMPARE(grid()->text(7), std::string_view("text"));
+    const std::string saved = dir_.filePath("after-import.def").toStdString();
+    deffile::NullProgress progress;
+    deffile::saveToFile(saved, *grid(), mainWindow()->entryCount(), progress);
+    deffile::MemoryTable back;
+    deffile::loadDefFile(saved, back, progress);
+    const std::vector<std::string> texts = {"shared text", "shared text", "changed", "shared text",
+                                            "shared text", "shared text", "text",    mainText(8),
+                                            importText(9), mainText(10)};
+    for (int r = 1; r <= 10; ++r) QCOMPARE(back.cell(3, r), texts[static_cast<std::size_t>(r - 1)]);
+  }
 };
 
 QTEST_MAIN(ImportWindowTest)

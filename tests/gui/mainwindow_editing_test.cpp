@@ -192,6 +192,19 @@ class MainWindowEditingTest : public QObject {
     QCOMPARE(grid()->cell(3, 2), text);
   }
 
+  // A large text, a word of 300,000 characters between two lines, shows whole in the edit box,
+  // and the next row's as before.
+  void aLargeTextShowsWholeInTheEditBox() {
+    const std::string text = "first line\r\n" + std::string(300000, 'w') + "\r\nlast line";
+    grid()->setCell(3, 2, text);
+    clickCell(3, 2);
+    QCOMPARE(memo()->text(), text);
+    QCOMPARE(memo()->lineCount(), 3);
+    clickCell(3, 3);
+    QCOMPARE(memo()->text(), std::string("t3"));
+    QCOMPARE(memo()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+
   void aChangeWithoutAKeyTakesNoSnapshot() {
     clickCell(3, 2);
     memo()->insertPlainText("pasted");  // as a paste with the mouse does

@@ -567,6 +567,78 @@ class SearchWindowTest : public QObject {
     QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
+  // Entries that share a text or overlap (each ending at the same 0 byte as a longer one), in
+  // no order of their offsets, and one edited since: repeated searches find, for every rule,
+  // exactly the rows whose own text matches.
+  void sharedAndOverlappingTextsMatchAsEachAlone_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::newRow("hello") << QByteArray("hello") << false << false;
+    QTest::newRow("HELLO, case") << QByteArray("HELLO") << false << true;
+    QTest::newRow("HELLO, whole and case") << QByteArray("HELLO") << true << true;
+    QTest::newRow("hello, whole") << QByteArray("hello") << true << false;
+    QTest::newRow("needle") << QByteArray("needle") << false << false;
+    QTest::newRow("NEEDLE, case") << QByteArray("NEEDLE") << false << true;
+    QTest::newRow("accented") << QByteArray("CAF\xE9") << false << false;
+    QTest::newRow("empty") << QByteArray() << false << false;
+  }
+
+  void sharedAndOverlappingTextsMatchAsEachAlone() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, whole);
+    QFETCH(bool, caseSensitive);
+    // The texts: "say Hello, hello and HELLO", "caf\xE9 CAF\xC9", and 100,000 bytes with
+    // NEEDLE at 30,000 and needle near the end.
+    const std::string greeting = "say Hello, hello and HELLO";
+    const std::string accents = "caf\xE9 CAF\xC9";
+    std::string run(100000, 'x');
+    run.replace(30000, 6, "NEEDLE");
+    run.replace(99990, 6, "needle");
+    const std::string area = greeting + '\0' + accents + '\0' + run + '\0';
+    const std::uint32_t g = 0, a = static_cast<std::uint32_t>(greeting.size()) + 1;
+    const std::uint32_t x = a + static_cast<std::uint32_t>(accents.size()) + 1;
+    const std::vector<std::uint32_t> offsets = {
+        x + 50000, g, g, x, x + 99995, a, g + 21, x + 29000, g + 4, x + 30001, g};
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
+    };
+    put(static_cast<std::uint32_t>(offsets.size()));
+    put(0);
+    const auto textArea = static_cast<std::uint32_t>(8 * (offsets.size() + 1));
+    for (std::uint32_t at : offsets) {
+      put(7);
+      put(textArea + at);
+    }
+    bytes += area;
+    const QString path = dir_.filePath("shared.def");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    load(path);
+    const int count = mainWindow()->entryCount();
+    QCOMPARE(count, static_cast<int>(offsets.size()));
+    grid()->setCell(3, count, "edited: Hello NEEDLE");
+
+    std::vector<int> expected;
+    const std::string s = text.toStdString();
+    for (int r = 1; r <= count; ++r)
+      if (searchMatches(grid()->text(r), s, 3, whole, caseSensitive)) expected.push_back(r);
+    prepare(1, 3, false, whole, caseSensitive);
+    searchUi().searchEdit->setText(s);
+    // Search! goes on from the row found, and after the last row starts again from the first.
+    std::vector<int> found;
+    while (search().isEmpty()) {
+      const int row = searchWindow()->searchRow();
+      if (!found.empty() && row <= found.back()) break;
+      found.push_back(row);
+    }
+    QCOMPARE(found, expected);
+    load(mainPath_);
+  }
+
   // Exit hides the window and keeps the state; it is shown again where it was.
   void exitAndShowAgain() {
     searchWindow()->showOrBringToFront();

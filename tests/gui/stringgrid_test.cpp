@@ -460,6 +460,38 @@ class StringGridTest : public QObject {
     QCOMPARE(grid->cellRect(1, 2).left(), 0);
   }
 
+  // A text far longer than its cell shows as the part of it that fits would.
+  void aLongTextPaintsAsItsVisiblePart() {
+    std::string words;
+    while (words.size() < 1000000) words += "Lorem ipsum dolor sit amet, ";
+    grid->setCell(3, 2, words);
+    grid->setCell(3, 3, words.substr(0, 300));
+    grid->setRow(10);
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect whole = grid->cellRect(3, 2);
+    const QRect part = grid->cellRect(3, 3);
+    QCOMPARE(whole.size(), part.size());
+    QVERIFY(whole.width() > 100);
+    QCOMPARE(image.copy(whole), image.copy(part));
+  }
+
+  // The start of a text is cut at whole characters: in windows-932 a pair split by the limit is
+  // left out, not shown as its lead byte's stand-in.
+  void aTextCutKeepsWholeCharacters() {
+    const deffile::CodePage japanese{932};
+    StringGrid grid932(japanese);
+    grid932.setRowCount(3);
+    std::string text = "a";
+    for (int i = 0; i < 3000; ++i) text += "\x82\xA0";  // U+3042 HIRAGANA LETTER A
+    grid932.setCell(3, 1, text);
+    const QString a(1, QChar(0x3042));
+    QCOMPARE(grid932.displayText(3, 1, 4096), "a" + a.repeated(2047));
+    QCOMPARE(grid932.displayText(3, 1, 4097), "a" + a.repeated(2048));
+    QCOMPARE(grid932.displayText(3, 1), "a" + a.repeated(3000));
+    grid->setCell(3, 2, std::string(5000, '\xE9'));
+    QCOMPARE(grid->displayText(3, 2, 4096), QString(4096, QChar(0xE9)));
+  }
+
   void adoptsAndPaintsAFullTable() {
     deffile::TableData table;
     table.setRowCount(1);

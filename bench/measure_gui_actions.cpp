@@ -1,0 +1,147 @@
+// Times one editor action on a file in the real windows (offscreen), as the user starts it, with
+// the paints it leaves pending, and prints its time, the resident memory before and after it
+// and the process's peak.
+//   karvo_measure_gui_actions open FILE
+//       the Open command
+//   karvo_measure_gui_actions show-text FILE ROW
+//       FILE opened, then ROW made the current row: the edit box shows its text
+//   karvo_measure_gui_actions search FILE TEXT [case-sensitive]
+//       FILE opened, then a search of the texts for TEXT from the first line, to the end of the
+//       table where nothing matches
+//   karvo_measure_gui_actions import FILE IMPORT-FILE
+//       FILE opened, IMPORT-FILE loaded into the import window, then all its rows imported
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "deffile/codepage.h"
+#include "deffile/progress.h"
+#include "measure_memory.h"
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "windows/editor.h"
+#include "windows/importwindow.h"
+#include "windows/mainwindow.h"
+#include "windows/searchwindow.h"
+
+using measure::peakMiB;
+using measure::residentMiB;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: karvo_measure_gui_actions open FILE\n"
+               "       karvo_measure_gui_actions show-text FILE ROW\n"
+               "       karvo_measure_gui_actions search FILE TEXT [case-sensitive]\n"
+               "       karvo_measure_gui_actions import FILE IMPORT-FILE\n");
+  return 2;
+}
+
+// Runs `action` and the events it leaves, and prints what it cost.
+void measureAction(const char* what, const std::function<void()>& action) {
+  const double before = residentMiB();
+  const auto start = std::chrono::steady_clock::now();
+  action();
+  QCoreApplication::processEvents();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%s: %.3f s, resident %.1f -> %.1f MiB, peak %.1f MiB\n", what, took.count(), before,
+              residentMiB(), peakMiB());
+}
+
+// The control of `window` named `name`, as UI automation finds it.
+template <typename T>
+T& control(const QObject& window, const char* name) {
+  T* found = window.findChild<T*>(name);
+  if (!found) throw std::runtime_error(std::string("no control ") + name);
+  return *found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string action = argv[1];
+  const std::string file = argv[2];
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Editor editor(deffile::CodePage(1252));
+  MainWindow& window = editor.mainWindow();
+  ImportWindow& import = editor.importWindow();
+  window.setSplashShown(true);
+  window.show();
+  QCoreApplication::processEvents();
+  // Message boxes (no match, the end marker's warning) are answered at once.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&import] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &import) modal->close();
+  });
+  answer.start(10);
+  // The Open command, its dialog answered with `path`.
+  const auto open = [&window](const std::string& path) {
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path;
+      return true;
+    };
+    control<platform::SpeedButton>(window, "SpeedButton4").click();
+    platform::FileDialog::executeHook = nullptr;
+  };
+
+  try {
+    if (action == "open") {
+      measureAction("open", [&] { open(file); });
+      return 0;
+    }
+    open(file);
+    if (window.entryCount() == 0) throw std::runtime_error("the file was not opened");
+    platform::StringGrid& table = window.stringTable();
+    QCoreApplication::processEvents();
+    if (action == "show-text" && argc == 4) {
+      const int row = std::atoi(argv[3]);
+      // From another row, as a click on it would come.
+      table.setRow(row == 1 ? 2 : 1);
+      QCoreApplication::processEvents();
+      measureAction("show-text", [&] { table.setRow(row); });
+      std::printf("the edit box holds %zu bytes\n",
+                  control<platform::Memo>(window, "Memo1").text().size());
+    } else if (action == "search" && (argc == 4 || argc == 5)) {
+      SearchWindow& search = editor.searchWindow();
+      control<platform::RadioGroup>(search, "RadioGroup1").setItemIndex(3);
+      control<platform::Edit>(search, "Edit1").setText(argv[3]);
+      control<platform::CheckBox>(search, "CheckBox2").setChecked(argc == 5);
+      measureAction("search",
+                    [&] { control<platform::SpeedButton>(search, "SpeedButton4").click(); });
+      std::printf("stopped at row %d of %d\n", search.searchRow(), window.entryCount());
+    } else if (action == "import" && argc == 4) {
+      // Once the import window shows with the file, every row of it is imported.
+      QTimer inWindow;
+      QObject::connect(&inWindow, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &import) return;
+        inWindow.stop();
+        auto& rows = control<platform::StringGrid>(import, "sgImport");
+        rows.setSelection(1, rows.rowCount() - 1);
+        measureAction("import",
+                      [&] { control<platform::SpeedButton>(import, "btnImport").click(); });
+      });
+      inWindow.start(10);
+      deffile::NullProgress progress;
+      import.importFrom(argv[3], progress);
+    } else {
+      return usage();
+    }
+  } catch (const std::exception& e) {
+    std::printf("%s: %s\n", action.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
