@@ -232,8 +232,8 @@ TEST(DefTool, BuildReadsASparseFileOnlyUpToItsHole) {
   std::error_code ec;
   fs::resize_file(dir / "in.tsv", std::uint64_t{64} << 30, ec);
   if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
-  const RunResult r =
-      runDeftool(dir, "build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def"));
+  const Ran r =
+      run(dir, deftoolCommand("build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def")));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "'EndOfFile!\\x00' is not a valid escaped text.\n");
   EXPECT_FALSE(fs::exists(dir / "out.def"));
