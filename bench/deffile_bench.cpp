@@ -92,6 +92,24 @@ const std::string& maxTablePath() {
   return path;
 }
 
+// The same table with its index in random order (the end marker last still): the load has to
+// sort the entries by their text offsets.
+const std::string& shuffledTablePath() {
+  static const std::string path = [] {
+    std::string bytes = maxTableBytes();
+    std::vector<std::uint32_t> order(kMaxEntries - 1);
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261215));
+    const std::string original = bytes;
+    for (std::size_t i = 0; i < order.size(); ++i)
+      std::memcpy(&bytes[8 + 8 * i], &original[8 + 8 * order[i]], 8);
+    std::string p = scratch().file("shuffled.def");
+    writeFile(p, bytes);
+    return p;
+  }();
+  return path;
+}
+
 // 65,535 entries that all point at one text of 64 KiB.
 const std::string& sharedTextPath() {
   static const std::string path = [] {
@@ -194,6 +212,18 @@ void BM_Load(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_LoadShuffled(benchmark::State& state) {
+  const std::string& path = shuffledTablePath();
+  inFreshProcess(state, [&] {
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    deffile::loadDefFile(path, table, progress);
+    if (table.text(kMaxEntries) != "EndOfFile!") throw std::runtime_error("wrong table");
+  });
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(maxTableBytes().size()));
+}
+BENCHMARK(BM_LoadShuffled)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SaveBaseline(benchmark::State& state) {
   const std::string& bytes = maxTableBytes();

@@ -69,14 +69,17 @@ std::string& benchFile() {
 // The main window the benchmarks open files in, made by main().
 MainWindow* benchWindow = nullptr;
 
-// The main window's loadFile into its table, then the paints it leaves pending.
+// The load into the main window's table with its progress display, then the paints it leaves
+// pending.
 void BM_OpenInMainWindow(benchmark::State& state) {
+  std::int32_t count = 0;
   for (auto _ : state) {
-    benchWindow->loadFile(benchFile(), benchWindow->table);
+    deffile::loadDefFile(benchFile(), benchWindow->stringTable(), benchWindow->progressDisplay(),
+                         &count);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(benchWindow->table->rowCount());
+    benchmark::DoNotOptimize(benchWindow->stringTable().rowCount());
   }
-  if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
+  if (count != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
 BENCHMARK(BM_OpenInMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -87,8 +90,9 @@ void BM_OpenCommand(benchmark::State& state) {
     name = benchFile();
     return true;
   };
+  auto* openButton = benchWindow->findChild<platform::SpeedButton*>("SpeedButton4");
   for (auto _ : state) {
-    benchWindow->openButton->click();
+    openButton->click();
     QCoreApplication::processEvents();
   }
   platform::FileDialog::executeHook = nullptr;
@@ -118,7 +122,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), *benchWindow->table, progress, &count);
+    deffile::loadDefFile(benchFile(), benchWindow->stringTable(), progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");

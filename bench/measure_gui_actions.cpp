@@ -17,11 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "deffile/codepage.h"
+#include "deffile/progress.h"
 #include "measure_memory.h"
+#include "platform/buttons.h"
 #include "platform/choices.h"
+#include "platform/filedialogs.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "windows/editor.h"
@@ -54,6 +58,14 @@ void measureAction(const char* what, const std::function<void()>& action) {
               residentMiB(), peakMiB());
 }
 
+// The control of `window` named `name`, as UI automation finds it.
+template <typename T>
+T& control(const QObject& window, const char* name) {
+  T* found = window.findChild<T*>(name);
+  if (!found) throw std::runtime_error(std::string("no control ") + name);
+  return *found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,44 +76,66 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Editor editor(deffile::CodePage(1252));
   MainWindow& window = editor.mainWindow();
+  ImportWindow& import = editor.importWindow();
   window.setSplashShown(true);
   window.show();
   QCoreApplication::processEvents();
   // Message boxes (no match, the end marker's warning) are answered at once.
   QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [] {
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  QObject::connect(&answer, &QTimer::timeout, [&import] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &import) modal->close();
   });
   answer.start(10);
+  // The Open command, its dialog answered with `path`.
+  const auto open = [&window](const std::string& path) {
+    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+      name = path;
+      return true;
+    };
+    control<platform::SpeedButton>(window, "SpeedButton4").click();
+    platform::FileDialog::executeHook = nullptr;
+  };
 
   try {
     if (action == "open") {
-      measureAction("open", [&] { window.loadFile(file, window.table); });
+      measureAction("open", [&] { open(file); });
       return 0;
     }
-    window.loadFile(file, window.table);
-    window.table->setEnabled(true);
-    window.textEdit->setEnabled(true);
+    open(file);
+    if (window.entryCount() == 0) throw std::runtime_error("the file was not opened");
+    platform::StringGrid& table = window.stringTable();
     QCoreApplication::processEvents();
     if (action == "show-text" && argc == 4) {
       const int row = std::atoi(argv[3]);
       // From another row, as a click on it would come.
-      window.table->setRow(row == 1 ? 2 : 1);
+      table.setRow(row == 1 ? 2 : 1);
       QCoreApplication::processEvents();
-      measureAction("show-text", [&] { window.table->setRow(row); });
-      std::printf("the edit box holds %zu bytes\n", window.textEdit->text().size());
+      measureAction("show-text", [&] { table.setRow(row); });
+      std::printf("the edit box holds %zu bytes\n",
+                  control<platform::Memo>(window, "Memo1").text().size());
     } else if (action == "search" && (argc == 4 || argc == 5)) {
       SearchWindow& search = editor.searchWindow();
-      search.columnChoice->setItemIndex(3);
-      search.searchEdit->setText(argv[3]);
-      search.caseSensitiveBox->setChecked(argc == 5);
-      measureAction("search", [&] { search.searchNext(); });
+      control<platform::RadioGroup>(search, "RadioGroup1").setItemIndex(3);
+      control<platform::Edit>(search, "Edit1").setText(argv[3]);
+      control<platform::CheckBox>(search, "CheckBox2").setChecked(argc == 5);
+      measureAction("search",
+                    [&] { control<platform::SpeedButton>(search, "SpeedButton4").click(); });
       std::printf("stopped at row %d of %d\n", search.searchRow(), window.entryCount());
     } else if (action == "import" && argc == 4) {
-      ImportWindow& import = editor.importWindow();
-      window.loadFile(argv[3], import.table);
-      import.table->setSelection(1, import.table->rowCount() - 1);
-      measureAction("import", [&] { import.copySelectedRows(); });
+      // Once the import window shows with the file, every row of it is imported.
+      QTimer inWindow;
+      QObject::connect(&inWindow, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &import) return;
+        inWindow.stop();
+        auto& rows = control<platform::StringGrid>(import, "sgImport");
+        rows.setSelection(1, rows.rowCount() - 1);
+        measureAction("import",
+                      [&] { control<platform::SpeedButton>(import, "btnImport").click(); });
+      });
+      inWindow.start(10);
+      deffile::NullProgress progress;
+      import.importFrom(argv[3], progress);
     } else {
       return usage();
     }

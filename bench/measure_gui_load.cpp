@@ -3,12 +3,15 @@
 //   karvo_measure_gui_load FILE...
 #include <QApplication>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "deffile/codepage.h"
+#include "deffile/deffile.h"
 #include "deffile/localecodepage.h"
 #include "measure_memory.h"
+#include "platform/stringgrid.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
 
@@ -27,9 +30,10 @@ int main(int argc, char** argv) {
   int status = 0;
   for (int i = 1; i < argc; ++i) {
     std::string result = "loaded";
+    std::int32_t count = 0;
     const auto start = std::chrono::steady_clock::now();
     try {
-      window.loadFile(argv[i], window.table);
+      deffile::loadDefFile(argv[i], window.stringTable(), window.progressDisplay(), &count);
       QCoreApplication::processEvents();
     } catch (const std::exception& e) {
       result = e.what();
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%s: %s (%d entries) in %.3f s, resident %.1f MiB, peak %.1f MiB\n", argv[i],
-                result.c_str(), window.entryCount(), took.count(), residentMiB(), peakMiB());
+                result.c_str(), count, took.count(), residentMiB(), peakMiB());
   }
   return status;
 }

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii.h"
 #include "errors.h"
 #include "latin1blocks.h"
 #include "systemcodepage.h"
@@ -21,13 +22,6 @@ constexpr int kCodePages[] = {874,  1250, 1251, 1252, 1253, 1254, 1255,
 
 bool isCodePage(int number) {
   return std::find(std::begin(kCodePages), std::end(kCodePages), number) != std::end(kCodePages);
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // How a byte or pair goes in, as CodePage::encoding() gives it.

@@ -43,7 +43,7 @@ class EntryOrder {
  public:
   EntryOrder(const TableData& rows, int count, bool inOrder) : rows_(rows), size_(count) {
     if (inOrder) return;
-    // Offset and entry packed into keys that sort as wanted, in four passes of a radix sort.
+    // Offset and entry packed into keys that sort as wanted.
     keys_.resize(size_);
     for (std::size_t k = 0; k < size_; ++k) {
       const int entry = static_cast<int>(k) + 1;
@@ -52,14 +52,7 @@ class EntryOrder {
                      << 32 |
                  static_cast<std::uint32_t>(entry);
     }
-    std::vector<std::uint64_t> other(size_);
-    for (int shift = 32; shift < 64; shift += 8) {
-      std::size_t start[257] = {};
-      for (std::uint64_t key : keys_) ++start[((key >> shift) & 0xFF) + 1];
-      for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-      for (std::uint64_t key : keys_) other[start[(key >> shift) & 0xFF]++] = key;
-      keys_.swap(other);
-    }
+    std::sort(keys_.begin(), keys_.end());
   }
 
   std::size_t size() const { return size_; }

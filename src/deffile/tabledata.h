@@ -15,6 +15,8 @@ enum Column : int { kColNumber = 0, kColId = 1, kColPos = 2, kColText = 3 };
 inline constexpr int kColumnCount = 4;
 inline constexpr const char* kColumnTitles[kColumnCount] = {"Str.No", "StringID", "StringPos",
                                                             "String Text"};
+// The text of the last entry of every table the game reads: it marks where the table ends.
+inline constexpr std::string_view kEndMarker = "EndOfFile!";
 
 // "7" -> "0007"; longer numbers stay as they are.
 std::string entryNumber(std::int64_t n);

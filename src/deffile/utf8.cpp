@@ -6,16 +6,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii.h"
+
 namespace deffile {
 
 namespace {
 
 // At least four hex digits, as characters are named: 000A, 03A9, 1F600.
 std::string hex4(char32_t c) {
-  static const char digits[] = "0123456789ABCDEF";
   std::string out;
   for (int shift = 20; shift >= 0; shift -= 4)
-    if (shift < 16 || (c >> shift) != 0) out += digits[(c >> shift) & 15];
+    if (shift < 16 || (c >> shift) != 0) out += hexDigit(c >> shift, true);
   return out;
 }
 

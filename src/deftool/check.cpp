@@ -17,7 +17,6 @@ namespace deftool {
 
 namespace {
 
-constexpr std::string_view kEndMarker = "EndOfFile!";
 // A finding lists at most this many entries.
 constexpr std::size_t kListed = 10;
 
@@ -84,103 +83,111 @@ void measure(deffile::InputFile& file, const deffile::MemoryTable& table,
   }
 }
 
-}  // namespace
-
-std::vector<std::string> checkFile(const std::string& path, const deffile::CodePage& codePage) {
+// What a check knows of a file: its table as a load gives it, and where each entry's text lies
+// in the file.
+struct Inspection {
+  const deffile::CodePage* codePage = nullptr;
   deffile::MemoryTable table;
-  deffile::NullProgress progress;
   std::int32_t count = 0;
-  deffile::loadDefFile(path, table, progress, &count);
-  // The file's bytes are read again where a finding needs them: its header, and the texts
-  // from their starts to their ends (a load drops some of their bytes).
-  deffile::InputFile file(path);
-  const auto fileSize = static_cast<std::uint64_t>(std::max<std::int64_t>(file.size(), 0));
-  std::vector<std::string> findings;
-  unsigned char header[8] = {};
-  if (file.readAt(header, sizeof header, 0) == 0) {
-    findings.push_back("the file is empty: the editor loads nothing from it");
-    return findings;
-  }
-  const std::uint64_t indexEnd = 8 * (static_cast<std::uint64_t>(count) + 1);
-  if (fileSize < indexEnd) return findings;  // changed since the load
+  std::uint32_t headerCount = 0;  // as the header says, whatever the load took
+  std::uint64_t fileSize = 0;
+  std::uint64_t indexEnd = 0;     // where the texts may start
+  std::vector<std::int32_t> ids;  // by row
+  std::vector<Text> texts;        // by row - 1
+  std::vector<Text> byPos;        // in the order of their offsets, entries of one in row order
+};
 
-  const std::uint32_t headerCount = le32(header);
-  if (headerCount > 65535)
-    findings.push_back("the header counts " + std::to_string(headerCount) +
-                       " entries, more than the 65535 the editor can hold: it reads " +
-                       std::to_string(count) + " of them");
+using Findings = std::vector<std::string>;
 
-  std::vector<Text> texts(static_cast<std::size_t>(count));
-  std::vector<std::int32_t> ids(static_cast<std::size_t>(count) + 1);
-  const deffile::TableData& data = table.data();
-  for (int r = 1; r <= count; ++r) {
+// Where the texts lie: their offsets from the load, their ends from the file.
+void locateTexts(deffile::InputFile& file, Inspection& f) {
+  f.texts.resize(static_cast<std::size_t>(f.count));
+  f.ids.resize(static_cast<std::size_t>(f.count) + 1);
+  const deffile::TableData& data = f.table.data();
+  for (int r = 1; r <= f.count; ++r) {
     std::int32_t id = 0;
     data.loadedId(r, id);
-    ids[static_cast<std::size_t>(r)] = id;
+    f.ids[static_cast<std::size_t>(r)] = id;
     // A load fails at a negative offset: this one is the file's, unsigned.
-    texts[static_cast<std::size_t>(r - 1)].pos = static_cast<std::uint32_t>(data.loadedPos(r));
-    texts[static_cast<std::size_t>(r - 1)].row = r;
+    f.texts[static_cast<std::size_t>(r - 1)].pos = static_cast<std::uint32_t>(data.loadedPos(r));
+    f.texts[static_cast<std::size_t>(r - 1)].row = r;
   }
+  f.byPos = f.texts;
+  std::sort(f.byPos.begin(), f.byPos.end(), [](const Text& a, const Text& b) {
+    return a.pos != b.pos ? a.pos < b.pos : a.row < b.row;
+  });
+  measure(file, f.table, f.byPos);
+  for (const Text& t : f.byPos) f.texts[static_cast<std::size_t>(t.row - 1)] = t;
+}
 
-  // The end marker.
+void findCountBeyondTheEditor(const Inspection& f, Findings& out) {
+  if (f.headerCount > 65535)
+    out.push_back("the header counts " + std::to_string(f.headerCount) +
+                  " entries, more than the 65535 the editor can hold: it reads " +
+                  std::to_string(f.count) + " of them");
+}
+
+void findEndMarker(const Inspection& f, Findings& out) {
   std::vector<int> markers;
-  for (int r = 1; r <= count; ++r)
-    if (table.text(r) == kEndMarker) markers.push_back(r);
-  if (markers.empty()) findings.push_back("no end marker: no entry holds the text \"EndOfFile!\"");
+  for (int r = 1; r <= f.count; ++r)
+    if (f.table.text(r) == deffile::kEndMarker) markers.push_back(r);
+  const std::string marker = "\"" + std::string(deffile::kEndMarker) + "\"";
+  if (markers.empty()) out.push_back("no end marker: no entry holds the text " + marker);
   for (int r : markers)
-    if (r != count)
-      findings.push_back("the end marker \"EndOfFile!\" is entry " + deffile::entryNumber(r) +
-                         ", not the last entry (" + deffile::entryNumber(count) + ")");
+    if (r != f.count)
+      out.push_back("the end marker " + marker + " is entry " + deffile::entryNumber(r) +
+                    ", not the last entry (" + deffile::entryNumber(f.count) + ")");
+}
 
-  // Identifiers used more than once, in the order of their first use.
+// Identifiers used more than once, in the order of their first use.
+void findSharedIdentifiers(const Inspection& f, Findings& out) {
   std::unordered_map<std::int32_t, std::vector<int>> uses;
   std::vector<std::int32_t> order;
-  for (int r = 1; r <= count; ++r) {
-    auto& rows = uses[ids[static_cast<std::size_t>(r)]];
-    if (rows.empty()) order.push_back(ids[static_cast<std::size_t>(r)]);
+  for (int r = 1; r <= f.count; ++r) {
+    auto& rows = uses[f.ids[static_cast<std::size_t>(r)]];
+    if (rows.empty()) order.push_back(f.ids[static_cast<std::size_t>(r)]);
     rows.push_back(r);
   }
   for (std::int32_t id : order) {
     const auto& rows = uses[id];
     if (rows.size() > 1)
-      findings.push_back("identifier " + std::to_string(id) + " is used by " +
-                         std::to_string(rows.size()) + " entries: " + entryList(rows));
+      out.push_back("identifier " + std::to_string(id) + " is used by " +
+                    std::to_string(rows.size()) + " entries: " + entryList(rows));
   }
+}
 
-  // Where the texts lie.
-  std::vector<Text> byPos = texts;
-  std::sort(byPos.begin(), byPos.end(), [](const Text& a, const Text& b) {
-    return a.pos != b.pos ? a.pos < b.pos : a.row < b.row;
-  });
-  measure(file, table, byPos);
-  for (const Text& t : byPos) texts[static_cast<std::size_t>(t.row - 1)] = t;
-
-  for (const Text& t : texts)
+void findDroppedBytes(const Inspection& f, Findings& out) {
+  for (const Text& t : f.texts)
     if (t.dropped > 0)
-      findings.push_back("entry " + deffile::entryNumber(t.row) + " (identifier " +
-                         std::to_string(ids[static_cast<std::size_t>(t.row)]) + ") holds " +
-                         plural(t.dropped, "byte", "bytes") + " that a load drops, so a save " +
-                         "from the editor loses " + (t.dropped == 1 ? "it" : "them"));
+      out.push_back("entry " + deffile::entryNumber(t.row) + " (identifier " +
+                    std::to_string(f.ids[static_cast<std::size_t>(t.row)]) + ") holds " +
+                    plural(t.dropped, "byte", "bytes") + " that a load drops, so a save " +
+                    "from the editor loses " + (t.dropped == 1 ? "it" : "them"));
+}
 
-  // Bytes the code page has no character for: the table may well be in another code page.
+// Bytes the code page has no character for: the table may well be in another code page.
+void findForeignBytes(const Inspection& f, Findings& out) {
   const std::vector<std::uint64_t> standIns =
-      measureTexts(data, count, &codePage, [](const deffile::CodePage::Character& c) {
+      measureTexts(f.table.data(), f.count, f.codePage, [](const deffile::CodePage::Character& c) {
         return deffile::isStandIn(c.character) || c.second != 0 ? 1u : 0u;
       });
   std::vector<int> foreign;
-  for (int r = 1; r <= count; ++r)
+  for (int r = 1; r <= f.count; ++r)
     if (standIns[static_cast<std::size_t>(r)] > 0) foreign.push_back(r);
   if (!foreign.empty())
-    findings.push_back(plural(foreign.size(), "entry holds", "entries hold") +
-                       " bytes that are no character of " + codePage.name() + " (" +
-                       entryList(foreign) +
-                       "): the editor keeps them but can only show them as stand-ins; is the "
-                       "table in another code page?");
+    out.push_back(plural(foreign.size(), "entry holds", "entries hold") +
+                  " bytes that are no character of " + f.codePage->name() + " (" +
+                  entryList(foreign) +
+                  "): the editor keeps them but can only show them as stand-ins; is the "
+                  "table in another code page?");
+}
 
-  // Texts that share bytes end at the same 0 byte; the entry that comes first keeps its text.
+// Texts that share bytes end at the same 0 byte; the entry that comes first keeps its text.
+void findSharedTexts(const Inspection& f, Findings& out) {
   std::uint64_t sharing = 0;
   int firstSharer = 0, firstOwner = 0;
-  std::uint64_t saved = indexEnd;  // the size a save would write
+  std::uint64_t saved = f.indexEnd;  // the size a save would write
+  const std::vector<Text>& byPos = f.byPos;
   for (std::size_t i = 0; i < byPos.size();) {
     std::size_t j = i;
     int owner = byPos[i].row;
@@ -198,52 +205,84 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
     i = j;
   }
   if (sharing > 0)
-    findings.push_back(plural(sharing, "entry shares its", "entries share their") +
-                       " text with an earlier entry (first: entry " +
-                       deffile::entryNumber(firstSharer) + " with entry " +
-                       deffile::entryNumber(firstOwner) +
-                       "); a save writes each text apart: " + std::to_string(saved) +
-                       " bytes against " + std::to_string(fileSize) + " now");
+    out.push_back(plural(sharing, "entry shares its", "entries share their") +
+                  " text with an earlier entry (first: entry " + deffile::entryNumber(firstSharer) +
+                  " with entry " + deffile::entryNumber(firstOwner) +
+                  "); a save writes each text apart: " + std::to_string(saved) + " bytes against " +
+                  std::to_string(f.fileSize) + " now");
+}
 
+void findTextsOutOfOrder(const Inspection& f, Findings& out) {
   std::uint64_t outOfOrder = 0;
   int firstOutOfOrder = 0;
-  for (int r = 2; r <= count; ++r)
-    if (texts[static_cast<std::size_t>(r - 1)].pos < texts[static_cast<std::size_t>(r - 2)].pos) {
+  for (int r = 2; r <= f.count; ++r)
+    if (f.texts[static_cast<std::size_t>(r - 1)].pos <
+        f.texts[static_cast<std::size_t>(r - 2)].pos) {
       if (outOfOrder++ == 0) firstOutOfOrder = r;
     }
   if (outOfOrder > 0)
-    findings.push_back("texts lie out of entry order: " +
-                       plural(outOfOrder, "entry's text starts", "entries' texts start") +
-                       " before the text of the entry above (first: entry " +
-                       deffile::entryNumber(firstOutOfOrder) + "); a save puts them in order");
+    out.push_back("texts lie out of entry order: " +
+                  plural(outOfOrder, "entry's text starts", "entries' texts start") +
+                  " before the text of the entry above (first: entry " +
+                  deffile::entryNumber(firstOutOfOrder) + "); a save puts them in order");
+}
 
+void findTextsInTheIndex(const Inspection& f, Findings& out) {
   std::uint64_t inIndex = 0;
   const Text* firstInIndex = nullptr;
-  for (const Text& t : texts)
-    if (t.pos < indexEnd && inIndex++ == 0) firstInIndex = &t;
+  for (const Text& t : f.texts)
+    if (t.pos < f.indexEnd && inIndex++ == 0) firstInIndex = &t;
   if (inIndex > 0)
-    findings.push_back(plural(inIndex, "entry's text starts", "entries' texts start") +
-                       " inside the header or index (first: entry " +
-                       deffile::entryNumber(firstInIndex->row) + ", at offset " +
-                       std::to_string(firstInIndex->pos) + ")");
+    out.push_back(plural(inIndex, "entry's text starts", "entries' texts start") +
+                  " inside the header or index (first: entry " +
+                  deffile::entryNumber(firstInIndex->row) + ", at offset " +
+                  std::to_string(firstInIndex->pos) + ")");
+}
 
-  // Bytes behind the index that no text covers.
-  std::uint64_t unused = 0, firstUnused = 0, at = indexEnd;
+// Bytes behind the index that no text covers.
+void findUnusedBytes(const Inspection& f, Findings& out) {
+  std::uint64_t unused = 0, firstUnused = 0, at = f.indexEnd;
   const auto gap = [&](std::uint64_t upTo) {
     if (upTo > at) {
       if (unused == 0) firstUnused = at;
       unused += upTo - at;
     }
   };
-  for (const Text& t : byPos) {
+  for (const Text& t : f.byPos) {
     gap(t.pos);
     at = std::max(at, t.end + 1);
   }
-  gap(fileSize);
+  gap(f.fileSize);
   if (unused > 0)
-    findings.push_back(
-        plural(unused, "byte of the text area belongs", "bytes of the text area belong") +
-        " to no entry (first at offset " + std::to_string(firstUnused) + "); a save drops them");
+    out.push_back(plural(unused, "byte of the text area belongs", "bytes of the text area belong") +
+                  " to no entry (first at offset " + std::to_string(firstUnused) +
+                  "); a save drops them");
+}
+
+}  // namespace
+
+std::vector<std::string> checkFile(const std::string& path, const deffile::CodePage& codePage) {
+  Inspection f;
+  f.codePage = &codePage;
+  deffile::NullProgress progress;
+  deffile::loadDefFile(path, f.table, progress, &f.count);
+  // The file's bytes are read again where a finding needs them: its header, and the texts
+  // from their starts to their ends (a load drops some of their bytes).
+  deffile::InputFile file(path);
+  f.fileSize = static_cast<std::uint64_t>(std::max<std::int64_t>(file.size(), 0));
+  unsigned char header[8] = {};
+  if (file.readAt(header, sizeof header, 0) == 0)
+    return {"the file is empty: the editor loads nothing from it"};
+  f.indexEnd = 8 * (static_cast<std::uint64_t>(f.count) + 1);
+  if (f.fileSize < f.indexEnd) return {};  // changed since the load
+  f.headerCount = le32(header);
+  locateTexts(file, f);
+
+  Findings findings;
+  for (const auto find : {findCountBeyondTheEditor, findEndMarker, findSharedIdentifiers,
+                          findDroppedBytes, findForeignBytes, findSharedTexts, findTextsOutOfOrder,
+                          findTextsInTheIndex, findUnusedBytes})
+    find(f, findings);
   return findings;
 }
 

@@ -31,7 +31,6 @@ namespace deftool {
 
 namespace {
 
-constexpr std::string_view kEndMarker = "EndOfFile!";
 // The export goes to the file in pieces of about this size.
 constexpr std::size_t kChunk = 1 << 18;
 
@@ -181,19 +180,6 @@ class ImportTable : public deffile::StringTable {
   void setCell(int col, int row, std::string_view value) override { rows.setCell(col, row, value); }
   void setRowCount(int count) override { rows.setRowCount(count); }
   void adopt(deffile::TableData&& fresh) override { rows.swap(fresh); }
-  int row() const override { return row_; }
-  void setRow(int row) override {
-    if (row < 0 || row >= rowCount()) throw deffile::EGridError();
-    row_ = row;
-  }
-  int selectionTop() const override { return row_; }
-  int selectionBottom() const override { return row_; }
-  int colWidth(int col) const override { return widths_[col]; }
-  void setColWidth(int col, int width) override { widths_[col] = width; }
-
- private:
-  int row_ = 0;
-  int widths_[deffile::kColumnCount] = {64, 64, 64, 64};
 };
 
 // Raises the error for the PO entry at `line`, the second for the key of `row`, naming the line of
@@ -397,7 +383,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   bool lessThanLeast = true;
   for (int r = 1; r <= src.count; ++r) {
     const std::string_view text = src.table.text(r);
-    if (text == kEndMarker) continue;
+    if (text == deffile::kEndMarker) continue;
     // A text the translation still has in the source language is left to translate. Comparing
     // costs no more than the msgid's bytes, which the bound counts.
     if (targetKeys && lessThanLeast) {
@@ -426,7 +412,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     if (oldKeys) previous = measureTexts(old.table.data(), old.count, &codePage, size);
     std::uint64_t exact = header.size();
     for (int r = 1; r <= src.count; ++r) {
-      if (src.table.text(r) == kEndMarker) continue;
+      if (src.table.text(r) == deffile::kEndMarker) continue;
       const int t = translationRow[static_cast<std::size_t>(r)];
       const int o = oldKeys ? previousRow[static_cast<std::size_t>(r)] : 0;
       exact += entryFrame(r, keys, textsOf(r)) + sources[static_cast<std::size_t>(r)] +
@@ -442,7 +428,7 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
     po.put(header);
     const auto putText = [&](char* p, std::string_view bytes) { return poText.write(p, bytes); };
     for (int r = 1; r <= src.count; ++r) {
-      if (src.table.text(r) == kEndMarker) continue;
+      if (src.table.text(r) == deffile::kEndMarker) continue;
       const EntryTexts e = textsOf(r);
       po.commit(putEntry(po.room(entryRoom(e)), r, keys, e, putText));
     }
@@ -450,111 +436,160 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   });
 }
 
-ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out,
-                      const ImportCodePage& which) {
-  ImportTable src;
-  std::int32_t count = 0;
-  deffile::NullProgress progress;
-  deffile::loadDefFile(source, src, progress, &count);
-  const EntryKeys keys(src, count);
-  deffile::TableData& rows = src.rows;
-  std::uint64_t data = tableData(source, count, rows);
+namespace {
 
-  // The translations go into a buffer of their own, each with the 0 byte a load leaves behind
-  // a text, in the order of the PO entries, while the loaded texts stay where they are to be
-  // read against the PO file. At the end every text is laid out in entry order, as the save
-  // writes fastest from, where that takes no more room than the two buffers (texts shared by
-  // a few entries at most); else the translations go behind the loaded texts in one copy. The
-  // room for the translations (at most the PO file's size) is made at once.
-  deffile::TextBuffer& loaded = rows.textBuffer();
-  const std::size_t base = loaded.size();
-  deffile::TextBuffer texts;
-  if (const std::uint64_t poSize = fileSize(poFile); poSize > 0) {
-    try {
-      reserveInLargePages(texts, std::min<std::uint64_t>(poSize, UINT32_MAX - base));
-    } catch (const std::bad_alloc&) {
-      // Only a head start: without it the buffer grows as the texts come.
-    }
+// One import of a PO file into a table, step by step: the source read, each PO entry taken
+// (or skipped, kept or refused), the texts laid out and the table saved.
+//
+// The translations go into a buffer of their own, each with the 0 byte a load leaves behind a
+// text, in the order of the PO entries, while the loaded texts stay where they are to be read
+// against the PO file. At the end every text is laid out in entry order, as the save writes
+// fastest from, where that takes no more room than the two buffers (texts shared by a few
+// entries at most); else the translations go behind the loaded texts in one copy.
+class PoImport {
+ public:
+  PoImport(const std::string& source, const std::string& poFile, const ImportCodePage& which)
+      : poFile_(poFile), which_(which), faults_(poFile) {
+    if (which.given != 0) codePage_.emplace(which.given);
+    deffile::NullProgress progress;
+    deffile::loadDefFile(source, src_, progress, &count_);
+    keys_.emplace(src_, count_);
+    data_ = tableData(source, count_, rows());
+    base_ = rows().textBuffer().size();
+    placed_.assign(static_cast<std::size_t>(count_) + 1, Placed{0, kNotPlaced});
+    states_.assign(static_cast<std::size_t>(count_) + 1, kNone);
+    reserveForTranslations();
   }
-  // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
-  const auto place = [&](std::size_t size) {
-    const std::size_t at = texts.size();
-    if (size >= UINT32_MAX - base - at) throw deffile::EOutOfMemory();  // past what a table holds
-    texts.resize(at + size + 1);
-    return at;
-  };
 
+  // Reads the PO file, taking its entries; raises for the translations it could not take.
+  void readPo() {
+    readPoFile(
+        poFile_, [this](const PoMessage& m) { take(m); }, false, kPoWindow,
+        [this](std::string_view header, PoLine line) { readHeader(header, line); });
+    faults_.raise();
+  }
+
+  // Counts the entries and refuses a table whose save would pass the output bound.
+  void count() {
+    const std::uint64_t limit = outputLimit(data_ + fileSize(poFile_));
+    size_ = 8;
+    for (int r = 1; r <= count_; ++r) {
+      switch (states_[static_cast<std::size_t>(r)]) {
+        case kTranslated:
+          ++counts_.translated;
+          break;
+        case kKept:
+          ++counts_.fuzzyOrOutdated;
+          break;
+        case kUntranslated:
+          ++counts_.untranslated;
+          break;
+        case kNone:
+          if (rows().text(r) != deffile::kEndMarker) ++counts_.untranslated;
+          break;
+      }
+      size_ += 8 + textOf(r).size() + 1;
+    }
+    if (size_ > limit)
+      refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
+  }
+
+  void save(const std::string& out) {
+    layOutTexts();
+    deffile::NullProgress progress;
+    deffile::saveToFile(out, src_, count_, progress);
+  }
+
+  const ImportCounts& counts() const { return counts_; }
+
+ private:
   enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
-  // Where each translated row's text is in `texts`.
+  // Where a translated row's text is in texts_.
   struct Placed {
     std::uint32_t at, size;
   };
-  constexpr std::uint32_t kNotPlaced = UINT32_MAX;
-  std::vector<Placed> placed(static_cast<std::size_t>(count) + 1, Placed{0, kNotPlaced});
-  const auto textOf = [&](int r) {
-    const Placed p = placed[static_cast<std::size_t>(r)];
-    return p.size == kNotPlaced ? rows.text(r) : std::string_view(texts.data() + p.at, p.size);
-  };
-  std::vector<State> states(static_cast<std::size_t>(count) + 1, kNone);
-  ImportCounts counts;
+  static constexpr std::uint32_t kNotPlaced = UINT32_MAX;
 
-  std::string decoded;  // a reference decoded, while its key is in use
+  deffile::TableData& rows() { return src_.rows; }
+
+  // The room for the translations (at most the PO file's size), made at once.
+  void reserveForTranslations() {
+    if (const std::uint64_t poSize = fileSize(poFile_); poSize > 0) {
+      try {
+        reserveInLargePages(texts_, std::min<std::uint64_t>(poSize, UINT32_MAX - base_));
+      } catch (const std::bad_alloc&) {
+        // Only a head start: without it the buffer grows as the texts come.
+      }
+    }
+  }
+
+  // Room for `size` bytes and a 0 byte behind the texts placed so far; returns where.
+  std::size_t place(std::size_t size) {
+    const std::size_t at = texts_.size();
+    if (size >= UINT32_MAX - base_ - at) throw deffile::EOutOfMemory();  // past what a table holds
+    texts_.resize(at + size + 1);
+    return at;
+  }
+
+  std::string_view textOf(int r) {
+    const Placed p = placed_[static_cast<std::size_t>(r)];
+    return p.size == kNotPlaced ? rows().text(r) : std::string_view(texts_.data() + p.at, p.size);
+  }
+
   // The row a PO entry is for, or 0; `key` receives the key that named it.
-  const auto rowOf = [&](const PoMessage& m, std::string_view& key) {
+  int rowOf(const PoMessage& m, std::string_view& key) {
     if (m.hasContext) {
       key = m.context;
-      return keys.find(key);
+      return keys_->find(key);
     }
     // A tool that lost the context may have kept the key as a reference, percent-encoded as
     // translate-toolkit writes one ("1004%232" for 1004#2).
     int row = 0;
     m.references.findIf([&](std::string_view ref) {
-      row = keys.find(ref);
-      if (row == 0 && ref.find('%') != std::string_view::npos && percentDecoded(ref, decoded))
-        row = keys.find(ref = decoded);
+      row = keys_->find(ref);
+      if (row == 0 && ref.find('%') != std::string_view::npos && percentDecoded(ref, decoded_))
+        row = keys_->find(ref = decoded_);
       if (row != 0) key = ref;
       return row != 0;
     });
     return row;
-  };
-  // The code page is the one given, else the one the header names; failing both, the locale's,
-  // settled by the first entry.
-  std::optional<deffile::CodePage> codePage;
-  if (which.given != 0) codePage.emplace(which.given);
-  const auto onHeader = [&](std::string_view header, PoLine line) {
+  }
+
+  // The code page is the one given, else the one the header names; failing both, the
+  // locale's, settled by the first entry.
+  void readHeader(std::string_view header, PoLine line) {
     const std::string_view field = poHeaderField(header, kCodePageField);
-    if (which.given != 0 || field.empty()) return;
+    if (which_.given != 0 || field.empty()) return;
     const int number = deffile::codePageNumber(field);
     if (number == 0)
-      throw PoError(poFile, line,
+      throw PoError(poFile_, line,
                     "the header's code page '" + std::string(field) + "' is none of " +
                         deffile::kKnownCodePages);
-    if (codePage && codePage->number() != number)
-      throw PoError(poFile, line,
+    if (codePage_ && codePage_->number() != number)
+      throw PoError(poFile_, line,
                     "the header names " + deffile::codePageName(number) +
-                        ", but the entries before it were read as " + codePage->name() +
+                        ", but the entries before it were read as " + codePage_->name() +
                         ": the header must come first");
-    if (!codePage) codePage.emplace(number);
-  };
-  const auto page = [&]() -> const deffile::CodePage& {
-    if (!codePage) codePage.emplace(which.locale);
-    return *codePage;
-  };
+    if (!codePage_) codePage_.emplace(number);
+  }
+
+  const deffile::CodePage& page() {
+    if (!codePage_) codePage_.emplace(which_.locale);
+    return *codePage_;
+  }
 
   // The reader leaves msgid and msgstr to be checked here: found equal to a source text or
   // converted, a string is well-formed UTF-8; any other is checked on its own.
-  const auto checkBoth = [&](const PoMessage& m) {
-    checkPoUtf8(m.id, poFile, m.idLine, "msgid");
-    checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
-  };
-  TranslationFaults faults(poFile);
-  deffile::Composer translationForm, idForm, sourceForm;
+  void checkBoth(const PoMessage& m) const {
+    checkPoUtf8(m.id, poFile_, m.idLine, "msgid");
+    checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
+  }
+
   // Whether every character of a single-byte code page is composed whatever comes before or
   // after it (all but windows-1255, -1258 and -874, which hold combining marks); a double-byte
   // page holds compatibility ideographs, which are not.
-  std::optional<std::pair<int, bool>> inert;
-  const auto inertPage = [&](const deffile::CodePage& cp) {
-    if (!inert || inert->first != cp.number()) {
+  bool inertPage(const deffile::CodePage& cp) {
+    if (!inert_ || inert_->first != cp.number()) {
       bool all = !cp.isDoubleByte();
       if (all) {
         // The characters of its bytes (a byte that is none stands for itself, never met in
@@ -565,16 +600,16 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
           const char32_t c = cp.characterAt(std::string_view(&byte, 1), 0).character;
           if (!deffile::isStandIn(c)) deffile::appendUtf8(high, c);
         }
-        all = translationForm.inert(high);
+        all = translationForm_.inert(high);
       }
-      inert.emplace(cp.number(), all);
+      inert_.emplace(cp.number(), all);
     }
-    return inert->second;
-  };
+    return inert_->second;
+  }
+
   // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
   // tool may have saved a msgid composed, or decomposed).
-  const auto sameSource = [&](const deffile::CodePage& cp, std::string_view text,
-                              std::string_view id) {
+  bool sameSource(const deffile::CodePage& cp, std::string_view text, std::string_view id) {
     if (cp.sameAsUtf8(text, id)) return true;
     // Composing or decomposing changes a text's length four times at the most (a Hangul
     // syllable of three bytes is three letters of three), and only a text with a character
@@ -586,155 +621,173 @@ ImportCounts importPo(const std::string& source, const std::string& poFile, cons
         deffile::findBadUtf8(id) != std::string_view::npos)
       return false;
     const std::string utf8 = cp.toUtf8(text);
-    return idForm.composed(id) == sourceForm.composed(utf8);
-  };
-  readPoFile(
-      poFile,
-      [&](const PoMessage& m) {
-        const deffile::CodePage& cp = page();
-        std::string_view key;
-        const int row = rowOf(m, key);
-        // A row an entry was found for is never an end marker.
-        if (row != 0 && states[static_cast<std::size_t>(row)] != kNone)
-          refuseSecondEntry(poFile, row, key, m.line, rowOf);
-        if (row == 0 || rows.text(row) == kEndMarker) {
-          checkBoth(m);
-          if (counts.notInTable++ < ImportCounts::kNamed) {
-            // Named by its context, else by its first reference.
-            std::string name = m.hasContext ? std::string(m.context) : "no context";
-            if (!m.hasContext)
-              m.references.findIf([&](std::string_view ref) {
-                name = "#: " + std::string(ref.substr(0, 40));
-                return true;
-              });
-            counts.skipped.push_back(poFile + ":" + std::to_string(m.line) + " (" + name + ")");
-          }
-          return;
-        }
-        State& state = states[static_cast<std::size_t>(row)];
-        if (m.str.empty() || m.fuzzy || !sameSource(cp, rows.text(row), m.id)) {
-          checkBoth(m);
-          state = m.str.empty() ? kUntranslated : kKept;
-          return;
-        }
-        // A translation must take the arguments its source takes, as msgfmt --check sees to
-        // in an entry flagged c-format; an entry not flagged either way is checked where its
-        // source is a format string, as export-po flags it.
-        if (m.format != PoFormatFlag::kNoCFormat &&
-            (m.format == PoFormatFlag::kCFormat || m.id.find('%') != std::string_view::npos)) {
-          const CFormat source = readCFormat(m.id);
-          if (source.valid && (m.format == PoFormatFlag::kCFormat || source.directives)) {
-            const std::string wrong = compareCFormat(source, m.str);
-            if (!wrong.empty()) {
-              checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
-              faults.add(m.strLine, key, wrong);
-              return;
-            }
-          }
-        }
-        // A letter typed as a base and a combining mark becomes the composed letter the code
-        // page holds (a code page that needs it decomposed, as windows-1258, decomposes it).
-        // Where every character of the page is composed whatever surrounds it, a text the page
-        // takes is composed already: it is composed only where the page does not take it.
-        const bool composedFirst = !inertPage(cp);
-        std::string_view str = composedFirst ? translationForm.composed(m.str) : m.str;
-        std::size_t at = place(str.size());
-        char* end = texts.data() + at;
-        deffile::Utf8Fault fault;
-        bool converted = cp.writeFromUtf8(end, str, fault);
-        if (!converted && !composedFirst) {
-          const std::string_view composed = translationForm.composed(m.str);
-          if (composed.data() != m.str.data()) {
-            texts.resize(at);
-            str = composed;
-            at = place(str.size());
-            end = texts.data() + at;
-            converted = cp.writeFromUtf8(end, str, fault);
-          }
-        }
-        if (!converted) {
-          checkPoUtf8(m.str, poFile, m.strLine, "msgstr");
-          faults.add(m.strLine, key,
-                     "holds " + deffile::describeCharacter(fault.character) + ", which " +
-                         cp.name() + " lacks");
-          texts.resize(at);
-          return;
-        }
-        const std::string_view bytes(texts.data() + at,
-                                     static_cast<std::size_t>(end - (texts.data() + at)));
-        const std::size_t kept = deffile::keptRun(bytes);
-        if (kept < bytes.size()) {
-          const auto b = static_cast<unsigned char>(bytes[kept]);
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "0x%02X", b);
-          faults.add(m.strLine, key,
-                     "holds " + deffile::describeCharacter(b) + ", which becomes byte " + hex +
-                         ", a byte that a load of the table drops");
-          texts.resize(at);
-          return;
-        }
-        *end = '\0';
-        texts.resize(at + bytes.size() + 1);
-        placed[static_cast<std::size_t>(row)] = {static_cast<std::uint32_t>(at),
-                                                 static_cast<std::uint32_t>(bytes.size())};
-        state = kTranslated;
-      },
-      false, kPoWindow, onHeader);
-  faults.raise();
-
-  // What the save writes: the index, and each text with its 0 byte. Texts shared in the source
-  // are written once per entry, so it could pass any bound: it is refused where it would pass
-  // the one of the PO file and the table read.
-  data += fileSize(poFile);
-  const std::uint64_t limit = outputLimit(data);
-  std::uint64_t size = 8;
-  for (int r = 1; r <= count; ++r) {
-    switch (states[static_cast<std::size_t>(r)]) {
-      case kTranslated:
-        ++counts.translated;
-        break;
-      case kKept:
-        ++counts.fuzzyOrOutdated;
-        break;
-      case kUntranslated:
-        ++counts.untranslated;
-        break;
-      case kNone:
-        if (rows.text(r) != kEndMarker) ++counts.untranslated;
-        break;
-    }
-    size += 8 + textOf(r).size() + 1;
+    return idForm_.composed(id) == sourceForm_.composed(utf8);
   }
-  if (size > limit)
-    refuseOutput("Import refused", "the table", limit, "the table and the PO file hold");
+
+  // One PO entry: skipped where it names no entry to translate, kept out where it is empty,
+  // fuzzy or made for another source text, else its translation placed for its row.
+  void take(const PoMessage& m) {
+    const deffile::CodePage& cp = page();
+    std::string_view key;
+    const int row = rowOf(m, key);
+    // A row an entry was found for is never an end marker.
+    if (row != 0 && states_[static_cast<std::size_t>(row)] != kNone)
+      refuseSecondEntry(poFile_, row, key, m.line,
+                        [this](const PoMessage& e, std::string_view& k) { return rowOf(e, k); });
+    if (row == 0 || rows().text(row) == deffile::kEndMarker) {
+      skip(m);
+      return;
+    }
+    State& state = states_[static_cast<std::size_t>(row)];
+    if (m.str.empty() || m.fuzzy || !sameSource(cp, rows().text(row), m.id)) {
+      checkBoth(m);
+      state = m.str.empty() ? kUntranslated : kKept;
+      return;
+    }
+    if (!formatFits(m, key)) return;
+    if (placeTranslation(m, key, cp, row)) state = kTranslated;
+  }
+
+  // An entry for no row of the table: counted, and the first few named by their context, else
+  // by their first reference.
+  void skip(const PoMessage& m) {
+    checkBoth(m);
+    if (counts_.notInTable++ >= ImportCounts::kNamed) return;
+    std::string name = m.hasContext ? std::string(m.context) : "no context";
+    if (!m.hasContext)
+      m.references.findIf([&](std::string_view ref) {
+        name = "#: " + std::string(ref.substr(0, 40));
+        return true;
+      });
+    counts_.skipped.push_back(poFile_ + ":" + std::to_string(m.line) + " (" + name + ")");
+  }
+
+  // A translation must take the arguments its source takes, as msgfmt --check sees to in an
+  // entry flagged c-format; an entry not flagged either way is checked where its source is a
+  // format string, as export-po flags it. A fault is noted, and false returned.
+  bool formatFits(const PoMessage& m, std::string_view key) {
+    if (m.format == PoFormatFlag::kNoCFormat ||
+        (m.format != PoFormatFlag::kCFormat && m.id.find('%') == std::string_view::npos))
+      return true;
+    const CFormat source = readCFormat(m.id);
+    if (!source.valid || (m.format != PoFormatFlag::kCFormat && !source.directives)) return true;
+    const std::string wrong = compareCFormat(source, m.str);
+    if (wrong.empty()) return true;
+    checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
+    faults_.add(m.strLine, key, wrong);
+    return false;
+  }
+
+  // Converts the translation into the code page behind the texts placed so far. A letter typed
+  // as a base and a combining mark becomes the composed letter the code page holds (a code page
+  // that needs it decomposed, as windows-1258, decomposes it). Where every character of the page
+  // is composed whatever surrounds it, a text the page takes is composed already: it is
+  // composed only where the page does not take it. A translation that can't be taken is noted,
+  // and false returned.
+  bool placeTranslation(const PoMessage& m, std::string_view key, const deffile::CodePage& cp,
+                        int row) {
+    const bool composedFirst = !inertPage(cp);
+    std::string_view str = composedFirst ? translationForm_.composed(m.str) : m.str;
+    std::size_t at = place(str.size());
+    char* end = texts_.data() + at;
+    deffile::Utf8Fault fault;
+    bool converted = cp.writeFromUtf8(end, str, fault);
+    if (!converted && !composedFirst) {
+      const std::string_view composed = translationForm_.composed(m.str);
+      if (composed.data() != m.str.data()) {
+        texts_.resize(at);
+        str = composed;
+        at = place(str.size());
+        end = texts_.data() + at;
+        converted = cp.writeFromUtf8(end, str, fault);
+      }
+    }
+    if (!converted) {
+      checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
+      faults_.add(m.strLine, key,
+                  "holds " + deffile::describeCharacter(fault.character) + ", which " + cp.name() +
+                      " lacks");
+      texts_.resize(at);
+      return false;
+    }
+    const std::string_view bytes(texts_.data() + at,
+                                 static_cast<std::size_t>(end - (texts_.data() + at)));
+    const std::size_t kept = deffile::keptRun(bytes);
+    if (kept < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[kept]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", b);
+      faults_.add(m.strLine, key,
+                  "holds " + deffile::describeCharacter(b) + ", which becomes byte " + hex +
+                      ", a byte that a load of the table drops");
+      texts_.resize(at);
+      return false;
+    }
+    *end = '\0';
+    texts_.resize(at + bytes.size() + 1);
+    placed_[static_cast<std::size_t>(row)] = {static_cast<std::uint32_t>(at),
+                                              static_cast<std::uint32_t>(bytes.size())};
+    return true;
+  }
+
   // The save writes fastest from texts laid out in entry order, as it writes them. Where they
   // take no more room so than they do now (texts shared by a few entries at most), they are
-  // laid out so first: memory for the table twice at the most.
-  const std::uint64_t laidOut = size - 8 * (static_cast<std::uint64_t>(count) + 1);
-  if (laidOut <= loaded.size() + texts.size()) {
-    deffile::TextBuffer inOrder;
-    reserveInLargePages(inOrder, static_cast<std::size_t>(laidOut));
-    for (int r = 1; r <= count; ++r) {
-      const std::string_view text = textOf(r);
-      const std::size_t at = inOrder.size();
-      inOrder.resize(at + text.size() + 1);
-      if (!text.empty()) std::memcpy(inOrder.data() + at, text.data(), text.size());
-      inOrder[at + text.size()] = '\0';
-      rows.setLoadedText(r, static_cast<std::uint32_t>(at),
-                         static_cast<std::uint32_t>(text.size()));
+  // laid out so first: memory for the table twice at the most. Else the translations go behind
+  // the loaded texts, in one copy.
+  void layOutTexts() {
+    deffile::TextBuffer& loaded = rows().textBuffer();
+    const std::uint64_t laidOut = size_ - 8 * (static_cast<std::uint64_t>(count_) + 1);
+    if (laidOut <= loaded.size() + texts_.size()) {
+      deffile::TextBuffer inOrder;
+      reserveInLargePages(inOrder, static_cast<std::size_t>(laidOut));
+      for (int r = 1; r <= count_; ++r) {
+        const std::string_view text = textOf(r);
+        const std::size_t at = inOrder.size();
+        inOrder.resize(at + text.size() + 1);
+        if (!text.empty()) std::memcpy(inOrder.data() + at, text.data(), text.size());
+        inOrder[at + text.size()] = '\0';
+        rows().setLoadedText(r, static_cast<std::uint32_t>(at),
+                             static_cast<std::uint32_t>(text.size()));
+      }
+      loaded.swap(inOrder);
+    } else if (texts_.size() > 0) {
+      loaded.reserve(base_ + texts_.size());
+      loaded.resize(base_ + texts_.size());
+      std::memcpy(loaded.data() + base_, texts_.data(), texts_.size());
+      for (int r = 1; r <= count_; ++r)
+        if (const Placed p = placed_[static_cast<std::size_t>(r)]; p.size != kNotPlaced)
+          rows().setLoadedText(r, static_cast<std::uint32_t>(base_) + p.at, p.size);
     }
-    loaded.swap(inOrder);
-  } else if (texts.size() > 0) {
-    // Behind the loaded texts, in one copy.
-    loaded.reserve(base + texts.size());
-    loaded.resize(base + texts.size());
-    std::memcpy(loaded.data() + base, texts.data(), texts.size());
-    for (int r = 1; r <= count; ++r)
-      if (const Placed p = placed[static_cast<std::size_t>(r)]; p.size != kNotPlaced)
-        rows.setLoadedText(r, static_cast<std::uint32_t>(base) + p.at, p.size);
   }
-  deffile::saveToFile(out, src, count, progress);
-  return counts;
+
+  const std::string& poFile_;
+  const ImportCodePage& which_;
+  ImportTable src_;
+  std::int32_t count_ = 0;
+  std::optional<EntryKeys> keys_;
+  std::uint64_t data_ = 0;  // what the inputs hold, for the output bound
+  std::uint64_t size_ = 0;  // what the save writes
+  std::size_t base_ = 0;    // the size of the loaded texts
+  deffile::TextBuffer texts_;
+  std::vector<Placed> placed_;
+  std::vector<State> states_;
+  ImportCounts counts_;
+  std::optional<deffile::CodePage> codePage_;
+  std::string decoded_;  // a reference decoded, while its key is in use
+  TranslationFaults faults_;
+  deffile::Composer translationForm_, idForm_, sourceForm_;
+  std::optional<std::pair<int, bool>> inert_;
+};
+
+}  // namespace
+
+ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out,
+                      const ImportCodePage& which) {
+  PoImport import(source, poFile, which);
+  import.readPo();
+  import.count();
+  import.save(out);
+  return import.counts();
 }
 
 std::string summary(const ImportCounts& counts) {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "deffile/ascii.h"
 #include "deffile/bytefile.h"
 #include "deffile/codepage.h"
 #include "deffile/tabledata.h"
@@ -14,6 +15,8 @@
 #include "pages.h"
 
 namespace deftool {
+
+using deffile::lowerAscii;
 
 namespace {
 
@@ -192,13 +195,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // The value of one keyword: its strings joined. A single string without escapes stays a view

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "deffile/ascii.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/numbers.h"
@@ -12,12 +13,10 @@ namespace deftool {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void appendHexEscape(std::string& out, unsigned char b) {
   out += "\\x";
-  out += kHex[b >> 4];
-  out += kHex[b & 15];
+  out += deffile::hexDigit(b >> 4);
+  out += deffile::hexDigit(b);
 }
 
 // A byte as the byte form writes it: itself, \\, \t, \r, \n or \xHH (ASCII alike in the
@@ -86,12 +85,6 @@ void appendEscaped(std::string& out, std::string_view bytes, const deffile::Code
 }
 
 namespace {
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 [[noreturn]] void badEscape(std::string_view text) {
   // A 0 byte would end the message where it is printed: it is quoted as its escape.
   std::string quoted;
@@ -135,8 +128,8 @@ std::string unescape(std::string_view text, const deffile::CodePage* utf8) {
         out += '\n';
         break;
       case 'x': {
-        int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-        int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+        int hi = i + 1 < text.size() ? deffile::hexDigitValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? deffile::hexDigitValue(text[i + 2]) : -1;
         if (hi < 0 || lo < 0 || hi + lo == 0) badEscape(text);
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -38,6 +38,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void setCell(int col, int row, std::string_view value) override;
   // A row count of 1 removes the fixed title row for good (row 0 becomes an ordinary row).
   void setRowCount(int count) override;
+  // The current row and the selection follow the new row count as setRowCount would move them.
   void adopt(deffile::TableData&& fresh) override;
   // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
   // loaded text (see deffile::TableData::shareText()); otherwise as setCell() does.
@@ -50,19 +51,19 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   // Current row: setting another row selects it (and collapses the selection to it), scrolls
   // it into view and raises onClick; setting the current row does nothing; a row outside
   // the table, or a fixed row, raises "Grid index out of range".
-  int row() const override { return row_; }
-  void setRow(int row) override;
+  int row() const { return row_; }
+  void setRow(int row);
   int col() const { return col_; }
   // The same for the current column.
   void setCol(int col);
-  int selectionTop() const override;
-  int selectionBottom() const override;
+  int selectionTop() const;
+  int selectionBottom() const;
   // Selects rows top..bottom (range selection), the current row becoming `bottom`. Raises no
   // event; a row outside the table or a fixed row raises "Grid index out of range".
   void setSelection(int top, int bottom);
 
-  int colWidth(int col) const override;
-  void setColWidth(int col, int width) override;  // 0 hides the column
+  int colWidth(int col) const;
+  void setColWidth(int col, int width);  // 0 hides the column
 
   // --- Settings -------------------------------------------------------------------------
   void setFixedCols(int count);

@@ -11,7 +11,6 @@
 
 #include "application.h"
 #include "codepage.h"
-#include "keys.h"
 
 namespace platform {
 
@@ -166,7 +165,7 @@ void Memo::setHint(const std::string& bytes) {
 
 void Memo::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) {
-    const int key = virtualKey(event->key());
+    const auto key = static_cast<Qt::Key>(event->key());
     guarded([&] { onKeyDown(key); });
   }
   const bool submit = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -182,7 +181,7 @@ void Memo::keyPressEvent(QKeyEvent* event) {
 void Memo::inputMethodEvent(QInputMethodEvent* event) {
   // Typing through an input method reaches the box as its compositions, not as keys.
   if (onKeyDown && (!event->commitString().isEmpty() || !event->preeditString().isEmpty()))
-    guarded([&] { onKeyDown(kVkProcessKey); });
+    guarded([&] { onKeyDown(Qt::Key_unknown); });
   QPlainTextEdit::inputMethodEvent(event);
 }
 
@@ -210,7 +209,7 @@ bool Edit::fitsCodePage() const {
 
 void Edit::keyPressEvent(QKeyEvent* event) {
   if (onKeyDown) {
-    const int key = virtualKey(event->key());
+    const auto key = static_cast<Qt::Key>(event->key());
     guarded([&] { onKeyDown(key); });
   }
   QLineEdit::keyPressEvent(event);

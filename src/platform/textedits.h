@@ -42,10 +42,9 @@ class Memo : public QPlainTextEdit {
 
   // Every real change of the contents, by typing or by the program.
   std::function<void()> onChange;
-  // Every key pressed while the box has the focus, before the key takes effect; `key` is the
-  // classic virtual key code (see virtualKey()). What an input method composes or commits
-  // comes as kVkProcessKey, as the keys that it takes do on Windows.
-  std::function<void(int key)> onKeyDown;
+  // Every key pressed while the box has the focus, before the key takes effect. What an input
+  // method composes or commits comes as Qt::Key_unknown: it is typing all the same.
+  std::function<void(Qt::Key key)> onKeyDown;
   // Ctrl+Return or Ctrl+Enter: the user confirms the text. Raised after onKeyDown, as the key's
   // effect; the key starts no new line.
   std::function<void()> onSubmit;
@@ -80,7 +79,7 @@ class Edit : public QLineEdit {
   // Every change of the text, by typing or by the program.
   std::function<void()> onChange;
   // Every key pressed while the box has the focus, before the key takes effect.
-  std::function<void(int key)> onKeyDown;
+  std::function<void(Qt::Key key)> onKeyDown;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

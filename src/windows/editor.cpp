@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/application.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -10,12 +11,39 @@
 Editor::Editor(deffile::CodePage codePage)
     : codePage_(std::move(codePage)),
       main_(std::make_unique<MainWindow>(codePage_)),
-      search_(std::make_unique<SearchWindow>(codePage_, *main_)),
+      search_(std::make_unique<SearchWindow>(codePage_, main_->stringTable())),
       splash_(std::make_unique<SplashWindow>()),
-      import_(std::make_unique<ImportWindow>(codePage_, *main_)) {
-  main_->attachWindows(*search_, *splash_, *import_);
+      import_(std::make_unique<ImportWindow>(codePage_, main_->stringTable())) {
+  wireWindows();
 }
 
 // The members go in the reverse order of their declaration: import, splash, search, main, and
 // the code page last.
 Editor::~Editor() = default;
+
+void Editor::wireWindows() {
+  MainWindow* main = main_.get();
+  SearchWindow* search = search_.get();
+  SplashWindow* splash = splash_.get();
+  ImportWindow* import = import_.get();
+
+  // What the main window asks for. Each slot is a command of its own: its errors end there.
+  QObject::connect(main, &MainWindow::aboutRequested, splash,
+                   [splash] { platform::guarded([splash] { splash->showModal(); }); });
+  QObject::connect(main, &MainWindow::searchRequested, search,
+                   [search] { platform::guarded([search] { search->showOrBringToFront(); }); });
+  QObject::connect(
+      main, &MainWindow::importRequested, import, [main, import](const std::string& fileName) {
+        platform::guarded([&] { import->importFrom(fileName, main->progressDisplay()); });
+      });
+
+  // The entries of the table just loaded are what the search and the import work on.
+  QObject::connect(main, &MainWindow::tableLoaded, search, &SearchWindow::setEntryCount);
+  QObject::connect(main, &MainWindow::tableLoaded, import, &ImportWindow::setEntryCount);
+
+  // What the others report back.
+  QObject::connect(import, &ImportWindow::rowsImported, main, &MainWindow::showImportResult);
+  QObject::connect(search, &SearchWindow::closedWhileActive, main, [main] {
+    if (main->isVisible()) main->activateWindow();
+  });
+}

@@ -1,4 +1,6 @@
-// The editor's four windows, made in a fixed order and kept until the end.
+// The editor's four windows, made in a fixed order and kept until the end. The windows know
+// nothing of each other: each works on what it is given and says what happened through its
+// signals, which the editor connects.
 #pragma once
 
 #include <memory>
@@ -13,7 +15,8 @@ class ImportWindow;
 class Editor {
  public:
   // Makes the main window, the search window, the splash and the import window, in that order,
-  // and hands each what it works on; none is shown yet. The tables' texts are in `codePage`.
+  // hands each what it works on and connects them; none is shown yet. The tables' texts are in
+  // `codePage`.
   explicit Editor(deffile::CodePage codePage);
   // Destroys them in the reverse order.
   ~Editor();
@@ -27,6 +30,8 @@ class Editor {
   const deffile::CodePage& codePage() const { return codePage_; }
 
  private:
+  void wireWindows();
+
   const deffile::CodePage codePage_;  // outlives the windows that convert through it
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SearchWindow> search_;

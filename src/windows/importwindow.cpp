@@ -1,17 +1,16 @@
 #include "windows/importwindow.h"
 
-#include <QFont>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <string>
 
+#include "deffile/deffile.h"
 #include "platform/application.h"
 #include "platform/buttons.h"
 #include "platform/messagebox.h"
 #include "platform/panels.h"
-#include "platform/statusbar.h"
 #include "platform/stringgrid.h"
-#include "windows/mainwindow.h"
+#include "windows/windowfont.h"
 
 namespace {
 
@@ -22,16 +21,14 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-ImportWindow::ImportWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent)
+ImportWindow::ImportWindow(const deffile::CodePage& codePage, platform::StringGrid& target,
+                           QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      main_(main) {
+      target_(target) {
   setObjectName("frmImport");
   setWindowTitle("Import strings");
-  QFont f("Times New Roman");
-  f.setPixelSize(13);
-  f.setBold(true);
-  setFont(f);
+  setFont(windowFont());
   setSizeGripEnabled(false);
 
   table = new platform::StringGrid(codePage, this);
@@ -101,6 +98,11 @@ void ImportWindow::fitOuterSize(int width, int height) {
   resize(width - dw, height - dh);
 }
 
+void ImportWindow::importFrom(const std::string& fileName, deffile::ProgressDisplay& progress) {
+  deffile::loadDefFile(fileName, *table, progress);
+  showModal();
+}
+
 int ImportWindow::showModal() {
   if (!shownBefore_) {
     shownBefore_ = true;
@@ -149,14 +151,14 @@ void ImportWindow::cancel() {
 }
 
 void ImportWindow::copySelectedRows() {
-  platform::StringGrid* target = main_.table;
+  platform::StringGrid* target = &target_;
   const int top = table->selectionTop();
   const int bottom = table->selectionBottom();
   const int current = target->row();
   const std::string currentBefore(target->text(current));
   std::int32_t copied = 0;
   for (int r = top; r <= bottom; ++r) {
-    if (r >= 1 && r <= main_.entryCount()) {
+    if (r >= 1 && r <= entryCount_) {
       // The bytes are shared with this table, not copied: a file whose entries share their texts
       // costs no more imported than loaded.
       target->shareText(r, table->data(), r);
@@ -165,10 +167,6 @@ void ImportWindow::copySelectedRows() {
     if (r % 100 == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
   }
-  main_.statusBar->setPanelText(0, std::to_string(copied) + " strings imported.");
   accept();
-  // The edit box shows the current row's text: when the import changed it, show the new
-  // text, as a click on the row would, so that a Validate doesn't write the old one back. An
-  // unchanged text leaves the box alone, with whatever was typed there.
-  if (target->text(current) != currentBefore) main_.showCurrentText();
+  emit rowsImported(copied, target->text(current) != currentBefore);
 }

@@ -4,10 +4,13 @@
 
 #include <QDialog>
 #include <QRect>
+#include <cstdint>
+#include <string>
 
 namespace deffile {
 class CodePage;
-}
+class ProgressDisplay;
+}  // namespace deffile
 
 namespace platform {
 class Panel;
@@ -15,31 +18,34 @@ class SpeedButton;
 class StringGrid;
 }  // namespace platform
 
-class MainWindow;
-
 class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // Copies rows into the table of `main`; the texts of both are in `codePage`.
-  ImportWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent = nullptr);
+  // Copies rows into `target`, whose texts are in `codePage` as those of the file shown here.
+  ImportWindow(const deffile::CodePage& codePage, platform::StringGrid& target,
+               QWidget* parent = nullptr);
+
+  // Loads `fileName` into the window's table, with its progress shown on `progress`, and then
+  // shows the window modally (see showModal()).
+  void importFrom(const std::string& fileName, deffile::ProgressDisplay& progress);
 
   // Shows the window modally (centred on the desktop the first time, later with the place and
   // size it had when it last closed); returns when it closes.
   int showModal();
 
-  platform::StringGrid* table;
-  platform::Panel* buttonPanel;
-  platform::SpeedButton* importButton;
-  platform::SpeedButton* cancelButton;
-
-  void copySelectedRows();
-  void cancel();
-  void placeButtons();
-
   // The window's outer width and height, its frame included.
   int outerWidth() const;
   int outerHeight() const;
+
+ public slots:
+  // The target's entries are rows 1..count: only they take imported texts.
+  void setEntryCount(std::int32_t count) { entryCount_ = count; }
+
+ signals:
+  // `copied` rows went into the target; `currentTextChanged`: among them the target's current
+  // row, with a text other than it had.
+  void rowsImported(std::int32_t copied, bool currentTextChanged);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -49,8 +55,17 @@ class ImportWindow : public QDialog {
  private:
   QMargins frame() const;
   void fitOuterSize(int width, int height);
+  void copySelectedRows();
+  void cancel();
+  void placeButtons();
 
-  MainWindow& main_;
+  platform::StringGrid* table;
+  platform::Panel* buttonPanel;
+  platform::SpeedButton* importButton;
+  platform::SpeedButton* cancelButton;
+
+  platform::StringGrid& target_;
+  std::int32_t entryCount_ = 0;
   bool shownBefore_ = false;
   QRect lastGeometry_;
 };

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -17,16 +16,13 @@
 #include "platform/choices.h"
 #include "platform/filedialogs.h"
 #include "platform/image.h"
-#include "platform/keys.h"
 #include "platform/messagebox.h"
 #include "platform/panels.h"
 #include "platform/statusbar.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "platform/timer.h"
-#include "windows/importwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
+#include "windows/windowfont.h"
 
 namespace {
 
@@ -41,17 +37,9 @@ constexpr int kPanel4Height = 70;
 constexpr int kPanel5Width = 57;
 constexpr int kStatusBarHeight = 19;
 
-const char* const kEndMarker = "EndOfFile!";
 const char* const kEndMarkerWarning =
     "Do not edit the \"End of File\" string, or the def file wont work properly";
 const char* const kFilter = "Karvo .def files (*.def)|*.def|All files (*.*)|*.*";
-
-QFont formFont(int pixelSize) {
-  QFont f("Times New Roman");
-  f.setPixelSize(pixelSize);
-  f.setBold(true);
-  return f;
-}
 
 platform::SpeedButton* toolButton(QWidget* parent, const char* name, const char* picture,
                                   const char* hint, bool enabled) {
@@ -111,11 +99,27 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
     : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
   setObjectName("Form1");
   setWindowTitle("Karvo Editor");
-  setFont(formFont(13));
+  setFont(windowFont());
   setMinimumSize(kMinWidth, kMinHeight);
   resize(kStartWidth, kStartHeight);
 
-  // --- Top: tool bar and the file's name ---
+  createToolBar();
+  createTableArea(codePage);
+  createEditArea(codePage);
+  createStatusBar();
+  createDialogsAndMenu();
+  connectHandlers();
+  createCommandKeys();
+
+  // Key preview: every key meant for this window passes here first.
+  qApp->installEventFilter(this);
+
+  layoutControls();
+  platform::centreOnScreen(this);
+}
+
+// The tool bar and the file's name above the table.
+void MainWindow::createToolBar() {
   topPanel = new platform::Panel(this);
   topPanel->setObjectName("Panel1");
   toolBar = new ToolBar(topPanel);
@@ -142,8 +146,10 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   fileNameLabel->setObjectName("Label1");
   fileNameLabel->setCaption("Click \"open\" to load a new def file...");
   fileNameLabel->move(10, 51);
+}
 
-  // --- Middle: the table, the progress panel and the logo ---
+// The table, the progress panel over it and the logo.
+void MainWindow::createTableArea(const deffile::CodePage& codePage) {
   tablePanel = new platform::Panel(this);
   tablePanel->setObjectName("Panel2");
   table = new platform::StringGrid(codePage, tablePanel);
@@ -175,8 +181,10 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   logo->setAutoSize(true);
   logo->move(1, 1);
   logo->loadFromFile(":/assets/logo.gif");
+}
 
-  // --- Bottom: the edit box and Validate ---
+// The edit box and Validate.
+void MainWindow::createEditArea(const deffile::CodePage& codePage) {
   editPanel = new platform::Panel(this);
   editPanel->setObjectName("Panel4");
   textEdit = new platform::Memo(codePage, editPanel);
@@ -192,16 +200,20 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   validateButton->setGeometry(6, 10, 45, 45);
   validateButton->setEnabled(false);
   validateButton->setFocusPolicy(Qt::TabFocus);
+}
 
+void MainWindow::createStatusBar() {
   statusBar = new platform::StatusBar(this);
   statusBar->setObjectName("sb");
-  statusBar->setFont(formFont(12));
+  statusBar->setFont(windowFont(12));
   statusBar->setHint("Info panel");
   statusBar->addPanel(150, Qt::AlignLeft, "Click \"Open\" ...");
   statusBar->addPanel(50, Qt::AlignHCenter, "Karvo Editor. v2.0");
   statusBar->addPanel(80, Qt::AlignHCenter);
+}
 
-  // --- Dialogs, menu, clock ---
+// The file dialogs, the table's column menu and the clock's timer.
+void MainWindow::createDialogsAndMenu() {
   openDialog = new platform::OpenDialog(this);
   openDialog->setObjectName("OpenDialog1");
   openDialog->setTitle("Open Karvo def file");
@@ -227,8 +239,9 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
 
   clockTimer = new platform::Timer(this, 1000, true);
   clockTimer->setObjectName("Timer1");
+}
 
-  // --- Events ---
+void MainWindow::connectHandlers() {
   exitButton->onClick = [this] { exitProgram(); };
   saveAsButton->onClick = [this] { saveAs(); };
   validateButton->onClick = [this] { validateText(); };
@@ -246,13 +259,15 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   table->onClick = [this] { showCurrentText(); };
   table->onGetEditText = [this] { cellEditStarting(); };
   textEdit->onChange = [this] { warnOnEndMarker(); };
-  textEdit->onKeyDown = [this](int key) { textKeyDown(key); };
+  textEdit->onKeyDown = [this](Qt::Key key) { textKeyDown(key); };
   // Ctrl+Return in the edit box: a key there like any other (onKeyDown has taken the
   // snapshot), then Validate.
   textEdit->onSubmit = [this] { pressByKey(validateButton); };
+}
 
-  // --- Keys: wherever the focus is in this window, each presses its button. A text box keeps
-  // its own Ctrl+Z (Qt lets the focused control claim a key before a window's shortcut). ---
+// Wherever the focus is in this window, each key presses its button. A text box keeps its own
+// Ctrl+Z (Qt lets the focused control claim a key before a window's shortcut).
+void MainWindow::createCommandKeys() {
   const struct {
     QKeySequence keys;
     platform::SpeedButton* button;
@@ -270,22 +285,10 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, button, [this, b = button] { pressByKey(b); });
   }
-
-  // Key preview: every key meant for this window passes here first.
-  qApp->installEventFilter(this);
-
-  layoutControls();
-  platform::centreOnScreen(this);
 }
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
-}
-
-void MainWindow::attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import) {
-  searchWindow_ = &search;
-  splashWindow_ = &splash;
-  importWindow_ = &import;
 }
 
 deffile::ProgressDisplay& MainWindow::progressDisplay() {
@@ -368,7 +371,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (splashPending_) return true;
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    platform::guarded([this] { closeOnEscape(platform::kVkEscape); });
+    platform::guarded([this] { closeOnEscape(Qt::Key_Escape); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -412,7 +415,7 @@ void MainWindow::showSplashOnce() {
   splashPending_ = true;
   QTimer::singleShot(0, this, [this] {
     platform::guarded([this] {
-      if (!splashShown_ && splashWindow_) splashWindow_->showModal();
+      if (!splashShown_) emit aboutRequested();
       splashShown_ = true;
     });
     splashPending_ = false;  // activations while the splash showed are over
@@ -425,8 +428,8 @@ void MainWindow::pressByKey(platform::SpeedButton* button) {
   button->click();  // what a click does: nothing while the button is disabled
 }
 
-void MainWindow::closeOnEscape(int key) {
-  if (key == platform::kVkEscape) close();
+void MainWindow::closeOnEscape(Qt::Key key) {
+  if (key == Qt::Key_Escape) close();
 }
 
 void MainWindow::exitProgram() {
@@ -457,8 +460,9 @@ void MainWindow::togglePositionColumn() {
 
 // --- Files -----------------------------------------------------------------------------------
 
-void MainWindow::loadFile(const std::string& fileName, platform::StringGrid* grid) {
-  deffile::loadDefFile(fileName, *grid, *progress_, grid == table ? &entryCount_ : nullptr);
+void MainWindow::loadFile(const std::string& fileName) {
+  deffile::loadDefFile(fileName, *table, *progress_, &entryCount_);
+  emit tableLoaded(entryCount_);
 }
 
 void MainWindow::saveFile(const std::string& fileName) {
@@ -483,7 +487,7 @@ void MainWindow::openFile() {
   fileNameLabel->setText(platform::pathToQString(path));
   fileNameLabel->adjustSize();
   try {
-    loadFile(path, table);
+    loadFile(path);
   } catch (...) {
     // The table is as it was: so is the name above it.
     fileNameLabel->setText(previousCaption);
@@ -511,17 +515,24 @@ void MainWindow::saveAs() {
 // --- Other windows ---------------------------------------------------------------------------
 
 void MainWindow::showAbout() {
-  if (splashWindow_) splashWindow_->showModal();
+  emit aboutRequested();
 }
 
 void MainWindow::showSearch() {
-  if (searchWindow_) searchWindow_->showOrBringToFront();
+  emit searchRequested();
 }
 
 void MainWindow::importStrings() {
   if (!openDialog->Execute()) return;
-  loadFile(openDialog->FileName(), importWindow_->table);
-  importWindow_->showModal();
+  emit importRequested(openDialog->FileName());
+}
+
+void MainWindow::showImportResult(std::int32_t copied, bool currentTextChanged) {
+  statusBar->setPanelText(0, std::to_string(copied) + " strings imported.");
+  // The edit box shows the current row's text: when the import changed it, show the new
+  // text, as a click on the row would, so that a Validate doesn't write the old one back. An
+  // unchanged text leaves the box alone, with whatever was typed there.
+  if (currentTextChanged) showCurrentText();
 }
 
 // --- Editing and undo ------------------------------------------------------------------------
@@ -532,10 +543,11 @@ void MainWindow::showCurrentText() {
 }
 
 void MainWindow::warnOnEndMarker() {
-  if (table->cell(3, table->row()) == kEndMarker) platform::showPlainBox(kEndMarkerWarning);
+  if (table->cell(3, table->row()) == deffile::kEndMarker)
+    platform::showPlainBox(kEndMarkerWarning);
 }
 
-void MainWindow::textKeyDown(int) {
+void MainWindow::textKeyDown(Qt::Key) {
   takeUndoSnapshot();
 }
 
@@ -554,7 +566,7 @@ void MainWindow::takeUndoSnapshot() {
 
 void MainWindow::validateText() {
   const int row = table->row();
-  if (table->cell(3, row) == kEndMarker) {
+  if (table->cell(3, row) == deffile::kEndMarker) {
     platform::showPlainBox(kEndMarkerWarning);
     return;
   }

@@ -32,10 +32,6 @@ class StringGrid;
 class Timer;
 }  // namespace platform
 
-class ImportWindow;
-class SearchWindow;
-class SplashWindow;
-
 // The row last changed and the text it had before its first change: what Undo puts back.
 struct UndoSnapshot {
   std::int32_t row = 0;
@@ -50,16 +46,43 @@ class MainWindow : public QWidget {
   explicit MainWindow(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The windows this one opens. Until they are given, About, Search and the splash do nothing;
-  // Import needs them.
-  void attachWindows(SearchWindow& search, SplashWindow& splash, ImportWindow& import);
-
+  // The table the search and the import windows work on.
+  platform::StringGrid& stringTable() const { return *table; }
   // The number of entries of the table loaded last (0 before the first load).
   std::int32_t entryCount() const { return entryCount_; }
   const UndoSnapshot& undoSnapshot() const { return undo_; }
   // Whether the splash has been shown; it shows at the first activation only.
   bool splashShown() const { return splashShown_; }
   void setSplashShown(bool shown) { splashShown_ = shown; }
+  // The progress panel, its gauge and status panel 0, for whatever loads in this window's name.
+  deffile::ProgressDisplay& progressDisplay();
+
+ public slots:
+  // Rows were copied into the table: says how many, and shows the current row's new text where
+  // the import changed it.
+  void showImportResult(std::int32_t copied, bool currentTextChanged);
+
+ signals:
+  // The window was closed: the program ends.
+  void closed();
+  // A table was loaded into the grid, with this many entries.
+  void tableLoaded(std::int32_t entryCount);
+  // About was pressed, or the window was activated for the first time: the splash shows.
+  void aboutRequested();
+  void searchRequested();
+  // The user chose a second file to import rows from.
+  void importRequested(const std::string& fileName);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  class Progress;
 
   // --- Controls ---------------------------------------------------------------------------
   platform::Panel* topPanel;
@@ -95,14 +118,20 @@ class MainWindow : public QWidget {
   platform::MenuItem* positionColumnItem;
   platform::Timer* clockTimer;
 
+  // --- Construction, by area -------------------------------------------------------------
+  void createToolBar();
+  void createTableArea(const deffile::CodePage& codePage);
+  void createEditArea(const deffile::CodePage& codePage);
+  void createStatusBar();
+  void createDialogsAndMenu();
+  void connectHandlers();
+  void createCommandKeys();
+
   // --- File routines ----------------------------------------------------------------------
-  // Loads a definition file into `grid` (the main table or the import table), showing progress
-  // here; sets the entry count only for the main table.
-  void loadFile(const std::string& fileName, platform::StringGrid* grid);
-  // Writes entries 1..entryCount() of the main table.
+  // Loads a definition file into the table, showing progress here.
+  void loadFile(const std::string& fileName);
+  // Writes entries 1..entryCount() of the table.
   void saveFile(const std::string& fileName);
-  // progressPanel, gauge and status panel 0.
-  deffile::ProgressDisplay& progressDisplay();
 
   // --- Event handlers ---------------------------------------------------------------------
   // Fits the stretching spacer, the status bar's middle panel, the text column and the
@@ -110,7 +139,7 @@ class MainWindow : public QWidget {
   void adjustToWidth();
   // At the first activation: the splash, once the activation has been delivered.
   void showSplashOnce();
-  void closeOnEscape(int key);
+  void closeOnEscape(Qt::Key key);
   // A command key: presses the button, as a click would.
   void pressByKey(platform::SpeedButton* button);
   void exitProgram();
@@ -129,32 +158,15 @@ class MainWindow : public QWidget {
   void showCurrentText();
   // An edit in the grid or a key in the edit box: the row may change, so the snapshot is taken.
   void cellEditStarting();
-  void textKeyDown(int key);
+  void textKeyDown(Qt::Key key);
   // Warns when the edit box changes on the end marker's row.
   void warnOnEndMarker();
   void takeUndoSnapshot();
 
- signals:
-  // The window was closed: the program ends.
-  void closed();
-
- protected:
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-
- private:
-  class Progress;
   void layoutControls();
   void layoutToolBar();
   void toggleColumn(platform::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
-  SearchWindow* searchWindow_ = nullptr;
-  SplashWindow* splashWindow_ = nullptr;
-  ImportWindow* importWindow_ = nullptr;
   std::int32_t entryCount_ = 0;
   UndoSnapshot undo_;
   bool splashShown_ = false;

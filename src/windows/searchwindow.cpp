@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <algorithm>
 #include <string>
@@ -10,23 +9,11 @@
 #include "platform/application.h"
 #include "platform/buttons.h"
 #include "platform/choices.h"
-#include "platform/keys.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
-#include "windows/mainwindow.h"
 #include "windows/textmatcher.h"
-
-namespace {
-
-QFont windowFont() {
-  QFont f("Times New Roman");
-  f.setPixelSize(13);
-  f.setBold(true);
-  return f;
-}
-
-}  // namespace
+#include "windows/windowfont.h"
 
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive) {
@@ -34,8 +21,9 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return TextMatcher(s, wholeExpression, caseSensitive).matches(c);
 }
 
-SearchWindow::SearchWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent)
-    : QWidget(parent, Qt::Tool), main_(main) {
+SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Tool), table_(table) {
   setObjectName("frmSearch");
   setWindowTitle("Searching in string table");
   setFont(windowFont());
@@ -140,21 +128,22 @@ void SearchWindow::hideEvent(QHideEvent* event) {
 }
 
 void SearchWindow::closeEvent(QCloseEvent* event) {
-  // The keyboard goes back to the main window, also where no window manager would hand it on.
+  // The keyboard goes back to the window the search was opened from (see Editor), also where
+  // no window manager would hand it on.
   const bool active = isActiveWindow();
   QWidget::closeEvent(event);
-  if (active && event->isAccepted() && main_.isVisible()) main_.activateWindow();
+  if (active && event->isAccepted()) emit closedWhileActive();
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    const int vk = platform::virtualKey(key->key());
+    const auto vk = static_cast<Qt::Key>(key->key());
     platform::guarded([&] { searchOnF3(vk); });
     // F3 is the window's own key: the control under it never sees it, so a key that
     // travels on to the parent control doesn't search twice.
-    if (vk == platform::kVkF3) return true;
-    if (watched == searchEdit && vk == platform::kVkReturn) {
+    if (vk == Qt::Key_F3) return true;
+    if (watched == searchEdit && (vk == Qt::Key_Return || vk == Qt::Key_Enter)) {
       platform::guarded([&] { searchOnReturn(vk); });
       return true;
     }
@@ -169,12 +158,12 @@ void SearchWindow::followColumnChoice() {
   caseSensitiveBox->setEnabled(index == 3);
 }
 
-void SearchWindow::searchOnF3(int key) {
-  if (key == platform::kVkF3) searchNext();
+void SearchWindow::searchOnF3(Qt::Key key) {
+  if (key == Qt::Key_F3) searchNext();
 }
 
-void SearchWindow::searchOnReturn(int key) {
-  if (key == platform::kVkReturn) searchNext();
+void SearchWindow::searchOnReturn(Qt::Key key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) searchNext();
 }
 
 void SearchWindow::closeSearch() {
@@ -198,8 +187,8 @@ void SearchWindow::searchNext() {
     }
   }
 
-  platform::StringGrid* grid = main_.table;
-  const std::int32_t count = main_.entryCount();
+  platform::StringGrid* grid = &table_;
+  const std::int32_t count = entryCount_;
   if (searchRow_ >= count) searchRow_ = 0;
   const bool fromCursor = startChoice->itemIndex() == 1;
   if (!fromCursor && newSearch_) searchRow_ = 0;

@@ -17,9 +17,8 @@ class CheckBox;
 class Edit;
 class RadioGroup;
 class SpeedButton;
+class StringGrid;
 }  // namespace platform
-
-class MainWindow;
 
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
@@ -31,13 +30,34 @@ class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Searches the table of `main`, whose texts are in `codePage`.
-  SearchWindow(const deffile::CodePage& codePage, MainWindow& main, QWidget* parent = nullptr);
+  // Searches `table`, whose texts are in `codePage`, and makes the row found its current row.
+  SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
+               QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.
   void showOrBringToFront();
 
+  // The row at which the last search stopped, and whether "New Search" was pressed since.
+  std::int32_t searchRow() const { return searchRow_; }
+  void setSearchRow(std::int32_t row) { searchRow_ = row; }
+  bool newSearch() const { return newSearch_; }
+  void setNewSearch(bool pressed) { newSearch_ = pressed; }
+
+ public slots:
+  // The table's entries are rows 1..count: the search looks at them alone.
+  void setEntryCount(std::int32_t count) { entryCount_ = count; }
+
+ signals:
+  // The window was closed while it had the keyboard: whoever opened it may take it back.
+  void closedWhileActive();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
   platform::RadioGroup* columnChoice;
   platform::Edit* searchEdit;
   platform::RadioGroup* startChoice;
@@ -49,27 +69,16 @@ class SearchWindow : public QWidget {
   platform::SpeedButton* exitButton;
 
   void followColumnChoice();
-  // Every key pressed in the window comes here first; `key` is the classic virtual key code.
-  void searchOnF3(int key);
+  // Every key pressed in the window comes here first.
+  void searchOnF3(Qt::Key key);
   // A key pressed in the search text: Return (or Enter) searches, as F3 does.
-  void searchOnReturn(int key);
+  void searchOnReturn(Qt::Key key);
   void searchNext();
   void startNewSearch();
-
-  // The row at which the last search stopped, and whether "New Search" was pressed since.
-  std::int32_t searchRow() const { return searchRow_; }
-  void setSearchRow(std::int32_t row) { searchRow_ = row; }
-  bool newSearch() const { return newSearch_; }
-  void setNewSearch(bool pressed) { newSearch_ = pressed; }
   void closeSearch();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  MainWindow& main_;
+  platform::StringGrid& table_;
+  std::int32_t entryCount_ = 0;
   std::int32_t searchRow_ = 0;
   bool newSearch_ = false;
   bool shownBefore_ = false;

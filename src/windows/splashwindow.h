@@ -19,14 +19,15 @@ class SplashWindow : public QDialog {
   // Shows the window modally, centred on the desktop; returns when it closes.
   int showModal();
 
-  platform::Image* picture;
-  platform::SpeedButton* closeButton;  // top right
-  platform::Timer* closeTimer;         // closes the splash; runs from creation
-
-  // Stops the timer and closes the window.
-  void dismiss();
-
  protected:
   // The window handles no keys: Escape and Enter do nothing here.
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Stops the timer and closes the window.
+  void dismiss();
+
+  platform::Image* picture;
+  platform::SpeedButton* closeButton;  // top right
+  platform::Timer* closeTimer;         // closes the splash; runs from creation
 };

@@ -6,13 +6,15 @@
 #include <cstring>
 #include <functional>
 
+#include "deffile/ascii.h"
+
 namespace {
 
 // The bytes are searched a piece of this size at a time.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
 unsigned char lowerAscii(unsigned char ch) {
-  return static_cast<unsigned char>(ch + (static_cast<unsigned char>(ch - 'A') < 26u ? 32 : 0));
+  return static_cast<unsigned char>(deffile::lowerAscii(static_cast<char>(ch)));
 }
 
 // The first place of `needle` in `haystack`, in time linear in both: the C library's memmem

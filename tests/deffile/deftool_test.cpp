@@ -2,16 +2,11 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #endif
-
-#include <cstdlib>
 
 #include "support.h"
-#ifdef _WIN32
-#include "tools.h"
-#endif
 #include "textformat.h"
+#include "tools.h"
 
 namespace fs = std::filesystem;
 using namespace deffile;
@@ -82,39 +77,6 @@ TEST(TextFormat, ParseRefusesBadLines) {
             "'bad\\q' is not a valid escaped text");
 }
 
-namespace {
-
-struct RunResult {
-  int exitCode;
-  std::string out, err;
-};
-
-#ifdef _WIN32
-// Runs deftool with `args` through Windows' command interpreter.
-RunResult runDeftool(const TempDir& dir, const std::string& args) {
-  const Ran r = run(dir, deftoolCommand(args));
-  return {r.exitCode, r.out, r.err};
-}
-#else
-// Runs deftool with `args`, after `prefix` (a program that runs it, such as timeout).
-RunResult runDeftool(const TempDir& dir, const std::string& args, const std::string& prefix = "") {
-  const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string cmd = prefix + "'" + builtPath("KARVO_DEFTOOL", DEFTOOL_PATH) + "' " + args +
-                          " >'" + out + "' 2>'" + err + "'";
-  const int status = std::system(cmd.c_str());
-  RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-std::string quoted(const std::string& path) {
-  return "'" + path + "'";
-}
-#endif
-
-}  // namespace
-
 TEST(DefTool, DumpThenBuildGivesBackTheSameBytes) {
   TempDir dir;
   // Texts of every kept byte (0xFF too: it is a letter in most code pages, and a load keeps
@@ -130,15 +92,15 @@ TEST(DefTool, DumpThenBuildGivesBackTheSameBytes) {
   const std::string original = encode(entries);
   writeAll(dir / "in.def", original);
 
-  const RunResult dump = runDeftool(dir, "dump " + quoted(dir / "in.def"));
+  const Ran dump = run(dir, deftoolCommand("dump " + quoted(dir / "in.def")));
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.err, "");
   EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), static_cast<long>(entries.size()));
   EXPECT_EQ(dump.out.substr(0, dump.out.find('\n')), "0001\t-1\t2440\t" + deftool::escape(kept));
   writeAll(dir / "dump.tsv", dump.out);
 
-  const RunResult build =
-      runDeftool(dir, "build " + quoted(dir / "dump.tsv") + " " + quoted(dir / "out.def"));
+  const Ran build =
+      run(dir, deftoolCommand("build " + quoted(dir / "dump.tsv") + " " + quoted(dir / "out.def")));
   ASSERT_EQ(build.exitCode, 0) << build.err;
   EXPECT_EQ(build.out + build.err, "");
   EXPECT_EQ(readAll(dir / "out.def"), original);
@@ -146,7 +108,7 @@ TEST(DefTool, DumpThenBuildGivesBackTheSameBytes) {
 
 TEST(DefTool, DumpOfAnEmptyFilePrintsNothing) {
   TempDir dir;
-  const RunResult r = runDeftool(dir, "dump " + quoted(fixture("empty.def").string()));
+  const Ran r = run(dir, deftoolCommand("dump " + quoted(fixture("empty.def").string())));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -169,19 +131,19 @@ TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
        "File access denied.\n"},
   };
   for (const Case& c : cases) {
-    const RunResult r = runDeftool(dir, c.args);
+    const Ran r = run(dir, deftoolCommand(c.args));
     EXPECT_EQ(r.exitCode, 1) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
   }
   writeAll(dir / "bad.tsv", "0001\tx1\t0\ttext\n");
   writeAll(dir / "out.def", "kept");
-  const RunResult bad =
-      runDeftool(dir, "build " + quoted(dir / "bad.tsv") + " " + quoted(dir / "out.def"));
+  const Ran bad =
+      run(dir, deftoolCommand("build " + quoted(dir / "bad.tsv") + " " + quoted(dir / "out.def")));
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.err, "'x1' is not a valid integer value.\n");
   EXPECT_EQ(readAll(dir / "out.def"), "kept");
-  EXPECT_EQ(runDeftool(dir, "dump").exitCode, 2);
+  EXPECT_EQ(run(dir, deftoolCommand("dump")).exitCode, 2);
 }
 
 #ifndef _WIN32  // no pipes in Windows' file system
@@ -192,7 +154,7 @@ TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
   for (const std::string& args :
        {"dump " + quoted(dir / "pipe.def"),
         "build " + quoted(dir / "pipe.def") + " " + quoted(dir / "out.def")}) {
-    const RunResult r = runDeftool(dir, args, "timeout 5 ");
+    const Ran r = run(dir, "timeout 5 env " + deftoolCommand(args));
     EXPECT_EQ(r.exitCode, 1) << args;
     EXPECT_EQ(r.err, "File access denied.\n") << args;
   }
@@ -216,17 +178,17 @@ TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
 
 #ifdef _WIN32
   // Kept whole (about 100 MB): Windows' command interpreter has nothing to count it with.
-  const RunResult r = runDeftool(dir, "dump " + quoted(dir / "shared.def"));
+  const Ran r = run(dir, deftoolCommand("dump " + quoted(dir / "shared.def")));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "Dump stopped: its output would pass " + std::to_string(bound) +
                        " bytes (64 times what the file holds and 64 MiB more)\n");
   const std::uint64_t printed = r.out.size();
 #else
   // The output is counted rather than kept.
-  const std::string cmd = "{ '" + builtPath("KARVO_DEFTOOL", DEFTOOL_PATH) + "' dump " +
-                          quoted(dir / "shared.def") + " 2>" + quoted(dir / "err") + "; echo $? >" +
-                          quoted(dir / "status") + "; } | wc -c >" + quoted(dir / "count");
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(run(dir, "{ " + deftoolCommand("dump shared.def") + " 2>err; echo $? >status; } | " +
+                         "wc -c >count")
+                .exitCode,
+            0);
   EXPECT_EQ(readAll(dir / "status"), "1\n");
   EXPECT_EQ(readAll(dir / "err"), "Dump stopped: its output would pass " + std::to_string(bound) +
                                       " bytes (64 times what the file holds and 64 MiB more)\n");
@@ -243,8 +205,8 @@ TEST(DefTool, BuildTakesAtMostTheEntriesAFileCanCarry) {
     std::string tsv;
     for (int i = 1; i <= lines; ++i) tsv += "0\t" + std::to_string(i) + "\t0\tt\n";
     writeAll(dir / "in.tsv", tsv);
-    const RunResult r =
-        runDeftool(dir, "build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def"));
+    const Ran r =
+        run(dir, deftoolCommand("build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def")));
     if (lines == 65535) {
       EXPECT_EQ(r.exitCode, 0) << r.err;
       MemoryTable table;
@@ -270,8 +232,8 @@ TEST(DefTool, BuildReadsASparseFileOnlyUpToItsHole) {
   std::error_code ec;
   fs::resize_file(dir / "in.tsv", std::uint64_t{64} << 30, ec);
   if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
-  const RunResult r =
-      runDeftool(dir, "build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def"));
+  const Ran r =
+      run(dir, deftoolCommand("build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def")));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "'EndOfFile!\\x00' is not a valid escaped text.\n");
   EXPECT_FALSE(fs::exists(dir / "out.def"));

@@ -336,32 +336,27 @@ TEST(ErrorCodes, SystemErrorsShowTheirOwnTextsNeverAListedOneOfAnotherMeaning) {
   const struct {
     int err;
     const char* text;
-  } listed[] = {
-      {ENOENT, "File not found"},         {ENOTDIR, "Invalid filename"},
-      {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
-      {ENFILE, "Too many open files"},    {EACCES, "File access denied"},
-      {EPERM, "File access denied"},      {EROFS, "File access denied"},
-      {EISDIR, "File access denied"},
+    bool listed;  // a text of the table, not a code of its own
+  } cases[] = {
+      {ENOENT, "File not found", true},         {ENOTDIR, "Invalid filename", true},
+      {ENAMETOOLONG, "Invalid filename", true}, {EMFILE, "Too many open files", true},
+      {ENFILE, "Too many open files", true},    {EACCES, "File access denied", true},
+      {EPERM, "File access denied", true},      {EROFS, "File access denied", true},
+      {EISDIR, "File access denied", true},     {EINVAL, "I/O error 22", false},
+      {ENOSPC, "I/O error 28", false},          {EIO, "I/O error 1005", false},
+      {EINTR, "I/O error 1004", false},         {ESRCH, "I/O error 1003", false},
+      {ENETDOWN, "I/O error 1100", false},      {ENETUNREACH, "I/O error 1101", false},
+      {ECONNABORTED, "I/O error 1103", false},  {EISCONN, "I/O error 1106", false},
   };
-  const struct {
-    int err;
-    const char* text;
-  } others[] = {
-      {EINVAL, "I/O error 22"},        {ENOSPC, "I/O error 28"},
-      {EIO, "I/O error 1005"},         {EINTR, "I/O error 1004"},
-      {ESRCH, "I/O error 1003"},       {ENETDOWN, "I/O error 1100"},
-      {ENETUNREACH, "I/O error 1101"}, {ECONNABORTED, "I/O error 1103"},
-      {EISCONN, "I/O error 1106"},
-  };
-  for (const auto& c : listed) EXPECT_EQ(inOutErrorText(inOutCodeFromErrno(c.err, "")), c.text);
-  for (const auto& c : others) EXPECT_EQ(inOutErrorText(inOutCodeFromErrno(c.err, "")), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(inOutErrorText(inOutCodeFromErrno(c.err, "")), c.text) << "errno " << c.err;
 
   const std::set<std::string> listedTexts = {
       "File not found",          "Invalid filename", "Too many open files",  "File access denied",
       "Read beyond end of file", "Disk full",        "Invalid numeric input"};
   for (int err = 1; err < 4096; ++err) {
-    const bool isListed = std::any_of(std::begin(listed), std::end(listed),
-                                      [&](const auto& c) { return c.err == err; });
+    const bool isListed = std::any_of(std::begin(cases), std::end(cases),
+                                      [&](const auto& c) { return c.listed && c.err == err; });
     if (isListed) continue;
     const std::string text = inOutErrorText(inOutCodeFromErrno(err, ""));
     EXPECT_EQ(listedTexts.count(text), 0u) << "errno " << err << " shows " << text;

@@ -49,24 +49,6 @@ TEST(LoadProgress, TwoHundredFiftyEntries) {
                                      {"status File loaded", "panel 0"}}));
 }
 
-TEST(LoadProgress, FourHundredEntries) {
-  RecordingProgress p;
-  p.events = loadEvents(400);
-  EXPECT_EQ(p.gauges(), (std::vector<int>{0, 25, 50, 75, 100}));
-  EXPECT_EQ(p.statuses(),
-            (Events{"Reading string : 0100", "Reading string : 0200", "Reading string : 0300",
-                    "Reading string : 0400", "File loaded"}));
-}
-
-TEST(LoadProgress, EightHundredEntriesRoundHalvesToEven) {
-  RecordingProgress p;
-  p.events = loadEvents(800);
-  EXPECT_EQ(p.gauges(), (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
-  EXPECT_EQ(p.statuses().back(), "File loaded");
-  EXPECT_EQ(p.statuses()[6], "Reading string : 0700");
-  EXPECT_EQ(p.events.back(), "panel 0");
-}
-
 TEST(LoadProgress, FewerThanAHundredEntriesOnlyReportTheEnd) {
   EXPECT_EQ(loadEvents(99), (Events{"panel 1", "gauge 0", "status File loaded", "panel 0"}));
 }
@@ -80,18 +62,70 @@ TEST(SaveProgress, TwoHundredFiftyEntries) {
                                      "repaint gauge", "panel 0", "status File saved successfull"}));
 }
 
-TEST(SaveProgress, FourHundredEntries) {
+// Larger tables: every hundredth entry moves the gauge and names the entry, and the display
+// ends as the exact runs above do.
+struct LargerTable {
+  const char* name;
+  Events (*events)(int entries);
+  int entries;
+  std::vector<int> gauges;
+  const char* statusPrefix;
+  int numberWidth;  // the load pads the entry's number to four digits, the save doesn't
+  const char* lastStatus;
+  const char* lastEvent;
+};
+
+class ProgressOfLargerTables : public ::testing::TestWithParam<LargerTable> {};
+
+TEST_P(ProgressOfLargerTables, GaugeAndStatusLines) {
+  const LargerTable& c = GetParam();
   RecordingProgress p;
-  p.events = saveEvents(400);
-  EXPECT_EQ(p.gauges(), (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
-  EXPECT_EQ(p.statuses(),
-            (Events{"Saving string : 100", "Saving string : 200", "Saving string : 300",
-                    "Saving string : 400", "File saved successfull"}));
+  p.events = c.events(c.entries);
+  EXPECT_EQ(p.gauges(), c.gauges);
+  Events statuses;
+  for (int n = 100; n <= c.entries; n += 100) {
+    std::string number = std::to_string(n);
+    number.insert(0, std::max<std::size_t>(c.numberWidth, number.size()) - number.size(), '0');
+    statuses.push_back(c.statusPrefix + number);
+  }
+  statuses.push_back(c.lastStatus);
+  EXPECT_EQ(p.statuses(), statuses);
+  EXPECT_EQ(p.events.back(), c.lastEvent);
 }
 
-TEST(SaveProgress, EightHundredEntries) {
-  RecordingProgress p;
-  p.events = saveEvents(800);
-  EXPECT_EQ(p.gauges(), (std::vector<int>{6, 12, 19, 25, 31, 38, 44, 50,  //
-                                          56, 62, 69, 75, 81, 88, 94, 100}));
-}
+INSTANTIATE_TEST_SUITE_P(, ProgressOfLargerTables,
+                         ::testing::Values(LargerTable{"Load400",
+                                                       loadEvents,
+                                                       400,
+                                                       {0, 25, 50, 75, 100},
+                                                       "Reading string : ",
+                                                       4,
+                                                       "File loaded",
+                                                       "panel 0"},
+                                           // Halves round to even.
+                                           LargerTable{"Load800",
+                                                       loadEvents,
+                                                       800,
+                                                       {0, 12, 25, 38, 50, 62, 75, 88, 100},
+                                                       "Reading string : ",
+                                                       4,
+                                                       "File loaded",
+                                                       "panel 0"},
+                                           LargerTable{"Save400",
+                                                       saveEvents,
+                                                       400,
+                                                       {12, 25, 38, 50, 62, 75, 88, 100},
+                                                       "Saving string : ",
+                                                       0,
+                                                       "File saved successfull",
+                                                       "status File saved successfull"},
+                                           LargerTable{"Save800",
+                                                       saveEvents,
+                                                       800,
+                                                       {6, 12, 19, 25, 31, 38, 44, 50, 56, 62, 69,
+                                                        75, 81, 88, 94, 100},
+                                                       "Saving string : ",
+                                                       0,
+                                                       "File saved successfull",
+                                                       "status File saved successfull"}),
+                         [](const auto& info) { return std::string(info.param.name); });

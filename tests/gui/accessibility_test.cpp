@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "platform/buttons.h"
+#include "platform/choices.h"
 #include "platform/filedialogs.h"
 #include "platform/statusbar.h"
 #include "platform/stringgrid.h"
@@ -17,9 +18,13 @@
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
+using guitest::importUi;
 using guitest::importWindow;
+using guitest::mainUi;
 using guitest::mainWindow;
+using guitest::searchUi;
 using guitest::searchWindow;
+using guitest::splashUi;
 using guitest::splashWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -39,26 +44,19 @@ class AccessibilityTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return mainWindow()->table; }
+  platform::StringGrid* grid() { return mainUi().table; }
 
   void open(const std::vector<std::pair<std::int32_t, std::string>>& entries) {
     const std::string path = dir_.filePath("a11y.def").toStdString();
     guitest::writeDefFile(path, entries);
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-      name = path;
-      return true;
-    };
-    mainWindow()->openButton->click();
-    platform::FileDialog::executeHook = nullptr;
+    guitest::openInEditor(path);
     QCOMPARE(mainWindow()->entryCount(), static_cast<int>(entries.size()));
   }
 
  private slots:
   void init() {
     startEditor();
-    mainWindow()->setSplashShown(true);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
     platform::FileDialog::executeHook = nullptr;
@@ -76,7 +74,7 @@ class AccessibilityTest : public QObject {
         QCOMPARE(iface->role(), QAccessible::Button);
         const QString name = iface->text(QAccessible::Name);
         QVERIFY2(!name.isEmpty(), qPrintable(button->objectName()));
-        if (button != splashWindow()->closeButton)  // it has neither: it is named "Close"
+        if (button != splashUi().closeButton)  // it has neither: it is named "Close"
           QCOMPARE(name, button->text().isEmpty() ? button->toolTip() : button->text());
         names << name;
       }
@@ -95,17 +93,17 @@ class AccessibilityTest : public QObject {
       QCOMPARE(iface->text(QAccessible::Name), window->windowTitle());
     }
     // A control made straight from QWidget is no window.
-    QCOMPARE(accessibleOf(mainWindow()->toolBar)->role(), QAccessible::Client);
+    QCOMPARE(accessibleOf(mainUi().toolBar)->role(), QAccessible::Client);
   }
 
   void textControlsAndTheStatusBarHaveNames() {
-    QCOMPARE(nameOf(mainWindow()->textEdit), QString("Edit the string here"));
-    QCOMPARE(accessibleOf(mainWindow()->textEdit)->role(), QAccessible::EditableText);
-    QCOMPARE(nameOf(searchWindow()->searchEdit), QString("Search text"));
+    QCOMPARE(nameOf(mainUi().textEdit), QString("Edit the string here"));
+    QCOMPARE(accessibleOf(mainUi().textEdit)->role(), QAccessible::EditableText);
+    QCOMPARE(nameOf(searchUi().searchEdit), QString("Search text"));
     QCOMPARE(nameOf(grid()), QString("String table of def file"));
-    QCOMPARE(nameOf(importWindow()->table), QString("Strings to import"));
+    QCOMPARE(nameOf(importUi().table), QString("Strings to import"));
 
-    QAccessibleInterface* bar = accessibleOf(mainWindow()->statusBar);
+    QAccessibleInterface* bar = accessibleOf(mainUi().statusBar);
     QCOMPARE(bar->role(), QAccessible::StatusBar);
     QCOMPARE(bar->text(QAccessible::Name), QString("Info panel"));
     QCOMPARE(bar->childCount(), 3);
@@ -116,11 +114,11 @@ class AccessibilityTest : public QObject {
     QCOMPARE(bar->child(1)->parent(), bar);
     QVERIFY(!bar->child(3));
     // A panel reads its text as it is now; its place is its panel's on the screen.
-    mainWindow()->statusBar->setPanelText(0, "File loaded");
+    mainUi().statusBar->setPanelText(0, "File loaded");
     QCOMPARE(bar->child(0)->text(QAccessible::Name), QString("File loaded"));
-    const QRect panel = mainWindow()->statusBar->panelRect(1);
+    const QRect panel = mainUi().statusBar->panelRect(1);
     QCOMPARE(bar->child(1)->rect(),
-             QRect(mainWindow()->statusBar->mapToGlobal(panel.topLeft()), panel.size()));
+             QRect(mainUi().statusBar->mapToGlobal(panel.topLeft()), panel.size()));
     QCOMPARE(bar->childAt(bar->child(1)->rect().center().x(), bar->child(1)->rect().center().y()),
              bar->child(1));
   }
@@ -215,7 +213,7 @@ class AccessibilityTest : public QObject {
     QCOMPARE(cell->text(QAccessible::Name), QString(4096, 'm') + QChar(0x2026));
 
     // A column hidden through the menu is still there, but invisible.
-    mainWindow()->toggleIdColumn();
+    mainUi().idColumnItem->click();
     QVERIFY(table->cellAt(0, 1)->state().invisible);
     QVERIFY(!table->cellAt(0, 3)->state().invisible);
 
@@ -229,7 +227,7 @@ class AccessibilityTest : public QObject {
 
   // The import table selects whole rows: a screen reader hears rows selected.
   void theImportTableSelectsRows() {
-    platform::StringGrid* rows = importWindow()->table;
+    platform::StringGrid* rows = importUi().table;
     rows->setRowCount(6);
     for (int r = 1; r < 6; ++r) rows->setCell(3, r, "row " + std::to_string(r));
     rows->setSelection(2, 4);

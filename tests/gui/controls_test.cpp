@@ -13,7 +13,6 @@
 #include "platform/buttons.h"
 #include "platform/choices.h"
 #include "platform/filedialogs.h"
-#include "platform/keys.h"
 #include "platform/statusbar.h"
 #include "platform/textedits.h"
 #include "platform/timer.h"
@@ -90,20 +89,20 @@ class ControlsTest : public QObject {
     Memo memo(western_);
     memo.show();
     memo.setFocus();
-    std::vector<std::pair<int, std::string>> seen;
-    memo.onKeyDown = [&](int key) { seen.emplace_back(key, memo.text()); };
+    std::vector<std::pair<Qt::Key, std::string>> seen;
+    memo.onKeyDown = [&](Qt::Key key) { seen.emplace_back(key, memo.text()); };
     QTest::keyClick(&memo, Qt::Key_A);
     QTest::keyClick(&memo, Qt::Key_Return);
     QTest::keyClick(&memo, Qt::Key_Down);
     QTest::keyClick(&memo, Qt::Key_F3);
     QCOMPARE(seen.size(), std::size_t(4));
-    QCOMPARE(seen[0], std::make_pair(int('A'), std::string()));
-    QCOMPARE(seen[1], std::make_pair(13, std::string("a")));
-    QCOMPARE(seen[2], std::make_pair(40, std::string("a\r\n")));
-    QCOMPARE(seen[3].first, 114);
+    QCOMPARE(seen[0], std::make_pair(Qt::Key_A, std::string()));
+    QCOMPARE(seen[1], std::make_pair(Qt::Key_Return, std::string("a")));
+    QCOMPARE(seen[2], std::make_pair(Qt::Key_Down, std::string("a\r\n")));
+    QCOMPARE(seen[3].first, Qt::Key_F3);
     QCOMPARE(memo.text(), std::string("a\r\n"));
     // A handler that fails shows its error and the key still goes in.
-    memo.onKeyDown = [](int) { throw deffile::EGridError(); };
+    memo.onKeyDown = [](Qt::Key) { throw deffile::EGridError(); };
     QTest::keyClick(&memo, Qt::Key_B);
     QCOMPARE(errors_, std::vector<std::string>{"Grid index out of range."});
     QCOMPARE(memo.text(), std::string("a\r\nb"));
@@ -296,15 +295,6 @@ class ControlsTest : public QObject {
     OpenDialog dialog;
     dialog.setFilter(filter.toStdString());
     QCOMPARE(dialog.qtFilters(), qt);
-  }
-
-  void virtualKeys() {
-    QCOMPARE(virtualKey(Qt::Key_Escape), 27);
-    QCOMPARE(virtualKey(Qt::Key_F3), 114);
-    QCOMPARE(virtualKey(Qt::Key_Q), int('Q'));
-    QCOMPARE(virtualKey(Qt::Key_7), int('7'));
-    QCOMPARE(virtualKey(Qt::Key_Down), 40);
-    QCOMPARE(virtualKey(Qt::Key_Return), 13);
   }
 };
 

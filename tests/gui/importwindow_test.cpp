@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "platform/application.h"
 #include "platform/buttons.h"
@@ -25,7 +27,9 @@
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 
+using guitest::importUi;
 using guitest::importWindow;
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -60,7 +64,7 @@ class ImportWindowTest : public QObject {
   QTemporaryDir dir_;
   std::map<QString, QString> files_;
 
-  platform::StringGrid* grid() { return mainWindow()->table; }
+  platform::StringGrid* grid() { return mainUi().table; }
 
   // A file of `count` entries with the main ("m") or import ("i") texts, made once; with
   // `endMarker`, the last text is the end marker.
@@ -80,26 +84,18 @@ class ImportWindowTest : public QObject {
   // Opens a main table of `count` entries through the Open command.
   void loadMain(int count, bool endMarker = false) {
     const std::string path = defFile(count, "m", endMarker).toStdString();
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-      name = path;
-      return true;
-    };
     guitest::BoxRecorder boxes;
-    platform::guarded([] { mainWindow()->openFile(); });
-    platform::FileDialog::executeHook = nullptr;
+    guitest::openInEditor(path);
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(mainWindow()->entryCount(), count);
-    QVERIFY(mainWindow()->textEdit->isEnabled());
+    QVERIFY(mainUi().textEdit->isEnabled());
   }
 
   // Runs the Import command with `path` picked in the open dialog. `inWindow` runs while the
   // import window shows modally and is expected to close it; it is closed afterwards in any
   // case. Returns whether the window showed.
   bool importCommand(const QString& path, const std::function<void()>& inWindow) {
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-      name = path.toStdString();
-      return true;
-    };
+    guitest::answerDialogWith(path.toStdString());
     bool shown = false;
     QTimer poll;
     poll.setInterval(5);
@@ -112,7 +108,7 @@ class ImportWindowTest : public QObject {
       if (importWindow()->isVisible()) importWindow()->reject();
     });
     poll.start();
-    platform::guarded([] { mainWindow()->importStrings(); });  // as the button runs it
+    mainUi().importButton->click();
     platform::FileDialog::executeHook = nullptr;
     return shown;
   }
@@ -120,12 +116,12 @@ class ImportWindowTest : public QObject {
   // Selects rows top..bottom of the import table and presses Import.
   bool importRows(const QString& path, int top, int bottom) {
     return importCommand(path, [&] {
-      importWindow()->table->setSelection(top, bottom);
-      importWindow()->importButton->click();
+      importUi().table->setSelection(top, bottom);
+      importUi().importButton->click();
     });
   }
 
-  std::string status() { return mainWindow()->statusBar->panelText(0); }
+  std::string status() { return mainUi().statusBar->panelText(0); }
 
  private slots:
   void initTestCase() {
@@ -140,7 +136,7 @@ class ImportWindowTest : public QObject {
   // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
   // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
   void emptyFileOnFirstImport() {
-    platform::StringGrid* sg = importWindow()->table;
+    platform::StringGrid* sg = importUi().table;
     QCOMPARE(sg->objectName(), QString("sgImport"));
     QCOMPARE(sg->rowCount(), 5);
     QCOMPARE(sg->fixedCols(), 0);
@@ -164,9 +160,9 @@ class ImportWindowTest : public QObject {
       QCOMPARE(sg->selectionBottom(), 1);
       frame = importWindow()->frameGeometry();
       area = importWindow()->screen()->availableGeometry();
-      importLeft = importWindow()->importButton->x();
-      cancelLeft = importWindow()->cancelButton->x();
-      importWindow()->importButton->click();
+      importLeft = importUi().importButton->x();
+      cancelLeft = importUi().cancelButton->x();
+      importUi().importButton->click();
     });
     QVERIFY(shown);
     QCOMPARE(frame.size(), QSize(586, 381));
@@ -189,18 +185,18 @@ class ImportWindowTest : public QObject {
     QCOMPARE(importWindow()->font().family(), QString("Times New Roman"));
     QCOMPARE(importWindow()->font().pixelSize(), 13);
     QVERIFY(importWindow()->font().bold());
-    QCOMPARE(importWindow()->buttonPanel->objectName(), QString("Panel1"));
-    QCOMPARE(importWindow()->buttonPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(importUi().buttonPanel->objectName(), QString("Panel1"));
+    QCOMPARE(importUi().buttonPanel->bevel(), platform::Panel::BevelStyle::Lowered);
     struct Button {
       platform::SpeedButton* button;
       const char* name;
       const char* caption;
     };
-    for (const Button& b : {Button{importWindow()->importButton, "btnImport", "Import"},
-                            Button{importWindow()->cancelButton, "btnCancel", "Cancel"}}) {
+    for (const Button& b : {Button{importUi().importButton, "btnImport", "Import"},
+                            Button{importUi().cancelButton, "btnCancel", "Cancel"}}) {
       QCOMPARE(b.button->objectName(), QString(b.name));
       QCOMPARE(b.button->caption(), std::string(b.caption));
-      QCOMPARE(b.button->parentWidget(), importWindow()->buttonPanel);
+      QCOMPARE(b.button->parentWidget(), importUi().buttonPanel);
       QCOMPARE(b.button->size(), QSize(100, 40));
       QCOMPARE(b.button->y(), 1);
       QVERIFY(b.button->hasPicture());
@@ -226,21 +222,21 @@ class ImportWindowTest : public QObject {
       for (const Width& w : widths) {
         importWindow()->resize(w.outer - dw, 381 - dh);
         QCOMPARE(importWindow()->outerWidth(), qMax(w.outer, 400));
-        QCOMPARE(importWindow()->importButton->x(), w.importLeft);
-        QCOMPARE(importWindow()->cancelButton->x(), w.cancelLeft);
+        QCOMPARE(importUi().importButton->x(), w.importLeft);
+        QCOMPARE(importUi().cancelButton->x(), w.cancelLeft);
       }
       importWindow()->resize(500, 100);
       QCOMPARE(importWindow()->outerHeight(), 200);
-      const QRect panel = importWindow()->buttonPanel->geometry();
+      const QRect panel = importUi().buttonPanel->geometry();
       QCOMPARE(panel, QRect(0, importWindow()->height() - 43, importWindow()->width(), 43));
-      QCOMPARE(importWindow()->table->geometry(),
+      QCOMPARE(importUi().table->geometry(),
                QRect(0, 0, importWindow()->width(), importWindow()->height() - 43));
 
-      QTest::keyClick(importWindow()->table, Qt::Key_Escape);
+      QTest::keyClick(importUi().table, Qt::Key_Escape);
       QTest::keyClick(importWindow(), Qt::Key_Escape);
       QVERIFY(importWindow()->isVisible());
 
-      importWindow()->table->setSelection(1, 3);
+      importUi().table->setSelection(1, 3);
       importWindow()->move(30, 40);
       importWindow()->resize(480 - dw, 260 - dh);
       closedAt = importWindow()->geometry();
@@ -253,8 +249,8 @@ class ImportWindowTest : public QObject {
     int importLeft = -1;
     QVERIFY(importCommand(path, [&] {
       shownAt = importWindow()->geometry();
-      importLeft = importWindow()->importButton->x();
-      importWindow()->cancelButton->click();
+      importLeft = importUi().importButton->x();
+      importUi().cancelButton->click();
     }));
     QCOMPARE(shownAt, closedAt);
     QCOMPARE(importLeft, 480 / 3 - 100);
@@ -289,7 +285,7 @@ class ImportWindowTest : public QObject {
     QFETCH(QStringList, captions);
 
     loadMain(mainCount);
-    mainWindow()->statusBar->setPanelText(0, "before");
+    mainUi().statusBar->setPanelText(0, "before");
     QStringList seen;
     auto conn = connect(importWindow(), &QWidget::windowTitleChanged,
                         [&](const QString& title) { seen << title; });
@@ -314,8 +310,8 @@ class ImportWindowTest : public QObject {
     std::string before;
     QVERIFY(importCommand(defFile(10, "i"), [&] {
       before = status();  // as the import file's load left it
-      importWindow()->table->setSelection(1, 10);
-      importWindow()->cancelButton->click();
+      importUi().table->setSelection(1, 10);
+      importUi().cancelButton->click();
     }));
     QCOMPARE(status(), before);
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
@@ -359,13 +355,12 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(current);
-    QCOMPARE(mainWindow()->textEdit->text(), mainText(current));
-    mainWindow()->textEdit->setText("typed");
+    QCOMPARE(mainUi().textEdit->text(), mainText(current));
+    mainUi().textEdit->setText("typed");
     QVERIFY(importRows(defFile(10, "i"), 5, 7));
-    QCOMPARE(mainWindow()->textEdit->text(),
-             refreshed ? importText(current) : std::string("typed"));
+    QCOMPARE(mainUi().textEdit->text(), refreshed ? importText(current) : std::string("typed"));
     if (refreshed) {
-      mainWindow()->validateText();  // Validate
+      mainUi().validateButton->click();
       QCOMPARE(grid()->cell(3, current), importText(current));
     }
   }
@@ -389,13 +384,13 @@ class ImportWindowTest : public QObject {
       loadMain(10, endMarker);
       grid()->setRow(2);
       grid()->setRow(current);
-      mainWindow()->textEdit->setText("typed");
+      mainUi().textEdit->setText("typed");
     }
     const std::string before = grid()->cell(3, current);
     guitest::BoxRecorder boxes;
     QVERIFY(importRows(defFile(10, importPrefix.toStdString(), endMarker), 5, 10));
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(mainWindow()->textEdit->text(), std::string("typed"));
+    QCOMPARE(mainUi().textEdit->text(), std::string("typed"));
     QCOMPARE(grid()->cell(3, current), before);
     QCOMPARE(grid()->cell(3, 5), importPrefix.toStdString() + "5");
   }
@@ -405,22 +400,49 @@ class ImportWindowTest : public QObject {
     loadMain(10);
     grid()->setRow(9);
     grid()->setRow(4);
-    mainWindow()->textEdit->setFocus();
-    QTest::keyClick(mainWindow()->textEdit, Qt::Key_X);  // the first key takes the snapshot
+    mainUi().textEdit->setFocus();
+    QTest::keyClick(mainUi().textEdit, Qt::Key_X);  // the first key takes the snapshot
     QCOMPARE(mainWindow()->undoSnapshot().row, 4);
     QCOMPARE(mainWindow()->undoSnapshot().text, mainText(4));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
     QVERIFY(importRows(defFile(10, "i"), 3, 5));
     QCOMPARE(grid()->cell(3, 4), importText(4));
     QCOMPARE(mainWindow()->undoSnapshot().row, 4);
     QCOMPARE(mainWindow()->undoSnapshot().text, mainText(4));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
-    mainWindow()->undoEdit();  // Undo
+    mainUi().undoButton->click();
     QCOMPARE(grid()->cell(3, 4), mainText(4));
     QCOMPARE(grid()->cell(3, 3), importText(3));
     QCOMPARE(grid()->cell(3, 5), importText(5));
+  }
+
+  // The window alone, copying into a grid of its own: what it copies, and what it reports.
+  void worksAloneOnAGridOfItsOwn() {
+    const deffile::CodePage codePage(1252);
+    platform::StringGrid target(codePage);
+    target.setRowCount(5);
+    for (int r = 1; r <= 4; ++r) target.setCell(3, r, mainText(r));
+    target.setRow(2);
+    ImportWindow window(codePage, target);
+    window.setEntryCount(3);  // row 4 is no entry: nothing goes there
+    QSignalSpy imported(&window, &ImportWindow::rowsImported);
+    guitest::ModalAnswerer answer([&window](QWidget* modal) {
+      if (modal != &window) return false;
+      importUi(&window).table->setSelection(2, 5);
+      importUi(&window).importButton->click();
+      return true;
+    });
+    deffile::NullProgress progress;
+    window.importFrom(defFile(5, "i").toStdString(), progress);
+    QCOMPARE(imported.count(), 1);
+    QCOMPARE(imported[0][0].toInt(), 2);      // rows 2 and 3
+    QCOMPARE(imported[0][1].toBool(), true);  // the current row's text changed
+    QCOMPARE(target.cell(3, 1), mainText(1));
+    QCOMPARE(target.cell(3, 2), importText(2));
+    QCOMPARE(target.cell(3, 3), importText(3));
+    QCOMPARE(target.cell(3, 4), mainText(4));
   }
 
   // Imported texts are the import table's bytes: rows that share one stay apart once edited,
@@ -450,12 +472,12 @@ class ImportWindowTest : public QObject {
     QCOMPARE(status(), std::string("7 strings imported."));
     for (int r = 1; r <= 6; ++r) QCOMPARE(grid()->text(r), std::string_view("shared text"));
     QCOMPARE(grid()->text(7), std::string_view("text"));
-    QCOMPARE(grid()->text(3).data(), importWindow()->table->text(3).data());
+    QCOMPARE(grid()->text(3).data(), importUi().table->text(3).data());
 
     // An edit of one, through the edit box and Validate.
     grid()->setRow(3);
-    mainWindow()->textEdit->setText("changed");
-    mainWindow()->validateButton->click();
+    mainUi().textEdit->setText("changed");
+    mainUi().validateButton->click();
     QCOMPARE(grid()->cell(3, 3), std::string("changed"));
     for (int r : {1, 2, 4, 5, 6}) QCOMPARE(grid()->text(r), std::string_view("shared text"));
 

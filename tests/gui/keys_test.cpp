@@ -21,10 +21,14 @@
 #include "windows/splashwindow.h"
 
 using guitest::BoxRecorder;
+using guitest::importUi;
 using guitest::importWindow;
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::ModalAnswerer;
+using guitest::searchUi;
 using guitest::searchWindow;
+using guitest::splashUi;
 using guitest::splashWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -42,8 +46,8 @@ class KeysTest : public QObject {
   QTemporaryDir dir_;
   std::string path_;
   QStringList dialogs_;  // the file dialogs asked, by title, while hooked
-  platform::StringGrid* grid() { return mainWindow()->table; }
-  platform::Memo* memo() { return mainWindow()->textEdit; }
+  platform::StringGrid* grid() { return mainUi().table; }
+  platform::Memo* memo() { return mainUi().textEdit; }
 
   // The file dialogs answer with `name` (empty: cancelled), recording their titles.
   void answerDialogs(const std::string& name) {
@@ -71,7 +75,7 @@ class KeysTest : public QObject {
   QWidget* focusTarget(const QString& where) {
     if (where == "grid") return grid();
     if (where == "memo") return memo();
-    if (where == "button") return mainWindow()->openButton;
+    if (where == "button") return mainUi().openButton;
     grid()->setCol(3);
     grid()->showEditor();
     return grid()->inplaceEditor();
@@ -152,7 +156,7 @@ class KeysTest : public QObject {
     QTest::keyClicks(memo(), "new");
     QTest::keyClick(memo(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(grid()->cell(3, 2), std::string("t2new"));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
     QWidget* target = focusTarget(focus);
     QVERIFY(target);
@@ -165,7 +169,7 @@ class KeysTest : public QObject {
     ModalAnswerer closeAbout([&](QWidget* modal) {
       if (modal != splashWindow()) return false;
       ++aboutShown;
-      splashWindow()->closeButton->click();
+      splashUi().closeButton->click();
       return true;
     });
     const auto clicks = clicksOfAllButtons([&] {
@@ -210,14 +214,14 @@ class KeysTest : public QObject {
     openByKey();
     // An Undo the window could do, which must not happen.
     grid()->setRow(3);
+    QTest::keyClick(memo(), Qt::Key_Shift);  // a key in the edit box takes the snapshot
     grid()->setCell(3, 3, "changed");
-    mainWindow()->takeUndoSnapshot();
     grid()->setRow(2);
     QWidget* target = nullptr;
     if (box == "search") {
       QTest::keyClick(mainWindow(), Qt::Key_F, Qt::ControlModifier);
       QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
-      target = searchWindow()->searchEdit;
+      target = searchUi().searchEdit;
     } else {
       target = focusTarget(box);
     }
@@ -278,10 +282,10 @@ class KeysTest : public QObject {
   // Escape still closes the main window at once, from a button with the focus too.
   void escapeClosesTheMainWindowFromAButton() {
     openByKey();
-    mainWindow()->saveAsButton->setFocus();
-    QVERIFY(mainWindow()->saveAsButton->hasFocus());
+    mainUi().saveAsButton->setFocus();
+    QVERIFY(mainUi().saveAsButton->hasFocus());
     QSignalSpy closed(mainWindow(), &MainWindow::closed);
-    QTest::keyClick(mainWindow()->saveAsButton, Qt::Key_Escape);
+    QTest::keyClick(mainUi().saveAsButton, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
   }
 
@@ -301,20 +305,20 @@ class KeysTest : public QObject {
              QStringList({"Memo1", "SpeedButton3", "SpeedButton4", "SpeedButton2", "SpeedButton8",
                           "SpeedButton6", "SpeedButton5", "SpeedButton1", "StringGrid1", "Memo1"}));
     // Undo joins once it is enabled.
-    mainWindow()->undoButton->setEnabled(true);
-    mainWindow()->searchButton->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(mainWindow()->searchButton, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), mainWindow()->undoButton);
+    mainUi().undoButton->setEnabled(true);
+    mainUi().searchButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mainUi().searchButton, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), mainUi().undoButton);
 
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
       dialogs_.clear();
       answerDialogs("");
-      mainWindow()->saveAsButton->setFocus(Qt::TabFocusReason);
-      QTest::keyClick(mainWindow()->saveAsButton, key);
+      mainUi().saveAsButton->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(mainUi().saveAsButton, key);
       QCOMPARE(dialogs_, QStringList{"Saving def file..."});
     }
     memo()->setFocus();
-    QTest::mouseClick(mainWindow()->searchButton, Qt::LeftButton);
+    QTest::mouseClick(mainUi().searchButton, Qt::LeftButton);
     searchWindow()->hide();
     QVERIFY(QApplication::focusWidget() == memo() || mainWindow()->focusWidget() == memo());
   }
@@ -331,7 +335,7 @@ class KeysTest : public QObject {
     memo()->setFocus();
     ModalAnswerer closeAbout([](QWidget* modal) {
       if (modal != splashWindow()) return false;
-      splashWindow()->closeButton->click();
+      splashUi().closeButton->click();
       return true;
     });
     QTest::keyClick(memo(), Qt::Key_F1);
@@ -344,21 +348,21 @@ class KeysTest : public QObject {
     ModalAnswerer cancelImport([&](QWidget* modal) {
       if (modal != importWindow()) return false;
       focusInImport = QApplication::focusWidget();
-      importWindow()->cancelButton->click();
+      importUi().cancelButton->click();
       return true;
     });
     QTest::keyClick(memo(), Qt::Key_I, Qt::ControlModifier);
     QVERIFY(waitFor([] { return !importWindow()->isVisible(); }));
-    QCOMPARE(focusInImport, importWindow()->table);  // the rows come first
+    QCOMPARE(focusInImport, importUi().table);  // the rows come first
     QTRY_COMPARE(QApplication::activeWindow(), mainWindow());
     QCOMPARE(QApplication::focusWidget(), memo());
 
     // The search window takes the text typed first, and gives the keyboard back on closing.
     QTest::keyClick(memo(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
-    QCOMPARE(QApplication::focusWidget(), searchWindow()->searchEdit);
+    QCOMPARE(QApplication::focusWidget(), searchUi().searchEdit);
     QTest::keyClicks(QApplication::focusWidget(), "t4");
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string("t4"));
+    QCOMPARE(searchUi().searchEdit->text(), std::string("t4"));
     searchWindow()->close();
     QTRY_COMPARE(QApplication::activeWindow(), mainWindow());
     QCOMPARE(QApplication::focusWidget(), memo());
@@ -366,7 +370,7 @@ class KeysTest : public QObject {
     QTest::keyClick(memo(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
     QTest::keyClicks(QApplication::focusWidget(), "t3");
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string("t3"));
+    QCOMPARE(searchUi().searchEdit->text(), std::string("t3"));
   }
 
   // Return and Enter in the search text search, as F3 does; elsewhere in the window they don't.
@@ -374,23 +378,23 @@ class KeysTest : public QObject {
     openByKey();
     QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
     QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
-    QTest::keyClicks(searchWindow()->searchEdit, "t");
+    QTest::keyClicks(searchUi().searchEdit, "t");
     BoxRecorder boxes;
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Return);
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_Return);
     QCOMPARE(grid()->row(), 1);  // the first row that holds "t": row 1, the current one
     QCOMPARE(searchWindow()->searchRow(), 1);
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(grid()->row(), 2);
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string("t"));  // no line break typed
-    searchWindow()->wholeExpressionBox->setFocus();
-    QTest::keyClick(searchWindow()->wholeExpressionBox, Qt::Key_Return);
+    QCOMPARE(searchUi().searchEdit->text(), std::string("t"));  // no line break typed
+    searchUi().wholeExpressionBox->setFocus();
+    QTest::keyClick(searchUi().wholeExpressionBox, Qt::Key_Return);
     QCOMPARE(grid()->row(), 2);
     QVERIFY(boxes.boxes.empty());
     // The column's padding applies as with the button.
-    searchWindow()->columnChoice->setItemIndex(0);
-    searchWindow()->searchEdit->setText("4");
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Return);
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string("0004"));
+    searchUi().columnChoice->setItemIndex(0);
+    searchUi().searchEdit->setText("4");
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_Return);
+    QCOMPARE(searchUi().searchEdit->text(), std::string("0004"));
     QCOMPARE(grid()->row(), 4);
   }
 
@@ -403,7 +407,7 @@ class KeysTest : public QObject {
     QWidget* afterTab = nullptr;
     ModalAnswerer importRows([&](QWidget* modal) {
       if (modal != importWindow()) return false;
-      QWidget* table = importWindow()->table;
+      QWidget* table = importUi().table;
       QTest::keyClick(table, Qt::Key_Down);
       QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);  // rows 2 and 3
       QTest::keyClick(table, Qt::Key_Tab);
@@ -413,7 +417,7 @@ class KeysTest : public QObject {
     });
     QTest::keyClick(grid(), Qt::Key_I, Qt::ControlModifier);
     QVERIFY(waitFor([] { return !importWindow()->isVisible(); }));
-    QCOMPARE(afterTab, importWindow()->importButton);
+    QCOMPARE(afterTab, importUi().importButton);
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
     QCOMPARE(grid()->cell(3, 2), std::string("o2"));
     QCOMPARE(grid()->cell(3, 3), std::string("o3"));

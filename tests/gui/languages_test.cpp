@@ -17,7 +17,9 @@
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
 
+using guitest::mainUi;
 using guitest::mainWindow;
+using guitest::searchUi;
 using guitest::searchWindow;
 
 class LanguagesTest : public QObject {
@@ -28,27 +30,20 @@ class LanguagesTest : public QObject {
   std::string path_;
   std::string file_;  // its bytes
 
-  platform::StringGrid* grid() { return mainWindow()->table; }
-  platform::Memo* memo() { return mainWindow()->textEdit; }
+  platform::StringGrid* grid() { return mainUi().table; }
+  platform::Memo* memo() { return mainUi().textEdit; }
 
   static std::string bytes(const QByteArray& b) { return b.toStdString(); }
 
   // The editor in code page `codePage`, with a table of `cell`, `odd`, "t3" and the end marker.
   void open(int codePage, const QByteArray& cell, const QByteArray& odd) {
     guitest::startEditor(codePage);
-    mainWindow()->setSplashShown(true);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(guitest::showMainWindow());
     path_ = dir_.filePath("table.def").toStdString();
     guitest::writeDefFile(
         path_, {{1000, bytes(cell)}, {1001, bytes(odd)}, {1002, "t3"}, {1003, "EndOfFile!"}});
     file_ = guitest::readFileBytes(path_);
-    platform::FileDialog::executeHook = [this](platform::FileDialog&, std::string& name) {
-      name = path_;
-      return true;
-    };
-    mainWindow()->openButton->click();
-    platform::FileDialog::executeHook = nullptr;
+    guitest::openInEditor(path_);
     QCOMPARE(mainWindow()->entryCount(), 4);
   }
 
@@ -132,12 +127,12 @@ class LanguagesTest : public QObject {
     QCOMPARE(memo()->toPlainText(), typed);
     QCOMPARE(grid()->cell(3, 1), bytes(cell));  // nothing until Validate
     // The first key, or the input method's first composition, took the undo snapshot.
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
     QCOMPARE(mainWindow()->undoSnapshot().text, bytes(cell));
-    mainWindow()->validateButton->click();
+    mainUi().validateButton->click();
     QCOMPARE(grid()->cell(3, 1), bytes(typedBytes));
     QCOMPARE(grid()->displayText(3, 1), typed);
-    mainWindow()->undoButton->click();
+    mainUi().undoButton->click();
     QCOMPARE(grid()->cell(3, 1), bytes(cell));
 
     // In place in the grid.
@@ -151,8 +146,8 @@ class LanguagesTest : public QObject {
 
     // Saved and opened again, the table holds those bytes.
     const std::string saved = dir_.filePath("saved.def").toStdString();
-    mainWindow()->saveFile(saved);
-    mainWindow()->loadFile(saved, grid());
+    guitest::saveFromEditor(saved);
+    guitest::openInEditor(saved);
     QCOMPARE(grid()->cell(3, 3), bytes(typedBytes));
     QCOMPARE(grid()->displayText(3, 3), typed);
   }
@@ -167,7 +162,7 @@ class LanguagesTest : public QObject {
     open(codePage, cell, odd);
     for (int row : {1, 2}) {
       clickCell(3, row);
-      mainWindow()->validateButton->click();
+      mainUi().validateButton->click();
     }
     QCOMPARE(grid()->cell(3, 1), bytes(cell));
     QCOMPARE(grid()->cell(3, 2), bytes(odd));
@@ -189,7 +184,7 @@ class LanguagesTest : public QObject {
     grid()->setCell(3, 2, bytes(odd));
 
     const std::string saved = dir_.filePath("same.def").toStdString();
-    mainWindow()->saveFile(saved);
+    guitest::saveFromEditor(saved);
     QCOMPARE(guitest::readFileBytes(saved), file_);
   }
 
@@ -206,14 +201,14 @@ class LanguagesTest : public QObject {
     grid()->setRow(3);
     SearchWindow* search = searchWindow();
     search->showOrBringToFront();
-    QCOMPARE(search->columnChoice->itemIndex(), 3);
+    QCOMPARE(searchUi(search).columnChoice->itemIndex(), 3);
 
     const auto find = [&](const QString& text, bool whole) {
-      search->searchEdit->clear();
-      type(search->searchEdit, text, inputMethod);
-      QCOMPARE(search->searchEdit->QLineEdit::text(), text);
-      search->wholeExpressionBox->setChecked(whole);
-      search->startNewSearch();
+      searchUi(search).searchEdit->clear();
+      type(searchUi(search).searchEdit, text, inputMethod);
+      QCOMPARE(searchUi(search).searchEdit->QLineEdit::text(), text);
+      searchUi(search).wholeExpressionBox->setChecked(whole);
+      searchUi(search).newSearchButton->click();
     };
     {
       guitest::BoxRecorder boxes;

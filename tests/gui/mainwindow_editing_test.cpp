@@ -14,6 +14,7 @@
 #include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -28,8 +29,8 @@ class MainWindowEditingTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return mainWindow()->table; }
-  platform::Memo* memo() { return mainWindow()->textEdit; }
+  platform::StringGrid* grid() { return mainUi().table; }
+  platform::Memo* memo() { return mainUi().textEdit; }
 
   // A click on a cell of the table, as the user makes it.
   void clickCell(int col, int row) {
@@ -56,18 +57,11 @@ class MainWindowEditingTest : public QObject {
  private slots:
   void init() {
     startEditor();
-    mainWindow()->setSplashShown(true);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(guitest::showMainWindow());
     // Five entries: t1..t4 and the end marker in row 5.
     const std::string path = dir_.filePath("edit.def").toStdString();
     guitest::writeDefFile(path, guitest::numberedEntries(5, "t", true));
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-      name = path;
-      return true;
-    };
-    mainWindow()->openButton->click();
-    platform::FileDialog::executeHook = nullptr;
+    guitest::openInEditor(path);
     QCOMPARE(mainWindow()->entryCount(), 5);
     QCOMPARE(grid()->row(), 1);
   }
@@ -102,7 +96,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(memo(), Qt::Key_Return);
     typeInMemo("b");
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));  // nothing until Validate
-    QTest::mouseClick(mainWindow()->validateButton, Qt::LeftButton);
+    QTest::mouseClick(mainUi().validateButton, Qt::LeftButton);
     QCOMPARE(grid()->cell(3, 2), std::string("a\x0D\x0A"
                                              "b"));
   }
@@ -112,18 +106,18 @@ class MainWindowEditingTest : public QObject {
     typeInMemo("X");
     QCOMPARE(mainWindow()->undoSnapshot().row, 2);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t2"));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
     clickCell(3, 4);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t4"));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
     grid()->setCell(3, 2, "changed meanwhile");
-    QTest::mouseClick(mainWindow()->undoButton, Qt::LeftButton);
+    QTest::mouseClick(mainUi().undoButton, Qt::LeftButton);
     QCOMPARE(grid()->row(), 2);
     QCOMPARE(grid()->cell(3, 2), std::string("t2"));
     QCOMPARE(memo()->text(), std::string("t2"));
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
   }
 
   void typingThenClickingTheSameTextCellDiscardsTheTyping() {
@@ -139,7 +133,7 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 1);
     selectAllInMemo();
     typeInMemo("memo text");
-    mainWindow()->validateButton->click();
+    mainUi().validateButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("memo text"));
     // Now in place: the edit begins (no new snapshot, same row) and writes the cell as it goes.
     grid()->setCol(3);
@@ -152,30 +146,30 @@ class MainWindowEditingTest : public QObject {
     QCOMPARE(mainWindow()->undoSnapshot().row, 1);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t1"));
 
-    mainWindow()->undoButton->click();
+    mainUi().undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
     QCOMPARE(memo()->text(), std::string("t1"));
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
 
     // Undo consumes nothing: any key re-enables it, and it restores the same text again.
     memo()->setFocus();
     QTest::keyClick(memo(), Qt::Key_Right);
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t1"));
     grid()->setCell(3, 1, "again");
-    mainWindow()->undoButton->click();
+    mainUi().undoButton->click();
     QCOMPARE(grid()->cell(3, 1), std::string("t1"));
   }
 
   void anInPlaceEditTakesTheSnapshot() {
     clickCell(3, 3);
     QCOMPARE(mainWindow()->undoSnapshot().row, 0);
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
     grid()->setCol(3);
     grid()->showEditor();
     QCOMPARE(mainWindow()->undoSnapshot().row, 3);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("t3"));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
   }
 
   // A text longer than a line edit's default limit of 32,767 passes whole through both ways
@@ -194,7 +188,7 @@ class MainWindowEditingTest : public QObject {
     QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(grid()->cell(3, 2).size(), std::size_t(47999));
     QCOMPARE(grid()->cell(3, 2), text.substr(0, 47999));
-    mainWindow()->validateButton->click();  // Validate writes back the edit box's whole text
+    mainUi().validateButton->click();  // Validate writes back the edit box's whole text
     QCOMPARE(grid()->cell(3, 2), text);
   }
 
@@ -216,7 +210,7 @@ class MainWindowEditingTest : public QObject {
     memo()->insertPlainText("pasted");  // as a paste with the mouse does
     QCOMPARE(memo()->text(), std::string("pastedt2"));
     QCOMPARE(mainWindow()->undoSnapshot().row, 0);
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
   }
 
   void endMarkerWarnings() {
@@ -238,7 +232,7 @@ class MainWindowEditingTest : public QObject {
 
     // Validate refuses the end marker and changes nothing.
     boxes.boxes.clear();
-    mainWindow()->validateButton->click();
+    mainUi().validateButton->click();
     QCOMPARE(warnings(boxes), 1);
     QCOMPARE(grid()->cell(3, 5), std::string("EndOfFile!"));
 
@@ -251,7 +245,7 @@ class MainWindowEditingTest : public QObject {
     // An Undo that moves back to the end-marker row fills the box from it: warned as well.
     clickCell(3, 2);
     boxes.boxes.clear();
-    mainWindow()->undoButton->click();
+    mainUi().undoButton->click();
     QCOMPARE(grid()->row(), 5);
     QCOMPARE(memo()->text(), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 2);
@@ -276,7 +270,7 @@ class MainWindowEditingTest : public QObject {
     clickCell(3, 4);
     selectAllInMemo();
     typeInMemo("EndOfFile!");  // the text itself isn't guarded, only the row
-    mainWindow()->validateButton->click();
+    mainUi().validateButton->click();
     QCOMPARE(grid()->cell(3, 4), std::string("EndOfFile!"));
     QCOMPARE(warnings(boxes), 0);
   }

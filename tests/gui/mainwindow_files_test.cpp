@@ -18,31 +18,24 @@
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 
+using guitest::answerDialogWith;
 using guitest::BoxRecorder;
 using guitest::FileDialogDriver;
+using guitest::importUi;
 using guitest::importWindow;
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
 
 namespace {
 
-// Answers the next Execute() of a file dialog with `path` (empty: cancel).
-void answerDialogWith(const std::string& path) {
-  platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-    platform::FileDialog::executeHook = nullptr;
-    if (path.empty()) return false;
-    name = path;
-    return true;
-  };
-}
-
 // Records what the progress display shows each time the status bar or the gauge is painted.
 class PaintRecorder : public QObject {
  public:
   PaintRecorder() {
-    mainWindow()->statusBar->installEventFilter(this);
-    mainWindow()->gauge->installEventFilter(this);
+    mainUi().statusBar->installEventFilter(this);
+    mainUi().gauge->installEventFilter(this);
   }
   bool recording = false;
   QStringList statusPaints;
@@ -52,13 +45,13 @@ class PaintRecorder : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (recording && event->type() == QEvent::Paint) {
-      if (watched == mainWindow()->statusBar) {
-        const QString t = QString::fromStdString(mainWindow()->statusBar->panelText(0));
+      if (watched == mainUi().statusBar) {
+        const QString t = QString::fromStdString(mainUi().statusBar->panelText(0));
         if (statusPaints.isEmpty() || statusPaints.last() != t) statusPaints << t;
-      } else if (watched == mainWindow()->gauge) {
-        const int v = mainWindow()->gauge->progress();
+      } else if (watched == mainUi().gauge) {
+        const int v = mainUi().gauge->progress();
         if (gaugePaints.isEmpty() || gaugePaints.last() != v) gaugePaints << v;
-        if (!mainWindow()->progressPanel->isVisible()) gaugeHiddenAtPaint = true;
+        if (!mainUi().progressPanel->isVisible()) gaugeHiddenAtPaint = true;
       }
     }
     return false;
@@ -85,16 +78,15 @@ class MainWindowFilesTest : public QObject {
 
   void open(const std::string& p) {
     answerDialogWith(p);
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
   }
 
   static void expectStartState() {
-    QVERIFY(mainWindow()->logoPanel->isVisible());
-    QCOMPARE(mainWindow()->fileNameLabel->text(),
-             QString("Click \"open\" to load a new def file..."));
+    QVERIFY(mainUi().logoPanel->isVisible());
+    QCOMPARE(mainUi().fileNameLabel->text(), QString("Click \"open\" to load a new def file..."));
     for (QWidget* w : std::initializer_list<QWidget*>{
-             mainWindow()->table, mainWindow()->textEdit, mainWindow()->saveAsButton,
-             mainWindow()->searchButton, mainWindow()->validateButton, mainWindow()->importButton})
+             mainUi().table, mainUi().textEdit, mainUi().saveAsButton, mainUi().searchButton,
+             mainUi().validateButton, mainUi().importButton})
       QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
   }
 
@@ -107,9 +99,7 @@ class MainWindowFilesTest : public QObject {
 
   void init() {
     startEditor();
-    mainWindow()->setSplashShown(true);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
     platform::FileDialog::executeHook = nullptr;
@@ -159,7 +149,7 @@ class MainWindowFilesTest : public QObject {
     BoxRecorder boxes;
     if (realDialog) {
       FileDialogDriver driver({name});
-      mainWindow()->openButton->click();
+      mainUi().openButton->click();
       QCOMPARE(driver.answered(), 1);
     } else {
       open(path(name));
@@ -170,48 +160,48 @@ class MainWindowFilesTest : public QObject {
     QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
     expectStartState();
     QCOMPARE(mainWindow()->entryCount(), 0);
-    QCOMPARE(mainWindow()->table->cell(0, 0), std::string());
+    QCOMPARE(mainUi().table->cell(0, 0), std::string());
   }
 
   void openThroughTheRealDialog() {
     makeFile("strings.def", 3, "text ");
     FileDialogDriver driver({"strings.def"});
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
     QCOMPARE(driver.titles, QStringList{"Open Karvo def file"});
     QCOMPARE(driver.filters, QStringList({"Karvo .def files (*.def)", "All files (*)"}));
     QCOMPARE(driver.directories, QStringList{QDir(dir_.path()).absolutePath()});
     QCOMPARE(mainWindow()->entryCount(), 3);
-    auto* grid = mainWindow()->table;
+    auto* grid = mainUi().table;
     QCOMPARE(grid->rowCount(), 4);
     QCOMPARE(grid->cell(0, 0), std::string("Str.No"));
     QCOMPARE(grid->cell(0, 2), std::string("0002"));
     QCOMPARE(grid->cell(1, 2), std::string("1002"));
     QCOMPARE(grid->cell(3, 2), std::string("text 2"));
     QCOMPARE(grid->cell(3, 3), std::string("EndOfFile!"));
-    QCOMPARE(mainWindow()->fileNameLabel->text(),
+    QCOMPARE(mainUi().fileNameLabel->text(),
              QDir::toNativeSeparators(dir_.filePath("strings.def")));
-    QVERIFY(!mainWindow()->logoPanel->isVisible());
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
+    QVERIFY(!mainUi().logoPanel->isVisible());
+    QVERIFY(!mainUi().progressPanel->isVisible());
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File loaded"));
     for (QWidget* w : std::initializer_list<QWidget*>{
-             mainWindow()->table, mainWindow()->textEdit, mainWindow()->saveAsButton,
-             mainWindow()->searchButton, mainWindow()->validateButton, mainWindow()->importButton})
+             mainUi().table, mainUi().textEdit, mainUi().saveAsButton, mainUi().searchButton,
+             mainUi().validateButton, mainUi().importButton})
       QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
   }
 
   void openANameOutsideTheCodePage() {
     const QString name = QString::fromUtf8("café ☕.def");
     makeFile(name, 2, "x");
     FileDialogDriver driver({name});
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
     QCOMPARE(mainWindow()->entryCount(), 2);
-    QCOMPARE(mainWindow()->fileNameLabel->text(), QDir::toNativeSeparators(dir_.filePath(name)));
+    QCOMPARE(mainUi().fileNameLabel->text(), QDir::toNativeSeparators(dir_.filePath(name)));
   }
 
   void cancelChangesNothing() {
     FileDialogDriver driver({QString()});
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
     QCOMPARE(driver.answered(), 1);
     expectStartState();
   }
@@ -219,18 +209,17 @@ class MainWindowFilesTest : public QObject {
   void openAMissingFileGetsTheExtensionAndFails() {
     BoxRecorder boxes;
     FileDialogDriver driver({"missing"});
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
     QCOMPARE(boxes.texts(), QStringList{"File not found."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
-    QVERIFY(!mainWindow()->logoPanel->isVisible());  // hidden before the load
+    QVERIFY(!mainUi().logoPanel->isVisible());  // hidden before the load
     // The name above the table goes back to what it was; the controls stay as they were.
-    QCOMPARE(mainWindow()->fileNameLabel->text(),
-             QString("Click \"open\" to load a new def file..."));
-    QVERIFY(!mainWindow()->table->isEnabled());
-    QVERIFY(!mainWindow()->saveAsButton->isEnabled());
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainUi().fileNameLabel->text(), QString("Click \"open\" to load a new def file..."));
+    QVERIFY(!mainUi().table->isEnabled());
+    QVERIFY(!mainUi().saveAsButton->isEnabled());
+    QVERIFY(!mainUi().progressPanel->isVisible());
     QCOMPARE(mainWindow()->entryCount(), 0);
   }
 
@@ -250,10 +239,10 @@ class MainWindowFilesTest : public QObject {
     QCOMPARE(boxes.texts(), QStringList{"Read beyond end of file."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
     QCOMPARE(mainWindow()->entryCount(), 5);
-    QCOMPARE(mainWindow()->table->rowCount(), 6);
-    QCOMPARE(mainWindow()->table->cell(3, 4), std::string("g4"));
-    QCOMPARE(mainWindow()->fileNameLabel->text(), QString::fromStdString(good));
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainUi().table->rowCount(), 6);
+    QCOMPARE(mainUi().table->cell(3, 4), std::string("g4"));
+    QCOMPARE(mainUi().fileNameLabel->text(), QString::fromStdString(good));
+    QVERIFY(!mainUi().progressPanel->isVisible());
   }
 
   void emptyFileKeepsTheTableUnderTheNewName() {
@@ -262,15 +251,15 @@ class MainWindowFilesTest : public QObject {
     const std::string empty = path("empty.def");
     guitest::writeDefFile(empty, {});
     QFile::resize(QString::fromStdString(empty), 0);
-    mainWindow()->statusBar->setPanelText(0, "before");
+    mainUi().statusBar->setPanelText(0, "before");
     BoxRecorder boxes;
     open(empty);
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(mainWindow()->entryCount(), 4);
-    QCOMPARE(mainWindow()->table->rowCount(), 5);
-    QCOMPARE(mainWindow()->table->cell(3, 2), std::string("g2"));
-    QCOMPARE(mainWindow()->fileNameLabel->text(), QString::fromStdString(empty));
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("before"));
+    QCOMPARE(mainUi().table->rowCount(), 5);
+    QCOMPARE(mainUi().table->cell(3, 2), std::string("g2"));
+    QCOMPARE(mainUi().fileNameLabel->text(), QString::fromStdString(empty));
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("before"));
   }
 
   void emptyFileAsTheFirstOpenEnablesTheControls() {
@@ -280,35 +269,35 @@ class MainWindowFilesTest : public QObject {
     f.close();
     open(empty);
     QCOMPARE(mainWindow()->entryCount(), 0);
-    QCOMPARE(mainWindow()->table->rowCount(), 2);
-    QCOMPARE(mainWindow()->table->cell(0, 0), std::string("Str.No"));
-    QCOMPARE(mainWindow()->table->cell(3, 0), std::string("String Text"));
-    QVERIFY(mainWindow()->table->isEnabled());
-    QVERIFY(mainWindow()->importButton->isEnabled());
+    QCOMPARE(mainUi().table->rowCount(), 2);
+    QCOMPARE(mainUi().table->cell(0, 0), std::string("Str.No"));
+    QCOMPARE(mainUi().table->cell(3, 0), std::string("String Text"));
+    QVERIFY(mainUi().table->isEnabled());
+    QVERIFY(mainUi().importButton->isEnabled());
   }
 
   void openClearsTheUndoSnapshotAndFailureKeepsIt() {
     open(makeFile("first.def", 4, "a"));
-    mainWindow()->table->setRow(2);
-    mainWindow()->textEdit->setFocus();
-    QTest::keyClick(mainWindow()->textEdit, Qt::Key_X);
+    mainUi().table->setRow(2);
+    mainUi().textEdit->setFocus();
+    QTest::keyClick(mainUi().textEdit, Qt::Key_X);
     QCOMPARE(mainWindow()->undoSnapshot().row, 2);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("a2"));
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
     BoxRecorder boxes;
     open(path("nothing-here.def"));  // fails: the snapshot still belongs to this table
     QCOMPARE(boxes.boxes.size(), std::size_t(1));
     QCOMPARE(mainWindow()->undoSnapshot().row, 2);
-    QVERIFY(mainWindow()->undoButton->isEnabled());
+    QVERIFY(mainUi().undoButton->isEnabled());
 
     open(makeFile("second.def", 2, "b"));  // a short table: row 2 would be out of range
     QCOMPARE(mainWindow()->undoSnapshot().row, 0);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string());
-    QVERIFY(!mainWindow()->undoButton->isEnabled());
+    QVERIFY(!mainUi().undoButton->isEnabled());
     // The next key takes a snapshot in the new table.
-    mainWindow()->table->setRow(1);
-    QTest::keyClick(mainWindow()->textEdit, Qt::Key_Y);
+    mainUi().table->setRow(1);
+    QTest::keyClick(mainUi().textEdit, Qt::Key_Y);
     QCOMPARE(mainWindow()->undoSnapshot().row, 1);
     QCOMPARE(mainWindow()->undoSnapshot().text, std::string("b1"));
   }
@@ -320,13 +309,13 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(path("source.def"), entries);
     open(path("source.def"));
     // Change row 2 through the edit box.
-    mainWindow()->table->setRow(2);
-    mainWindow()->textEdit->setText("two\r\nlines");
-    mainWindow()->validateButton->click();
+    mainUi().table->setRow(2);
+    mainUi().textEdit->setText("two\r\nlines");
+    mainUi().validateButton->click();
 
     {
       FileDialogDriver driver({"saved"});
-      mainWindow()->saveAsButton->click();
+      mainUi().saveAsButton->click();
       QCOMPARE(driver.titles, QStringList{"Saving def file..."});
       QVERIFY(driver.confirmations.isEmpty());
     }
@@ -335,20 +324,20 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(path("expected.def"), expected);
     QCOMPARE(guitest::readFileBytes(path("saved.def")),
              guitest::readFileBytes(path("expected.def")));
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File saved successfull"));
+    QVERIFY(!mainUi().progressPanel->isVisible());
 
     // Loading the saved file drops the line break, as the loader does.
     open(path("saved.def"));
-    QCOMPARE(mainWindow()->table->cell(3, 2), std::string("twolines"));
-    QCOMPARE(mainWindow()->table->cell(1, 1), std::string("-1"));
+    QCOMPARE(mainUi().table->cell(3, 2), std::string("twolines"));
+    QCOMPARE(mainUi().table->cell(1, 1), std::string("-1"));
 
     // Saving over an existing file asks first.
     FileDialogDriver again({"saved.def"});
-    mainWindow()->saveAsButton->click();
+    mainUi().saveAsButton->click();
     QCOMPARE(again.confirmations.size(), 1);
     QVERIFY(again.confirmations[0].contains("saved.def"));
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File saved successfull"));
     QCOMPARE(guitest::readFileBytes(path("saved.def")).size(),
              std::size_t(8 + 4 * 8 + 6 + 9 + 1 + 11));
   }
@@ -382,11 +371,11 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
     const std::string before = guitest::readFileBytes(victim);
     for (const char* name : {"fresh.def", "victim.txt"}) QFile::remove(dir_.filePath(name));
-    mainWindow()->statusBar->setPanelText(0, "before");
+    mainUi().statusBar->setPanelText(0, "before");
 
     BoxRecorder boxes(press);
     answerDialogWith(path(returned));
-    mainWindow()->saveAsButton->click();
+    mainUi().saveAsButton->click();
 
     if (asked) {
       QCOMPARE(boxes.boxes.size(), std::size_t(1));
@@ -400,10 +389,10 @@ class MainWindowFilesTest : public QObject {
     }
     if (savedAs.isEmpty()) {
       QCOMPARE(guitest::readFileBytes(victim), before);
-      QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("before"));
+      QCOMPARE(mainUi().statusBar->panelText(0), std::string("before"));
     } else {
       QCOMPARE(guitest::readFileBytes(path(savedAs)), guitest::readFileBytes(path("source.def")));
-      QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
+      QCOMPARE(mainUi().statusBar->panelText(0), std::string("File saved successfull"));
     }
   }
 
@@ -414,7 +403,7 @@ class MainWindowFilesTest : public QObject {
     guitest::writeDefFile(victim, guitest::numberedEntries(2, "old ", false));
     BoxRecorder boxes;  // any question beside the dialog's own
     FileDialogDriver driver({"victim"});
-    mainWindow()->saveAsButton->click();
+    mainUi().saveAsButton->click();
     QCOMPARE(driver.confirmations,
              QStringList{"victim.def already exists.\nDo you want to replace it?"});
     QCOMPARE(boxes.texts(), QStringList());
@@ -425,12 +414,12 @@ class MainWindowFilesTest : public QObject {
     open(makeFile("some.def", 3, "s"));
     BoxRecorder boxes;
     answerDialogWith(path("no-such-folder/out.def"));
-    mainWindow()->saveAsButton->click();
+    mainUi().saveAsButton->click();
     QCOMPARE(boxes.texts(), QStringList{"Invalid filename."});
     QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
-    QCOMPARE(mainWindow()->table->cell(3, 1), std::string("s1"));
+    QVERIFY(!mainUi().progressPanel->isVisible());
+    QCOMPARE(mainUi().table->cell(3, 1), std::string("s1"));
   }
 
   void progressIsPaintedDuringALoad() {
@@ -439,7 +428,7 @@ class MainWindowFilesTest : public QObject {
     PaintRecorder rec;
     answerDialogWith(p);
     rec.recording = true;
-    mainWindow()->openButton->click();
+    mainUi().openButton->click();
     rec.recording = false;
     QCOMPARE(rec.statusPaints, QStringList({"Reading string : 0100", "Reading string : 0200"}));
     // The gauge is painted at 40 and 80 (and possibly at its reset to 0 before them).
@@ -447,9 +436,9 @@ class MainWindowFilesTest : public QObject {
     if (rec.gaugePaints.first() == 0) rec.gaugePaints.removeFirst();
     QCOMPARE(rec.gaugePaints, QList<int>({40, 80}));
     QVERIFY(!rec.gaugeHiddenAtPaint);
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
-    QCOMPARE(mainWindow()->gauge->progress(), 80);
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File loaded"));
+    QVERIFY(!mainUi().progressPanel->isVisible());
+    QCOMPARE(mainUi().gauge->progress(), 80);
   }
 
   void progressOfASaveEndsInTheStatus() {
@@ -457,12 +446,12 @@ class MainWindowFilesTest : public QObject {
     PaintRecorder rec;
     answerDialogWith(path("p400-out.def"));
     rec.recording = true;
-    mainWindow()->saveAsButton->click();
+    mainUi().saveAsButton->click();
     rec.recording = false;
     // Only the gauge is repainted on the way.
     QCOMPARE(rec.gaugePaints.mid(rec.gaugePaints.indexOf(12)),
              QList<int>({12, 25, 38, 50, 62, 75, 88, 100}));
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File saved successfull"));
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File saved successfull"));
   }
 
   void importLoadsTheOtherTableAndShowsTheWindow() {
@@ -474,19 +463,19 @@ class MainWindowFilesTest : public QObject {
     guitest::ModalAnswerer answer([&](QWidget* modal) {
       if (modal != importWindow()) return false;
       shownModally = true;
-      importRows = importWindow()->table->rowCount();
+      importRows = importUi().table->rowCount();
       importWindow()->reject();
       return true;
     });
     answerDialogWith(other);
-    mainWindow()->importButton->click();
+    mainUi().importButton->click();
     QVERIFY(shownModally);
     QCOMPARE(importRows, 7);
-    QCOMPARE(importWindow()->table->cell(3, 6), std::string("o6"));
+    QCOMPARE(importUi().table->cell(3, 6), std::string("o6"));
     QCOMPARE(mainWindow()->entryCount(), 3);
-    QCOMPARE(mainWindow()->table->rowCount(), 4);
-    QCOMPARE(mainWindow()->table->cell(3, 1), std::string("m1"));
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("File loaded"));
+    QCOMPARE(mainUi().table->rowCount(), 4);
+    QCOMPARE(mainUi().table->cell(3, 1), std::string("m1"));
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("File loaded"));
   }
 
   void failedImportShowsNoWindow() {
@@ -500,7 +489,7 @@ class MainWindowFilesTest : public QObject {
     });
     BoxRecorder boxes;
     answerDialogWith(path("absent.def"));
-    mainWindow()->importButton->click();
+    mainUi().importButton->click();
     QCOMPARE(boxes.texts(), QStringList{"File not found."});
     QVERIFY(!shown);
   }

@@ -23,6 +23,7 @@
 #include "windows/splashwindow.h"
 
 using guitest::importWindow;
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::searchWindow;
 using guitest::splashWindow;
@@ -46,12 +47,7 @@ class MainWindowTest : public QObject {
   void openSmallFile() {
     const std::string path = dir_.filePath("small.def").toStdString();
     guitest::writeDefFile(path, guitest::numberedEntries(3, "text ", true));
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-      name = path;
-      return true;
-    };
-    mainWindow()->openButton->click();
-    platform::FileDialog::executeHook = nullptr;
+    guitest::openInEditor(path);
     QCOMPARE(mainWindow()->entryCount(), 3);
   }
 
@@ -86,54 +82,50 @@ class MainWindowTest : public QObject {
     QCOMPARE(mainWindow()->font().family(), QString("Times New Roman"));
     QCOMPARE(mainWindow()->font().pixelSize(), 13);
     QVERIFY(mainWindow()->font().bold());
-    QCOMPARE(mainWindow()->statusBar->font().pixelSize(), 12);
-    QVERIFY(mainWindow()->statusBar->font().bold());
+    QCOMPARE(mainUi().statusBar->font().pixelSize(), 12);
+    QVERIFY(mainUi().statusBar->font().bold());
 
     // Enabled at start: Open, About, Exit; everything else waits for a file.
     struct Expect {
       QWidget* w;
       bool enabled;
     };
-    const Expect expected[] = {
-        {mainWindow()->openButton, true},    {mainWindow()->aboutButton, true},
-        {mainWindow()->exitButton, true},    {mainWindow()->saveAsButton, false},
-        {mainWindow()->importButton, false}, {mainWindow()->searchButton, false},
-        {mainWindow()->undoButton, false},   {mainWindow()->validateButton, false},
-        {mainWindow()->table, false},        {mainWindow()->textEdit, false}};
+    const Expect expected[] = {{mainUi().openButton, true},    {mainUi().aboutButton, true},
+                               {mainUi().exitButton, true},    {mainUi().saveAsButton, false},
+                               {mainUi().importButton, false}, {mainUi().searchButton, false},
+                               {mainUi().undoButton, false},   {mainUi().validateButton, false},
+                               {mainUi().table, false},        {mainUi().textEdit, false}};
     for (const auto& e : expected)
       QVERIFY2(e.w->isEnabled() == e.enabled, qPrintable(e.w->objectName()));
 
     // Hints.
-    QCOMPARE(mainWindow()->openButton->toolTip(), QString("Open def file..."));
-    QCOMPARE(mainWindow()->saveAsButton->toolTip(), QString("\"Save as\" current def file "));
-    QCOMPARE(mainWindow()->importButton->toolTip(), QString("Import strings..."));
-    QCOMPARE(mainWindow()->searchButton->toolTip(), QString("Search in list"));
-    QCOMPARE(mainWindow()->undoButton->toolTip(), QString("Undo last modification"));
-    QCOMPARE(mainWindow()->aboutButton->toolTip(), QString("About the program"));
-    QCOMPARE(mainWindow()->exitButton->toolTip(), QString("Exit program"));
-    QCOMPARE(mainWindow()->validateButton->toolTip(), QString("Validate modification"));
-    QCOMPARE(mainWindow()->table->toolTip(), QString("String table of def file"));
-    QCOMPARE(mainWindow()->textEdit->toolTip(), QString("Edit the string here"));
-    QCOMPARE(mainWindow()->statusBar->toolTip(), QString("Info panel"));
+    QCOMPARE(mainUi().openButton->toolTip(), QString("Open def file..."));
+    QCOMPARE(mainUi().saveAsButton->toolTip(), QString("\"Save as\" current def file "));
+    QCOMPARE(mainUi().importButton->toolTip(), QString("Import strings..."));
+    QCOMPARE(mainUi().searchButton->toolTip(), QString("Search in list"));
+    QCOMPARE(mainUi().undoButton->toolTip(), QString("Undo last modification"));
+    QCOMPARE(mainUi().aboutButton->toolTip(), QString("About the program"));
+    QCOMPARE(mainUi().exitButton->toolTip(), QString("Exit program"));
+    QCOMPARE(mainUi().validateButton->toolTip(), QString("Validate modification"));
+    QCOMPARE(mainUi().table->toolTip(), QString("String table of def file"));
+    QCOMPARE(mainUi().textEdit->toolTip(), QString("Edit the string here"));
+    QCOMPARE(mainUi().statusBar->toolTip(), QString("Info panel"));
 
     // Texts.
-    QCOMPARE(mainWindow()->fileNameLabel->text(),
-             QString("Click \"open\" to load a new def file..."));
-    QCOMPARE(mainWindow()->fileNameLabel->pos(), QPoint(10, 51));
-    QCOMPARE(mainWindow()->statusBar->panelCount(), 3);
-    QCOMPARE(mainWindow()->statusBar->panelText(0), std::string("Click \"Open\" ..."));
-    QCOMPARE(mainWindow()->statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
-    QCOMPARE(mainWindow()->statusBar->panelText(2), std::string());  // the clock's first second
-    QCOMPARE(mainWindow()->statusBar->panelWidth(0), 150);
-    QCOMPARE(mainWindow()->statusBar->panelWidth(2), 80);
-    QCOMPARE(mainWindow()->statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    QCOMPARE(mainWindow()->statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask,
-             Qt::AlignHCenter);
-    QCOMPARE(mainWindow()->statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask,
-             Qt::AlignHCenter);
+    QCOMPARE(mainUi().fileNameLabel->text(), QString("Click \"open\" to load a new def file..."));
+    QCOMPARE(mainUi().fileNameLabel->pos(), QPoint(10, 51));
+    QCOMPARE(mainUi().statusBar->panelCount(), 3);
+    QCOMPARE(mainUi().statusBar->panelText(0), std::string("Click \"Open\" ..."));
+    QCOMPARE(mainUi().statusBar->panelText(1), std::string("Karvo Editor. v2.0"));
+    QCOMPARE(mainUi().statusBar->panelText(2), std::string());  // the clock's first second
+    QCOMPARE(mainUi().statusBar->panelWidth(0), 150);
+    QCOMPARE(mainUi().statusBar->panelWidth(2), 80);
+    QCOMPARE(mainUi().statusBar->panelAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QCOMPARE(mainUi().statusBar->panelAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(mainUi().statusBar->panelAlignment(2) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 
     // The table: two blank rows, three fixed columns.
-    auto* grid = mainWindow()->table;
+    auto* grid = mainUi().table;
     QCOMPARE(grid->rowCount(), 2);
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 4; ++c) QCOMPARE(grid->cell(c, r), std::string());
@@ -150,52 +142,52 @@ class MainWindowTest : public QObject {
     QCOMPARE(mainWindow()->undoSnapshot().row, 0);
 
     // Progress panel hidden, logo shown.
-    QVERIFY(!mainWindow()->progressPanel->isVisible());
-    QCOMPARE(mainWindow()->progressPanel->pos(), QPoint(30, 65));
-    QCOMPARE(mainWindow()->progressPanel->height(), 26);
-    QCOMPARE(mainWindow()->gauge->progress(), 0);
-    QVERIFY(mainWindow()->logoPanel->isVisible());
-    QCOMPARE(mainWindow()->logoPanel->geometry(), QRect(2, 41, 218, 78));
-    QCOMPARE(mainWindow()->logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
-    QCOMPARE(mainWindow()->validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
-    QVERIFY(mainWindow()->logo->hasPicture());
-    QCOMPARE(mainWindow()->logo->size(), QSize(217, 78));
-    QCOMPARE(mainWindow()->validateButton->geometry(), QRect(6, 10, 45, 45));
-    QCOMPARE(mainWindow()->validatePanel->width(), 57);
-    QCOMPARE(mainWindow()->editPanel->height(), 70);
-    QCOMPARE(mainWindow()->topPanel->height(), 71);
-    QCOMPARE(mainWindow()->toolBar->height(), 45);
+    QVERIFY(!mainUi().progressPanel->isVisible());
+    QCOMPARE(mainUi().progressPanel->pos(), QPoint(30, 65));
+    QCOMPARE(mainUi().progressPanel->height(), 26);
+    QCOMPARE(mainUi().gauge->progress(), 0);
+    QVERIFY(mainUi().logoPanel->isVisible());
+    QCOMPARE(mainUi().logoPanel->geometry(), QRect(2, 41, 218, 78));
+    QCOMPARE(mainUi().logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(mainUi().validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QVERIFY(mainUi().logo->hasPicture());
+    QCOMPARE(mainUi().logo->size(), QSize(217, 78));
+    QCOMPARE(mainUi().validateButton->geometry(), QRect(6, 10, 45, 45));
+    QCOMPARE(mainUi().validatePanel->width(), 57);
+    QCOMPARE(mainUi().editPanel->height(), 70);
+    QCOMPARE(mainUi().topPanel->height(), 71);
+    QCOMPARE(mainUi().toolBar->height(), 45);
 
     // Column menu, dialogs, clock.
-    QCOMPARE(mainWindow()->columnMenu->items().size(), std::size_t(3));
-    QCOMPARE(mainWindow()->numberColumnItem->caption(), std::string("Show StringNo"));
-    QCOMPARE(mainWindow()->idColumnItem->caption(), std::string("Show StringID"));
-    QCOMPARE(mainWindow()->positionColumnItem->caption(), std::string("Show StringPos"));
-    for (auto* item : mainWindow()->columnMenu->items())
+    QCOMPARE(mainUi().columnMenu->items().size(), std::size_t(3));
+    QCOMPARE(mainUi().numberColumnItem->caption(), std::string("Show StringNo"));
+    QCOMPARE(mainUi().idColumnItem->caption(), std::string("Show StringID"));
+    QCOMPARE(mainUi().positionColumnItem->caption(), std::string("Show StringPos"));
+    for (auto* item : mainUi().columnMenu->items())
       QVERIFY(item->checked() && item->action()->isChecked());
-    QCOMPARE(mainWindow()->openDialog->title(), std::string("Open Karvo def file"));
-    QCOMPARE(mainWindow()->saveDialog->title(), std::string("Saving def file..."));
-    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(mainWindow()->openDialog),
-                                    static_cast<platform::FileDialog*>(mainWindow()->saveDialog)}) {
+    QCOMPARE(mainUi().openDialog->title(), std::string("Open Karvo def file"));
+    QCOMPARE(mainUi().saveDialog->title(), std::string("Saving def file..."));
+    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(mainUi().openDialog),
+                                    static_cast<platform::FileDialog*>(mainUi().saveDialog)}) {
       QCOMPARE(d->defaultExt(), std::string("def"));
       QCOMPARE(d->initialDir(), std::string("."));
       QCOMPARE(d->filter(), std::string("Karvo .def files (*.def)|*.def|All files (*.*)|*.*"));
       QCOMPARE(d->qtFilters(), QStringList({"Karvo .def files (*.def)", "All files (*)"}));
     }
-    QVERIFY(!mainWindow()->openDialog->fileMustExist());
-    QVERIFY(mainWindow()->saveDialog->overwritePrompt());
-    QCOMPARE(mainWindow()->clockTimer->interval(), 1000);
-    QVERIFY(mainWindow()->clockTimer->enabled());
+    QVERIFY(!mainUi().openDialog->fileMustExist());
+    QVERIFY(mainUi().saveDialog->overwritePrompt());
+    QCOMPARE(mainUi().clockTimer->interval(), 1000);
+    QVERIFY(mainUi().clockTimer->enabled());
   }
 
   void everyButtonShowsItsPicture() {
-    platform::SpeedButton* buttons[] = {mainWindow()->exitButton,     mainWindow()->saveAsButton,
-                                        mainWindow()->validateButton, mainWindow()->openButton,
-                                        mainWindow()->aboutButton,    mainWindow()->searchButton,
-                                        mainWindow()->undoButton,     mainWindow()->importButton};
+    platform::SpeedButton* buttons[] = {mainUi().exitButton,     mainUi().saveAsButton,
+                                        mainUi().validateButton, mainUi().openButton,
+                                        mainUi().aboutButton,    mainUi().searchButton,
+                                        mainUi().undoButton,     mainUi().importButton};
     for (auto* b : buttons) QVERIFY2(b->hasPicture(), qPrintable(b->objectName()));
-    QCOMPARE(mainWindow()->aboutButton->pictureLeft(), 9);
-    QCOMPARE(mainWindow()->openButton->pictureLeft(), -1);
+    QCOMPARE(mainUi().aboutButton->pictureLeft(), 9);
+    QCOMPARE(mainUi().openButton->pictureLeft(), -1);
   }
 
   void toolBarButtonsSitSideBySide() {
@@ -205,17 +197,13 @@ class MainWindowTest : public QObject {
       QWidget* w;
       int x, width;
     };
-    const Place places[] = {{mainWindow()->openButton, 0, 45},
-                            {mainWindow()->saveAsButton, 45, 45},
-                            {mainWindow()->spacerAfterSave, 90, 21},
-                            {mainWindow()->importButton, 111, 45},
-                            {mainWindow()->spacerAfterImport, 156, 45},
-                            {mainWindow()->searchButton, 201, 45},
-                            {mainWindow()->undoButton, 246, 45},
-                            {mainWindow()->spacerAfterUndo, 291, 45},
-                            {mainWindow()->aboutButton, 336, 45},
-                            {mainWindow()->spacerBeforeExit, 381, 572 - 450},
-                            {mainWindow()->exitButton, 381 + 122, 45}};
+    const Place places[] = {
+        {mainUi().openButton, 0, 45},          {mainUi().saveAsButton, 45, 45},
+        {mainUi().spacerAfterSave, 90, 21},    {mainUi().importButton, 111, 45},
+        {mainUi().spacerAfterImport, 156, 45}, {mainUi().searchButton, 201, 45},
+        {mainUi().undoButton, 246, 45},        {mainUi().spacerAfterUndo, 291, 45},
+        {mainUi().aboutButton, 336, 45},       {mainUi().spacerBeforeExit, 381, 572 - 450},
+        {mainUi().exitButton, 381 + 122, 45}};
     for (const auto& p : places) {
       QVERIFY2(p.w->x() == p.x, qPrintable(p.w->objectName()));
       QVERIFY2(p.w->width() == p.width, qPrintable(p.w->objectName()));
@@ -243,22 +231,19 @@ class MainWindowTest : public QObject {
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     resizeOuter(width, 400);
-    QTRY_COMPARE(mainWindow()->spacerBeforeExit->width(), bevel1);
-    QCOMPARE(mainWindow()->statusBar->panelWidth(1), panel1);
-    QCOMPARE(mainWindow()->table->colWidth(3), col3);
-    QCOMPARE(mainWindow()->progressPanel->width(), panel3);
+    QTRY_COMPARE(mainUi().spacerBeforeExit->width(), bevel1);
+    QCOMPARE(mainUi().statusBar->panelWidth(1), panel1);
+    QCOMPARE(mainUi().table->colWidth(3), col3);
+    QCOMPARE(mainUi().progressPanel->width(), panel3);
     // The Exit button follows the spacer.
-    QCOMPARE(mainWindow()->exitButton->x(), 381 + mainWindow()->spacerBeforeExit->width());
+    QCOMPARE(mainUi().exitButton->x(), 381 + mainUi().spacerBeforeExit->width());
     // The bottom panels keep their heights, the table takes the rest.
-    QCOMPARE(mainWindow()->statusBar->y() + mainWindow()->statusBar->height(),
-             mainWindow()->height());
-    QCOMPARE(mainWindow()->editPanel->y() + mainWindow()->editPanel->height(),
-             mainWindow()->statusBar->y());
-    QCOMPARE(mainWindow()->tablePanel->y(), 71);
-    QCOMPARE(mainWindow()->tablePanel->y() + mainWindow()->tablePanel->height(),
-             mainWindow()->editPanel->y());
-    QCOMPARE(mainWindow()->textEdit->width() + mainWindow()->validatePanel->width(),
-             mainWindow()->editPanel->width() - 2);
+    QCOMPARE(mainUi().statusBar->y() + mainUi().statusBar->height(), mainWindow()->height());
+    QCOMPARE(mainUi().editPanel->y() + mainUi().editPanel->height(), mainUi().statusBar->y());
+    QCOMPARE(mainUi().tablePanel->y(), 71);
+    QCOMPARE(mainUi().tablePanel->y() + mainUi().tablePanel->height(), mainUi().editPanel->y());
+    QCOMPARE(mainUi().textEdit->width() + mainUi().validatePanel->width(),
+             mainUi().editPanel->width() - 2);
   }
 
   void columnMenu_data() {
@@ -273,10 +258,10 @@ class MainWindowTest : public QObject {
     QFETCH(int, shownWidth);
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    platform::MenuItem* items[] = {mainWindow()->numberColumnItem, mainWindow()->idColumnItem,
-                                   mainWindow()->positionColumnItem};
+    platform::MenuItem* items[] = {mainUi().numberColumnItem, mainUi().idColumnItem,
+                                   mainUi().positionColumnItem};
     platform::MenuItem* item = items[col];
-    auto* grid = mainWindow()->table;
+    auto* grid = mainUi().table;
     const int col3 = grid->colWidth(3);
 
     item->action()->trigger();  // as chosen from the menu
@@ -311,23 +296,23 @@ class MainWindowTest : public QObject {
     openSmallFile();
     QWidget* target = nullptr;
     if (where == "memo") {
-      target = mainWindow()->textEdit;
+      target = mainUi().textEdit;
     } else if (where == "grid") {
-      target = mainWindow()->table;
+      target = mainUi().table;
     } else {
-      mainWindow()->table->setCol(3);
-      mainWindow()->table->showEditor();
-      target = mainWindow()->table->inplaceEditor();
+      mainUi().table->setCol(3);
+      mainUi().table->showEditor();
+      target = mainUi().table->inplaceEditor();
       QVERIFY(target);
     }
     mainWindow()->activateWindow();
     target->setFocus();
     QSignalSpy closed(mainWindow(), &MainWindow::closed);
-    const std::string before = mainWindow()->table->cell(3, 1);
+    const std::string before = mainUi().table->cell(3, 1);
     QTest::keyClick(target, Qt::Key_Escape);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!mainWindow()->isVisible());
-    QCOMPARE(mainWindow()->table->cell(3, 1), before);  // nothing saved or changed
+    QCOMPARE(mainUi().table->cell(3, 1), before);  // nothing saved or changed
   }
 
   void otherKeysDoNotClose() {
@@ -335,19 +320,19 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     openSmallFile();
     QSignalSpy closed(mainWindow(), &MainWindow::closed);
-    mainWindow()->textEdit->setFocus();
-    QTest::keyClicks(mainWindow()->textEdit, "ab");
-    QTest::keyClick(mainWindow()->textEdit, Qt::Key_Return);
+    mainUi().textEdit->setFocus();
+    QTest::keyClicks(mainUi().textEdit, "ab");
+    QTest::keyClick(mainUi().textEdit, Qt::Key_Return);
     QCOMPARE(closed.count(), 0);
     QVERIFY(mainWindow()->isVisible());
-    QCOMPARE(mainWindow()->textEdit->text(), std::string("ab\r\n"));
+    QCOMPARE(mainUi().textEdit->text(), std::string("ab\r\n"));
   }
 
   void exitButtonCloses() {
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     QSignalSpy closed(mainWindow(), &MainWindow::closed);
-    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);
+    QTest::mouseClick(mainUi().exitButton, Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!mainWindow()->isVisible());
   }
@@ -401,10 +386,10 @@ class MainWindowTest : public QObject {
     const QLocale saved;
     QLocale::setDefault(QLocale(locale));
     mainWindow()->show();
-    QCOMPARE(mainWindow()->statusBar->panelDisplayText(2), QString());
+    QCOMPARE(mainUi().statusBar->panelDisplayText(2), QString());
     const bool ticked =
-        waitFor([] { return !mainWindow()->statusBar->panelDisplayText(2).isEmpty(); }, 3000);
-    const QString shown = mainWindow()->statusBar->panelDisplayText(2);
+        waitFor([] { return !mainUi().statusBar->panelDisplayText(2).isEmpty(); }, 3000);
+    const QString shown = mainUi().statusBar->panelDisplayText(2);
     const QTime now = QTime::currentTime();
     QLocale::setDefault(saved);
     QVERIFY(ticked);
@@ -453,13 +438,14 @@ class MainWindowTest : public QObject {
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     QSignalSpy closed(mainWindow(), &MainWindow::closed);
-    mainWindow()->showSplashOnce();  // the window has just become active...
-    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // ...by this click on Exit
+    QEvent activation(QEvent::WindowActivate);  // the window has just become active...
+    QApplication::sendEvent(mainWindow(), &activation);
+    QTest::mouseClick(mainUi().exitButton, Qt::LeftButton);  // ...by this click on Exit
     QVERIFY(waitFor([] { return mainWindow()->splashShown(); }));
     QCOMPARE(shown, 1);
     QCOMPARE(closed.count(), 0);
     QVERIFY(mainWindow()->isVisible());
-    QTest::mouseClick(mainWindow()->exitButton, Qt::LeftButton);  // now it is the window's
+    QTest::mouseClick(mainUi().exitButton, Qt::LeftButton);  // now it is the window's
     QCOMPARE(closed.count(), 1);
   }
 
@@ -473,7 +459,7 @@ class MainWindowTest : public QObject {
       splashWindow()->done(0);
       return true;
     });
-    mainWindow()->aboutButton->click();
+    mainUi().aboutButton->click();
     QVERIFY(wasModal);
     QVERIFY(!splashWindow()->isVisible());
   }
@@ -481,11 +467,11 @@ class MainWindowTest : public QObject {
   void searchButtonShowsTheSearchWindow() {
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    mainWindow()->searchButton->click();  // disabled: nothing
+    mainUi().searchButton->click();  // disabled: nothing
     QVERIFY(!searchWindow()->isVisible());
     openSmallFile();
-    QVERIFY(mainWindow()->searchButton->isEnabled());
-    QTest::mouseClick(mainWindow()->searchButton, Qt::LeftButton);
+    QVERIFY(mainUi().searchButton->isEnabled());
+    QTest::mouseClick(mainUi().searchButton, Qt::LeftButton);
     QVERIFY(searchWindow()->isVisible());
   }
 };

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <string>
 #include <vector>
 
+#include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "platform/application.h"
 #include "platform/buttons.h"
@@ -23,7 +25,9 @@
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 
+using guitest::mainUi;
 using guitest::mainWindow;
+using guitest::searchUi;
 using guitest::searchWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -65,11 +69,11 @@ class SearchWindowTest : public QObject {
   QTemporaryDir dir_;
   QString mainPath_;
 
-  platform::StringGrid* grid() { return mainWindow()->table; }
+  platform::StringGrid* grid() { return mainUi().table; }
 
   void load(const QString& path) {
     guitest::BoxRecorder boxes;  // the end-marker row may become current
-    mainWindow()->loadFile(path.toStdString(), grid());
+    guitest::openInEditor(path.toStdString());
   }
 
   // Sets the current row; a box the row raises (end marker) is answered.
@@ -79,15 +83,15 @@ class SearchWindowTest : public QObject {
   }
 
   void setField(int index) {
-    QRadioButton* b = searchWindow()->columnChoice->button(index);
+    QRadioButton* b = searchUi().columnChoice->button(index);
     QVERIFY(b);
     b->click();
-    QCOMPARE(searchWindow()->columnChoice->itemIndex(), index);
+    QCOMPARE(searchUi().columnChoice->itemIndex(), index);
   }
 
   void setFrom(bool cursor) {
-    searchWindow()->startChoice->button(cursor ? 1 : 0)->click();
-    QCOMPARE(searchWindow()->startChoice->itemIndex(), cursor ? 1 : 0);
+    searchUi().startChoice->button(cursor ? 1 : 0)->click();
+    QCOMPARE(searchUi().startChoice->itemIndex(), cursor ? 1 : 0);
   }
 
   // A search about to start from `startRow` after a stop at row 0: the field, where from, and
@@ -98,14 +102,14 @@ class SearchWindowTest : public QObject {
     searchWindow()->setNewSearch(false);
     setField(field);
     setFrom(cursor);
-    searchWindow()->wholeExpressionBox->setChecked(whole);
-    searchWindow()->caseSensitiveBox->setChecked(caseSensitive);
+    searchUi().wholeExpressionBox->setChecked(whole);
+    searchUi().caseSensitiveBox->setChecked(caseSensitive);
   }
 
   // Presses Search! and returns the texts of the boxes it showed.
   QStringList search() {
     guitest::BoxRecorder boxes;
-    searchWindow()->searchButton->click();
+    searchUi().searchButton->click();
     return boxes.texts();
   }
 
@@ -138,40 +142,38 @@ class SearchWindowTest : public QObject {
       QRect rect;
     };
     const Place places[] = {
-        {searchWindow()->columnChoice, "RadioGroup1", {15, 10, 301, 101}},
-        {searchWindow()->searchEdit, "Edit1", {125, 83, 171, 23}},
-        {searchWindow()->startChoice, "RadioGroup2", {15, 115, 129, 58}},
-        {searchWindow()->optionsFrame, "Bevel1", {142, 121, 174, 52}},
-        {searchWindow()->wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
-        {searchWindow()->caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
-        {searchWindow()->searchButton, "SpeedButton4", {15, 183, 95, 40}},
-        {searchWindow()->newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
-        {searchWindow()->exitButton, "SpeedButton2", {238, 183, 78, 40}},
+        {searchUi().columnChoice, "RadioGroup1", {15, 10, 301, 101}},
+        {searchUi().searchEdit, "Edit1", {125, 83, 171, 23}},
+        {searchUi().startChoice, "RadioGroup2", {15, 115, 129, 58}},
+        {searchUi().optionsFrame, "Bevel1", {142, 121, 174, 52}},
+        {searchUi().wholeExpressionBox, "CheckBox1", {164, 132, 131, 17}},
+        {searchUi().caseSensitiveBox, "CheckBox2", {164, 150, 97, 17}},
+        {searchUi().searchButton, "SpeedButton4", {15, 183, 95, 40}},
+        {searchUi().newSearchButton, "SpeedButton1", {115, 183, 116, 40}},
+        {searchUi().exitButton, "SpeedButton2", {238, 183, 78, 40}},
     };
     for (const Place& p : places) {
       QCOMPARE(p.control->objectName(), QString(p.name));
       QCOMPARE(p.control->geometry(), p.rect);
     }
 
-    QCOMPARE(searchWindow()->columnChoice->caption(), std::string("Search table for :"));
-    QCOMPARE(searchWindow()->columnChoice->itemCount(), 4);
-    QCOMPARE(searchWindow()->columnChoice->button(3)->text(), QString("String Value"));
-    QCOMPARE(searchWindow()->columnChoice->itemIndex(), 3);
-    QCOMPARE(searchWindow()->startChoice->caption(), std::string("Search from"));
-    QCOMPARE(searchWindow()->startChoice->button(1)->text(), QString("cursor"));
-    QCOMPARE(searchWindow()->startChoice->itemIndex(), 0);
-    QCOMPARE(searchWindow()->wholeExpressionBox->caption(), std::string("Whole expression"));
-    QCOMPARE(searchWindow()->caseSensitiveBox->caption(), std::string("Case sensitive"));
-    QVERIFY(searchWindow()->wholeExpressionBox->isEnabled() &&
-            !searchWindow()->wholeExpressionBox->isChecked());
-    QVERIFY(searchWindow()->caseSensitiveBox->isEnabled() &&
-            !searchWindow()->caseSensitiveBox->isChecked());
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string());
-    QCOMPARE(searchWindow()->searchButton->caption(), std::string("Search!"));
-    QCOMPARE(searchWindow()->newSearchButton->caption(), std::string("New Search"));
-    QCOMPARE(searchWindow()->exitButton->caption(), std::string("Exit"));
-    for (auto* b : {searchWindow()->searchButton, searchWindow()->newSearchButton,
-                    searchWindow()->exitButton}) {
+    QCOMPARE(searchUi().columnChoice->caption(), std::string("Search table for :"));
+    QCOMPARE(searchUi().columnChoice->itemCount(), 4);
+    QCOMPARE(searchUi().columnChoice->button(3)->text(), QString("String Value"));
+    QCOMPARE(searchUi().columnChoice->itemIndex(), 3);
+    QCOMPARE(searchUi().startChoice->caption(), std::string("Search from"));
+    QCOMPARE(searchUi().startChoice->button(1)->text(), QString("cursor"));
+    QCOMPARE(searchUi().startChoice->itemIndex(), 0);
+    QCOMPARE(searchUi().wholeExpressionBox->caption(), std::string("Whole expression"));
+    QCOMPARE(searchUi().caseSensitiveBox->caption(), std::string("Case sensitive"));
+    QVERIFY(searchUi().wholeExpressionBox->isEnabled() &&
+            !searchUi().wholeExpressionBox->isChecked());
+    QVERIFY(searchUi().caseSensitiveBox->isEnabled() && !searchUi().caseSensitiveBox->isChecked());
+    QCOMPARE(searchUi().searchEdit->text(), std::string());
+    QCOMPARE(searchUi().searchButton->caption(), std::string("Search!"));
+    QCOMPARE(searchUi().newSearchButton->caption(), std::string("New Search"));
+    QCOMPARE(searchUi().exitButton->caption(), std::string("Exit"));
+    for (auto* b : {searchUi().searchButton, searchUi().newSearchButton, searchUi().exitButton}) {
       QCOMPARE(b->focusPolicy(), Qt::NoFocus);
       QVERIFY(b->hasPicture());
     }
@@ -183,10 +185,10 @@ class SearchWindowTest : public QObject {
   void pickingAFieldMovesTheEditBox() {
     for (int index : {0, 1, 2, 3}) {
       setField(index);
-      QCOMPARE(searchWindow()->searchEdit->y(), index * 20 + 25);
-      QCOMPARE(searchWindow()->searchEdit->x(), 125);
-      QCOMPARE(searchWindow()->wholeExpressionBox->isEnabled(), index == 3);
-      QCOMPARE(searchWindow()->caseSensitiveBox->isEnabled(), index == 3);
+      QCOMPARE(searchUi().searchEdit->y(), index * 20 + 25);
+      QCOMPARE(searchUi().searchEdit->x(), 125);
+      QCOMPARE(searchUi().wholeExpressionBox->isEnabled(), index == 3);
+      QCOMPARE(searchUi().caseSensitiveBox->isEnabled(), index == 3);
     }
   }
 
@@ -204,7 +206,7 @@ class SearchWindowTest : public QObject {
     searchWindow()->showOrBringToFront();
     QVERIFY(QTest::qWaitForWindowActive(searchWindow()));
     setField(3);
-    searchWindow()->columnChoice->button(3)->setFocus(Qt::TabFocusReason);
+    searchUi().columnChoice->button(3)->setFocus(Qt::TabFocusReason);
     QStringList order;
     for (int i = 0; i < 6; ++i) {
       order << QApplication::focusWidget()->objectName();
@@ -331,25 +333,25 @@ class SearchWindowTest : public QObject {
     QFETCH(QByteArray, editAfter);
 
     prepare(startRow, field, cursor, whole, caseSensitive);
-    searchWindow()->searchEdit->setText(text.toStdString());
+    searchUi().searchEdit->setText(text.toStdString());
     {
       guitest::BoxRecorder boxes;  // the end-marker row warns at every change of the edit box
-      mainWindow()->textEdit->setText("memo before");
+      mainUi().textEdit->setText("memo before");
     }
 
     const QStringList boxes = search();
 
-    QCOMPARE(searchWindow()->searchEdit->text(), editAfter.toStdString());
+    QCOMPARE(searchUi().searchEdit->text(), editAfter.toStdString());
     if (found) {
       QCOMPARE(boxes, QStringList());
       QCOMPARE(searchWindow()->searchRow(), found);
       QCOMPARE(grid()->row(), found);
-      QCOMPARE(mainWindow()->textEdit->text(), grid()->cell(3, found));  // through the grid's click
+      QCOMPARE(mainUi().textEdit->text(), grid()->cell(3, found));  // through the grid's click
     } else {
       QCOMPARE(boxes, QStringList({kNoMatch}));
       QCOMPARE(searchWindow()->searchRow(), mainWindow()->entryCount() + 1);
       QCOMPARE(grid()->row(), startRow);
-      QCOMPARE(mainWindow()->textEdit->text(), std::string("memo before"));
+      QCOMPARE(mainUi().textEdit->text(), std::string("memo before"));
     }
     QCOMPARE(searchWindow()->newSearch(), false);
   }
@@ -378,9 +380,9 @@ class SearchWindowTest : public QObject {
     grid()->setCell(3, 7, "wh?t");
     grid()->setCell(0, 7, "000?");
     prepare(9, field, false, whole, false);
-    static_cast<QLineEdit*>(searchWindow()->searchEdit)->setText(typed);
+    static_cast<QLineEdit*>(searchUi().searchEdit)->setText(typed);
     const QStringList boxes = search();
-    const QString shown = static_cast<QLineEdit*>(searchWindow()->searchEdit)->text();
+    const QString shown = static_cast<QLineEdit*>(searchUi().searchEdit)->text();
     const int row = grid()->row();
     grid()->setCell(3, 4, "");
     grid()->setCell(3, 7, "abc");
@@ -402,12 +404,12 @@ class SearchWindowTest : public QObject {
     text.back() = 'z';
     grid()->setCell(3, 4, text);
     prepare(9, 3, false, true, true);
-    searchWindow()->searchEdit->setText(text);
-    QCOMPARE(searchWindow()->searchEdit->text(), text);
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_End);
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_Backspace);
-    QTest::keyClicks(searchWindow()->searchEdit, "z");
-    QCOMPARE(searchWindow()->searchEdit->text(), text);
+    searchUi().searchEdit->setText(text);
+    QCOMPARE(searchUi().searchEdit->text(), text);
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_End);
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_Backspace);
+    QTest::keyClicks(searchUi().searchEdit, "z");
+    QCOMPARE(searchUi().searchEdit->text(), text);
     const QStringList boxes = search();
     grid()->setCell(3, 4, "");
     QCOMPARE(boxes, QStringList());
@@ -421,9 +423,9 @@ class SearchWindowTest : public QObject {
     searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    searchWindow()->wholeExpressionBox->setChecked(false);
-    searchWindow()->caseSensitiveBox->setChecked(false);
-    searchWindow()->searchEdit->setText("hello");
+    searchUi().wholeExpressionBox->setChecked(false);
+    searchUi().caseSensitiveBox->setChecked(false);
+    searchUi().searchEdit->setText("hello");
     QList<int> rows;
     QStringList allBoxes;
     for (int i = 0; i < 7; ++i) {
@@ -443,27 +445,27 @@ class SearchWindowTest : public QObject {
     searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    searchWindow()->wholeExpressionBox->setChecked(false);
-    searchWindow()->caseSensitiveBox->setChecked(false);
-    searchWindow()->searchEdit->setText("endof");
-    mainWindow()->textEdit->setText("");  // so that filling it is its one change
+    searchUi().wholeExpressionBox->setChecked(false);
+    searchUi().caseSensitiveBox->setChecked(false);
+    searchUi().searchEdit->setText("endof");
+    mainUi().textEdit->setText("");  // so that filling it is its one change
     {
       guitest::BoxRecorder boxes;
-      searchWindow()->searchButton->click();
+      searchUi().searchButton->click();
       QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
       QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
-    QCOMPARE(mainWindow()->textEdit->text(), std::string("EndOfFile!"));
+    QCOMPARE(mainUi().textEdit->text(), std::string("EndOfFile!"));
     {
       guitest::BoxRecorder boxes;
-      mainWindow()->textEdit->setText("changed");
+      mainUi().textEdit->setText("changed");
     }
     QCOMPARE(search(), QStringList());
     QCOMPARE(searchWindow()->searchRow(), 10);
-    QCOMPARE(mainWindow()->textEdit->text(), std::string("changed"));
+    QCOMPARE(mainUi().textEdit->text(), std::string("changed"));
   }
 
   void newSearch_data() {
@@ -480,11 +482,11 @@ class SearchWindowTest : public QObject {
     searchWindow()->setSearchRow(3);  // the last search stopped at row 3
     setField(3);
     setFrom(cursor);
-    searchWindow()->wholeExpressionBox->setChecked(false);
-    searchWindow()->caseSensitiveBox->setChecked(false);
-    searchWindow()->searchEdit->setText("hello");
+    searchUi().wholeExpressionBox->setChecked(false);
+    searchUi().caseSensitiveBox->setChecked(false);
+    searchUi().searchEdit->setText("hello");
     guitest::BoxRecorder boxes;
-    searchWindow()->newSearchButton->click();
+    searchUi().newSearchButton->click();
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(searchWindow()->searchRow(), found);
     QCOMPARE(grid()->row(), found);
@@ -498,9 +500,9 @@ class SearchWindowTest : public QObject {
     searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    searchWindow()->wholeExpressionBox->setChecked(false);
-    searchWindow()->caseSensitiveBox->setChecked(false);
-    searchWindow()->searchEdit->setText("hello");
+    searchUi().wholeExpressionBox->setChecked(false);
+    searchUi().caseSensitiveBox->setChecked(false);
+    searchUi().searchEdit->setText("hello");
     struct Press {
       QWidget* target;
       Qt::KeyboardModifiers modifiers;
@@ -508,11 +510,11 @@ class SearchWindowTest : public QObject {
       int boxes;
     };
     const Press presses[] = {
-        {searchWindow()->searchEdit, Qt::NoModifier, 1, 0},
-        {searchWindow()->searchEdit, Qt::ShiftModifier, 2, 0},
-        {searchWindow()->searchEdit, Qt::ControlModifier, 3, 0},
-        {searchWindow()->caseSensitiveBox, Qt::AltModifier, 8, 0},
-        {searchWindow()->startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
+        {searchUi().searchEdit, Qt::NoModifier, 1, 0},
+        {searchUi().searchEdit, Qt::ShiftModifier, 2, 0},
+        {searchUi().searchEdit, Qt::ControlModifier, 3, 0},
+        {searchUi().caseSensitiveBox, Qt::AltModifier, 8, 0},
+        {searchUi().startChoice->button(0), Qt::NoModifier, 8, 1},  // no match: the box
         {searchWindow(), Qt::NoModifier, 1, 0},
     };
     for (const Press& p : presses) {
@@ -523,9 +525,9 @@ class SearchWindowTest : public QObject {
     }
     // Other keys search nothing.
     const int before = searchWindow()->searchRow();
-    QTest::keyClick(searchWindow()->searchEdit, Qt::Key_F4);
+    QTest::keyClick(searchUi().searchEdit, Qt::Key_F4);
     QCOMPARE(searchWindow()->searchRow(), before);
-    QCOMPARE(searchWindow()->searchEdit->text(), std::string("hello"));
+    QCOMPARE(searchUi().searchEdit->text(), std::string("hello"));
   }
 
   // Opening another file keeps where the last search stopped.
@@ -541,9 +543,9 @@ class SearchWindowTest : public QObject {
     searchWindow()->setSearchRow(0);
     setField(3);
     setFrom(false);
-    searchWindow()->wholeExpressionBox->setChecked(false);
-    searchWindow()->caseSensitiveBox->setChecked(false);
-    searchWindow()->searchEdit->setText("hello");
+    searchUi().wholeExpressionBox->setChecked(false);
+    searchUi().caseSensitiveBox->setChecked(false);
+    searchUi().searchEdit->setText("hello");
     QCOMPARE(search(), QStringList());
     QCOMPARE(searchWindow()->searchRow(), 1);
     QCOMPARE(search(), QStringList());
@@ -625,7 +627,7 @@ class SearchWindowTest : public QObject {
     for (int r = 1; r <= count; ++r)
       if (searchMatches(grid()->text(r), s, 3, whole, caseSensitive)) expected.push_back(r);
     prepare(1, 3, false, whole, caseSensitive);
-    searchWindow()->searchEdit->setText(s);
+    searchUi().searchEdit->setText(s);
     // Search! goes on from the row found, and after the last row starts again from the first.
     std::vector<int> found;
     while (search().isEmpty()) {
@@ -644,7 +646,7 @@ class SearchWindowTest : public QObject {
     const QPoint placed = searchWindow()->pos();
     searchWindow()->setSearchRow(7);
     searchWindow()->setNewSearch(true);
-    searchWindow()->exitButton->click();
+    searchUi().exitButton->click();
     QVERIFY(!searchWindow()->isVisible());
     QCOMPARE(searchWindow()->searchRow(), 7);
     QCOMPARE(searchWindow()->newSearch(), true);
@@ -655,6 +657,34 @@ class SearchWindowTest : public QObject {
     QCOMPARE(searchWindow()->pos(), placed);
     searchWindow()->showOrBringToFront();  // showing already: stays where it is
     QCOMPARE(searchWindow()->pos(), placed);
+  }
+
+  // The window alone, on a grid of its own: it searches the entries it is told of, and says
+  // when it closes with the keyboard so that the keyboard can go back.
+  void worksAloneOnAGridOfItsOwn() {
+    const deffile::CodePage codePage(1252);
+    platform::StringGrid grid(codePage);
+    grid.setRowCount(5);
+    const char* texts[] = {"alpha", "beta", "gamma", "gamma too"};
+    for (int r = 1; r <= 4; ++r) grid.setCell(3, r, texts[r - 1]);
+    SearchWindow window(codePage, grid);
+    window.setEntryCount(3);  // row 4 is no entry
+    QSignalSpy closed(&window, &SearchWindow::closedWhileActive);
+    window.showOrBringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchUi(&window).searchEdit->setText("gamma");
+    searchUi(&window).searchButton->click();
+    QCOMPARE(grid.row(), 3);
+    {
+      guitest::BoxRecorder boxes;
+      searchUi(&window).searchEdit->setText("too");  // in row 4 alone
+      searchUi(&window).searchButton->click();
+      QCOMPARE(boxes.texts(), QStringList{kNoMatch});
+    }
+    QCOMPARE(grid.row(), 3);
+    QVERIFY(QTest::qWaitForWindowActive(&window));  // back from the box
+    window.close();
+    QCOMPARE(closed.count(), 1);
   }
 };
 

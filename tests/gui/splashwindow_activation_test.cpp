@@ -10,8 +10,10 @@
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
 
+using guitest::mainUi;
 using guitest::mainWindow;
 using guitest::searchWindow;
+using guitest::splashUi;
 using guitest::splashWindow;
 using guitest::startEditor;
 using guitest::stopEditor;
@@ -49,7 +51,7 @@ class SplashActivationTest : public QObject {
     ShowCounter counter, main;
     splashWindow()->installEventFilter(&counter);
     mainWindow()->installEventFilter(&main);
-    splashWindow()->closeTimer->setInterval(400);  // a short stand-in for the 5 s
+    splashUi().closeTimer->setInterval(400);  // a short stand-in for the 5 s
 
     mainWindow()->show();
     activateMainWindow();
@@ -57,7 +59,7 @@ class SplashActivationTest : public QObject {
     QVERIFY(guitest::waitFor([&] { return counter.shows == 1 && !splashWindow()->isVisible(); },
                              10000));
     QVERIFY(mainWindow()->splashShown());
-    QVERIFY(!splashWindow()->closeTimer->enabled());
+    QVERIFY(!splashUi().closeTimer->enabled());
 
     // Activating the main window again, after another window was active, shows nothing.
     for (int i = 0; i < 3; ++i) {
@@ -76,12 +78,12 @@ class SplashActivationTest : public QObject {
     bool openAfterWait = false;
     QTimer::singleShot(700, splashWindow(), [&] {
       openAfterWait = splashWindow()->isVisible();
-      QTest::mouseClick(splashWindow()->closeButton, Qt::LeftButton, {}, QPoint(11, 11));
+      QTest::mouseClick(splashUi().closeButton, Qt::LeftButton, {}, QPoint(11, 11));
     });
     QTimer::singleShot(5000, splashWindow(), [] {
       if (splashWindow()->isVisible()) splashWindow()->done(-1);  // don't hang if the button fails
     });
-    QTest::mouseClick(mainWindow()->aboutButton, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(mainUi().aboutButton, Qt::LeftButton, {}, QPoint(20, 20));
     QVERIFY(openAfterWait);
     QCOMPARE(counter.shows, 2);
     QVERIFY(!splashWindow()->isVisible());

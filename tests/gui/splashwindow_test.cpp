@@ -10,6 +10,9 @@
 #include "platform/buttons.h"
 #include "platform/image.h"
 #include "platform/timer.h"
+#include "support/guitest.h"
+
+using guitest::splashUi;
 
 namespace {
 
@@ -49,7 +52,7 @@ ModalRun runModal(SplashWindow& form, int limitMs, const std::function<void()>& 
 }
 
 void clickClose(SplashWindow& form) {
-  QTest::mouseClick(form.closeButton, Qt::LeftButton, {}, QPoint(11, 11));
+  QTest::mouseClick(splashUi(&form).closeButton, Qt::LeftButton, {}, QPoint(11, 11));
 }
 
 }  // namespace
@@ -65,24 +68,24 @@ class SplashWindowTest : public QObject {
     QCOMPARE(form.size(), QSize(635, 403));
     QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
 
-    QCOMPARE(form.picture->objectName(), QString("Image1"));
-    QCOMPARE(form.picture->geometry(), QRect(0, 0, 635, 403));
-    QVERIFY(form.picture->center());
-    QVERIFY(form.picture->jpeg() != nullptr);
-    QCOMPARE(form.picture->pictureRect(), QRect(52, 12, 531, 378));
-    QVERIFY(!form.picture->jpeg()->decoded());  // decoded when first drawn
+    QCOMPARE(splashUi(&form).picture->objectName(), QString("Image1"));
+    QCOMPARE(splashUi(&form).picture->geometry(), QRect(0, 0, 635, 403));
+    QVERIFY(splashUi(&form).picture->center());
+    QVERIFY(splashUi(&form).picture->jpeg() != nullptr);
+    QCOMPARE(splashUi(&form).picture->pictureRect(), QRect(52, 12, 531, 378));
+    QVERIFY(!splashUi(&form).picture->jpeg()->decoded());  // decoded when first drawn
 
-    QCOMPARE(form.closeButton->objectName(), QString("SpeedButton1"));
-    QCOMPARE(form.closeButton->geometry(), QRect(605, 5, 23, 22));
-    QVERIFY(form.closeButton->hasPicture());
-    QCOMPARE(form.closeButton->picture().size(), QSize(16, 16));
+    QCOMPARE(splashUi(&form).closeButton->objectName(), QString("SpeedButton1"));
+    QCOMPARE(splashUi(&form).closeButton->geometry(), QRect(605, 5, 23, 22));
+    QVERIFY(splashUi(&form).closeButton->hasPicture());
+    QCOMPARE(splashUi(&form).closeButton->picture().size(), QSize(16, 16));
 
-    QCOMPARE(form.closeTimer->objectName(), QString("Timer2"));
-    QCOMPARE(form.closeTimer->interval(), 5000);
+    QCOMPARE(splashUi(&form).closeTimer->objectName(), QString("Timer2"));
+    QCOMPARE(splashUi(&form).closeTimer->interval(), 5000);
 
     // Drawn: black around the picture, the picture centred, the close button over it.
     const QImage shot = form.grab().toImage();
-    QVERIFY(form.picture->jpeg()->decoded());
+    QVERIFY(splashUi(&form).picture->jpeg()->decoded());
     QCOMPARE(QColor(shot.pixel(20, 200)), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(600, 395)), QColor(Qt::black));
     const QColor emblem(shot.pixel(52 + 95, 12 + 60));  // the blue of the picture's emblem
@@ -92,8 +95,8 @@ class SplashWindowTest : public QObject {
              qPrintable(button.name()));
 
     // Disabled, the button shows its grey picture.
-    form.closeButton->setEnabled(false);
-    const QImage greyShot = form.closeButton->grab().toImage();
+    splashUi(&form).closeButton->setEnabled(false);
+    const QImage greyShot = splashUi(&form).closeButton->grab().toImage();
     const QColor grey(greyShot.pixel(5, 5));
     QVERIFY2(std::abs(grey.red() - grey.green()) < 12 && std::abs(grey.green() - grey.blue()) < 12,
              qPrintable(grey.name()));
@@ -101,8 +104,8 @@ class SplashWindowTest : public QObject {
 
   void timerRunsFromCreation() {
     SplashWindow form;  // never shown
-    QVERIFY(form.closeTimer->enabled());
-    QCOMPARE(form.closeTimer->interval(), 5000);
+    QVERIFY(splashUi(&form).closeTimer->enabled());
+    QCOMPARE(splashUi(&form).closeTimer->interval(), 5000);
   }
 
   void shownCentredOnTheDesktop() {
@@ -122,12 +125,12 @@ class SplashWindowTest : public QObject {
   // stays until its button is pressed.
   void timerClosesOnlyTheFirstShowing() {
     SplashWindow form;
-    form.closeTimer->setInterval(300);  // a short stand-in for the 5 s, restarting it
+    splashUi(&form).closeTimer->setInterval(300);  // a short stand-in for the 5 s, restarting it
     const ModalRun first = runModal(form, 5000);
     QVERIFY(first.visibleDuring);
     QVERIFY2(first.closedByItself, "the timer did not close the first showing");
     QVERIFY(first.ms >= 200);
-    QVERIFY(!form.closeTimer->enabled());
+    QVERIFY(!splashUi(&form).closeTimer->enabled());
     QVERIFY(!form.isVisible());
 
     const ModalRun second = runModal(form, 700);
@@ -137,10 +140,10 @@ class SplashWindowTest : public QObject {
 
   void timerHandlerClosesTheShowing() {
     SplashWindow form;
-    const ModalRun run = runModal(form, 3000, [&] { form.closeTimer->onTimer(); });
+    const ModalRun run = runModal(form, 3000, [&] { splashUi(&form).closeTimer->onTimer(); });
     QVERIFY(run.visibleDuring);
     QVERIFY(run.closedByItself);
-    QVERIFY(!form.closeTimer->enabled());
+    QVERIFY(!splashUi(&form).closeTimer->enabled());
   }
 
   // Closed with its button before the timer runs out, the timer is stopped for good.
@@ -150,10 +153,11 @@ class SplashWindowTest : public QObject {
     QVERIFY(first.visibleDuring);
     QVERIFY(first.closedByItself);
     QVERIFY(first.ms < 2500);
-    QVERIFY(!form.closeTimer->enabled());
+    QVERIFY(!splashUi(&form).closeTimer->enabled());
 
-    form.closeTimer->setInterval(100);  // a stopped timer isn't started by a new interval
-    QVERIFY(!form.closeTimer->enabled());
+    splashUi(&form).closeTimer->setInterval(
+        100);  // a stopped timer isn't started by a new interval
+    QVERIFY(!splashUi(&form).closeTimer->enabled());
     const ModalRun about = runModal(form, 600);
     QVERIFY2(!about.closedByItself, "the About showing closed by itself");
 
@@ -172,7 +176,7 @@ class SplashWindowTest : public QObject {
   void keysDoNotCloseIt() {
     QFETCH(int, key);
     SplashWindow form;
-    form.closeTimer->setEnabled(false);
+    splashUi(&form).closeTimer->setEnabled(false);
     bool openAfterKey = false;
     const ModalRun run = runModal(form, 3000, [&] {
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;

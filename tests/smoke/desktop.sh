@@ -125,3 +125,49 @@ expect_exit() {
   [ "$status" -eq 0 ] || fail "the editor ended with status $status"
   EDITOR_PID=""
 }
+
+# A work folder for the test (WORKDIR), cleaned up with the editor and the window manager when
+# the test ends; the window manager started unless the first argument is "none".
+start_desktop() {
+  WORKDIR=$(mktemp -d)
+  trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
+  [ "${1:-}" = none ] || start_window_manager
+}
+
+# write_table FILE TEXT...: a table of these texts in windows-1252, identifiers 501, 502, ...
+write_table() {
+  python3 - "$@" <<'PY'
+import struct, sys
+path, texts = sys.argv[1], sys.argv[2:]
+index, body, pos = b"", b"", 8 * (len(texts) + 1)
+for i, t in enumerate(texts):
+    b = t.encode("cp1252")
+    index += struct.pack("<ii", 501 + i, pos)
+    pos += len(b) + 1
+    body += b + b"\0"
+open(path, "wb").write(struct.pack("<ii", len(texts), 0) + index + body)
+PY
+}
+
+focus_on() { [ "$(focused_window)" = "$1" ]; }
+
+# Waits for the main window (MAIN) and the splash, until the splash has closed by itself and
+# the keyboard focus is on the main window.
+wait_for_main_window() {
+  wait_window MAIN 20 window_named '^Karvo Editor$'
+  wait_window SPLASH 10 window_sized 635x403
+  wait_until 8 window_gone "$SPLASH" || fail "the splash did not close by itself"
+  wait_until 3 focus_on "$MAIN" || fail "after the splash the focus is on $(focused_window), not $MAIN"
+}
+
+# open_by_keys FILE: opens FILE by Ctrl+O and its path typed into the dialog.
+open_by_keys() {
+  xdotool key ctrl+o
+  wait_window OPEN 10 window_named '^Open Karvo def file$'
+  sleep 0.5
+  xdotool type --delay 40 "$1"
+  sleep 0.3
+  xdotool key Return
+  wait_until 10 window_gone "$OPEN" || fail "the open dialog did not close"
+  wait_until 3 focus_on "$MAIN" || fail "after the open dialog the focus is not on the main window"
+}

@@ -18,9 +18,7 @@ fi
 
 export QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP  # Qt's own dialogs
-WORKDIR=$(mktemp -d)
-trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-[ "$WM" = none ] || start_window_manager
+start_desktop "$WM"
 
 outer_is() { [ "$(outer_size "$MAIN")" = "$1" ]; }
 focus_on_main() { [ "$(focused_window)" = "$MAIN" ]; }

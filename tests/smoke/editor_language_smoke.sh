@@ -17,9 +17,7 @@ fi
 
 export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 unset QT_QPA_PLATFORMTHEME
-WORKDIR=$(mktemp -d)
-trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-start_window_manager
+start_desktop
 
 # make_table FILE CODEC TEXT...: a table of these texts in the code page (Python's codec name;
 # \xHH in a text is the byte HH), the last one the end marker.

@@ -18,29 +18,12 @@ fi
 
 export QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP  # Qt's own file dialogs
-WORKDIR=$(mktemp -d)
-trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-start_window_manager
+start_desktop
 
-# write_table FILE TEXT...: a table of these texts, identifiers 501, 502, ...
-write_table() {
-  python3 - "$@" <<'PY'
-import struct, sys
-path, texts = sys.argv[1], sys.argv[2:]
-index, body, pos = b"", b"", 8 * (len(texts) + 1)
-for i, t in enumerate(texts):
-    b = t.encode("cp1252")
-    index += struct.pack("<ii", 501 + i, pos)
-    pos += len(b) + 1
-    body += b + b"\0"
-open(path, "wb").write(struct.pack("<ii", len(texts), 0) + index + body)
-PY
-}
 write_table "$WORKDIR/strings.def" Alpha Beta Gamma Delta "EndOfFile!"
 write_table "$WORKDIR/expected.def" Alpha Bravo Gamma Dora "EndOfFile!"
 mkdir "$WORKDIR/home"
 
-focus_on() { [ "$(focused_window)" = "$1" ]; }
 keys() {
   xdotool key --delay 60 "$@"
   sleep 0.3
@@ -51,19 +34,10 @@ type_text() {
 }
 
 start_editor -u XDG_CONFIG_HOME HOME="$WORKDIR/home"
-wait_window MAIN 20 window_named '^Karvo Editor$'
-wait_window SPLASH 10 window_sized 635x403
-wait_until 8 window_gone "$SPLASH" || fail "the splash did not close by itself"
-wait_until 3 focus_on "$MAIN" || fail "after the splash the focus is on $(focused_window), not $MAIN"
+wait_for_main_window
 
 # Open, by Ctrl+O and the path typed into the dialog.
-keys ctrl+o
-wait_window OPEN 10 window_named '^Open Karvo def file$'
-sleep 0.5
-type_text "$WORKDIR/strings.def"
-keys Return
-wait_until 10 window_gone "$OPEN" || fail "the open dialog did not close"
-wait_until 3 focus_on "$MAIN" || fail "after the open dialog the focus is not on the main window"
+open_by_keys "$WORKDIR/strings.def"
 say "opened strings.def by Ctrl+O"
 
 # Row 2 in the edit box: Down in the table, Tab to the box, the new text, Ctrl+Return.

@@ -17,9 +17,7 @@ if [ "${3:-}" != "--inside" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-WORKDIR=$(mktemp -d)
-trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-start_window_manager
+start_desktop
 
 cp "$TABLE" "$WORKDIR/source.def"
 printf 'the old victim\n' >"$WORKDIR/victim.orig"

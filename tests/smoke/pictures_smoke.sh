@@ -22,39 +22,17 @@ if [ "${3:-}" != "--inside" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-WORKDIR=$(mktemp -d)
-trap '[ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-start_window_manager
+start_desktop
 
-python3 - "$WORKDIR/strings.def" <<'PY'
-import struct, sys
-texts = [b"Alpha", b"Beta", b"EndOfFile!"]
-index, body, pos = b"", b"", 8 * (len(texts) + 1)
-for i, t in enumerate(texts):
-    index += struct.pack("<ii", 501 + i, pos)
-    pos += len(t) + 1
-    body += t + b"\0"
-open(sys.argv[1], "wb").write(struct.pack("<ii", len(texts), 0) + index + body)
-PY
-
-focus_on() { [ "$(focused_window)" = "$1" ]; }
+write_table "$WORKDIR/strings.def" Alpha Beta "EndOfFile!"
 
 for theme in light dark; do
   gtk_theme=Adwaita
   [ "$theme" = dark ] && gtk_theme=Adwaita:dark
   start_editor GTK_THEME="$gtk_theme"
-  wait_window MAIN 20 window_named '^Karvo Editor$'
-  wait_window SPLASH 10 window_sized 635x403
-  wait_until 8 window_gone "$SPLASH" || fail "the splash did not close by itself"
-  wait_until 3 focus_on "$MAIN" || fail "after the splash the focus is not on the main window"
+  wait_for_main_window
   # Every button enabled: a table opened, and a key typed in the edit box (Undo).
-  xdotool key ctrl+o
-  wait_window OPEN 10 window_named '^Open Karvo def file$'
-  sleep 0.5
-  xdotool type --delay 40 "$WORKDIR/strings.def"
-  xdotool key Return
-  wait_until 10 window_gone "$OPEN" || fail "the open dialog did not close"
-  wait_until 3 focus_on "$MAIN" || fail "after the open dialog the focus is not on the main window"
+  open_by_keys "$WORKDIR/strings.def"
   xdotool key Down Tab x
   xdotool mousemove 0 0  # no button under the mouse
   sleep 0.5

@@ -13,8 +13,22 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
+#include "platform/buttons.h"
+#include "platform/choices.h"
+#include "platform/filedialogs.h"
+#include "platform/image.h"
+#include "platform/panels.h"
+#include "platform/statusbar.h"
+#include "platform/stringgrid.h"
+#include "platform/textedits.h"
+#include "platform/timer.h"
 #include "windows/editor.h"
+#include "windows/importwindow.h"
+#include "windows/mainwindow.h"
+#include "windows/searchwindow.h"
+#include "windows/splashwindow.h"
 
 namespace guitest {
 
@@ -42,6 +56,107 @@ SplashWindow* splashWindow() {
 }
 ImportWindow* importWindow() {
   return testEditor() ? &testEditor()->importWindow() : nullptr;
+}
+
+bool showMainWindow() {
+  mainWindow()->setSplashShown(true);
+  mainWindow()->show();
+  return QTest::qWaitForWindowExposed(mainWindow());
+}
+
+namespace {
+// The child of `window` of type T named `name`.
+template <typename T>
+T* child(const QObject* window, const char* name) {
+  if (!window) throw std::runtime_error(std::string("no window to find ") + name + " in");
+  T* found = window->findChild<T*>(QString::fromLatin1(name));
+  if (!found)
+    throw std::runtime_error(window->objectName().toStdString() + " has no control " + name);
+  return found;
+}
+}  // namespace
+
+MainUi mainUi() {
+  const QObject* w = mainWindow();
+  return {child<platform::Panel>(w, "Panel1"),
+          child<QWidget>(w, "ToolBar1"),
+          child<platform::SpeedButton>(w, "SpeedButton4"),
+          child<platform::SpeedButton>(w, "SpeedButton2"),
+          child<platform::Bevel>(w, "Bevel4"),
+          child<platform::SpeedButton>(w, "SpeedButton8"),
+          child<platform::Bevel>(w, "Bevel3"),
+          child<platform::SpeedButton>(w, "SpeedButton6"),
+          child<platform::SpeedButton>(w, "SpeedButton7"),
+          child<platform::Bevel>(w, "Bevel2"),
+          child<platform::SpeedButton>(w, "SpeedButton5"),
+          child<platform::Bevel>(w, "Bevel1"),
+          child<platform::SpeedButton>(w, "SpeedButton1"),
+          child<platform::Label>(w, "Label1"),
+          child<platform::Panel>(w, "Panel2"),
+          child<platform::StringGrid>(w, "StringGrid1"),
+          child<platform::Panel>(w, "Panel3"),
+          child<platform::Gauge>(w, "bar"),
+          child<platform::Panel>(w, "Panel6"),
+          child<platform::Image>(w, "Image1"),
+          child<platform::Panel>(w, "Panel4"),
+          child<platform::Memo>(w, "Memo1"),
+          child<platform::Panel>(w, "Panel5"),
+          child<platform::SpeedButton>(w, "SpeedButton3"),
+          child<platform::StatusBar>(w, "sb"),
+          child<platform::OpenDialog>(w, "OpenDialog1"),
+          child<platform::SaveDialog>(w, "SaveDialog1"),
+          child<platform::PopupMenu>(w, "PopupMenu1"),
+          child<platform::MenuItem>(w, "ShowStringNo1"),
+          child<platform::MenuItem>(w, "ShowStringID1"),
+          child<platform::MenuItem>(w, "ShowStringPos1"),
+          child<platform::Timer>(w, "Timer1")};
+}
+
+SearchUi searchUi(QWidget* window) {
+  const QObject* w = window ? window : searchWindow();
+  return {child<platform::RadioGroup>(w, "RadioGroup1"),
+          child<platform::Edit>(w, "Edit1"),
+          child<platform::RadioGroup>(w, "RadioGroup2"),
+          child<platform::Bevel>(w, "Bevel1"),
+          child<platform::CheckBox>(w, "CheckBox1"),
+          child<platform::CheckBox>(w, "CheckBox2"),
+          child<platform::SpeedButton>(w, "SpeedButton4"),
+          child<platform::SpeedButton>(w, "SpeedButton1"),
+          child<platform::SpeedButton>(w, "SpeedButton2")};
+}
+
+ImportUi importUi(QWidget* window) {
+  const QObject* w = window ? window : importWindow();
+  return {child<platform::StringGrid>(w, "sgImport"), child<platform::Panel>(w, "Panel1"),
+          child<platform::SpeedButton>(w, "btnImport"),
+          child<platform::SpeedButton>(w, "btnCancel")};
+}
+
+SplashUi splashUi(QWidget* window) {
+  const QObject* w = window ? window : splashWindow();
+  return {child<platform::Image>(w, "Image1"), child<platform::SpeedButton>(w, "SpeedButton1"),
+          child<platform::Timer>(w, "Timer2")};
+}
+
+void answerDialogWith(const std::string& path) {
+  platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+    platform::FileDialog::executeHook = nullptr;
+    if (path.empty()) return false;
+    name = path;
+    return true;
+  };
+}
+
+void openInEditor(const std::string& path) {
+  answerDialogWith(path);
+  mainUi().openButton->click();
+  platform::FileDialog::executeHook = nullptr;  // unused where the button was disabled
+}
+
+void saveFromEditor(const std::string& path) {
+  answerDialogWith(path);
+  mainUi().saveAsButton->click();
+  platform::FileDialog::executeHook = nullptr;
 }
 
 ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {

@@ -17,6 +17,26 @@ class MainWindow;
 class SearchWindow;
 class SplashWindow;
 
+namespace platform {
+class Bevel;
+class CheckBox;
+class Edit;
+class Gauge;
+class Image;
+class Label;
+class Memo;
+class MenuItem;
+class OpenDialog;
+class Panel;
+class PopupMenu;
+class RadioGroup;
+class SaveDialog;
+class SpeedButton;
+class StatusBar;
+class StringGrid;
+class Timer;
+}  // namespace platform
+
 namespace guitest {
 
 // The editor's windows for a test, made as the program makes them by startEditor() (the tables'
@@ -28,6 +48,84 @@ MainWindow* mainWindow();
 SearchWindow* searchWindow();
 SplashWindow* splashWindow();
 ImportWindow* importWindow();
+// Shows the main window with its splash taken as shown already; whether it was exposed.
+bool showMainWindow();
+
+// The controls of the editor's windows, found by their object names as UI automation finds
+// them (a name that finds nothing throws).
+struct MainUi {
+  platform::Panel* topPanel;
+  QWidget* toolBar;
+  platform::SpeedButton* openButton;
+  platform::SpeedButton* saveAsButton;
+  platform::Bevel* spacerAfterSave;
+  platform::SpeedButton* importButton;
+  platform::Bevel* spacerAfterImport;
+  platform::SpeedButton* searchButton;
+  platform::SpeedButton* undoButton;
+  platform::Bevel* spacerAfterUndo;
+  platform::SpeedButton* aboutButton;
+  platform::Bevel* spacerBeforeExit;
+  platform::SpeedButton* exitButton;
+  platform::Label* fileNameLabel;
+  platform::Panel* tablePanel;
+  platform::StringGrid* table;
+  platform::Panel* progressPanel;
+  platform::Gauge* gauge;
+  platform::Panel* logoPanel;
+  platform::Image* logo;
+  platform::Panel* editPanel;
+  platform::Memo* textEdit;
+  platform::Panel* validatePanel;
+  platform::SpeedButton* validateButton;
+  platform::StatusBar* statusBar;
+  platform::OpenDialog* openDialog;
+  platform::SaveDialog* saveDialog;
+  platform::PopupMenu* columnMenu;
+  platform::MenuItem* numberColumnItem;
+  platform::MenuItem* idColumnItem;
+  platform::MenuItem* positionColumnItem;
+  platform::Timer* clockTimer;
+};
+MainUi mainUi();
+
+struct SearchUi {
+  platform::RadioGroup* columnChoice;
+  platform::Edit* searchEdit;
+  platform::RadioGroup* startChoice;
+  platform::Bevel* optionsFrame;
+  platform::CheckBox* wholeExpressionBox;
+  platform::CheckBox* caseSensitiveBox;
+  platform::SpeedButton* searchButton;
+  platform::SpeedButton* newSearchButton;
+  platform::SpeedButton* exitButton;
+};
+// Of `window`, or of the editor's search window.
+SearchUi searchUi(QWidget* window = nullptr);
+
+struct ImportUi {
+  platform::StringGrid* table;
+  platform::Panel* buttonPanel;
+  platform::SpeedButton* importButton;
+  platform::SpeedButton* cancelButton;
+};
+// Of `window`, or of the editor's import window.
+ImportUi importUi(QWidget* window = nullptr);
+
+struct SplashUi {
+  platform::Image* picture;
+  platform::SpeedButton* closeButton;
+  platform::Timer* closeTimer;
+};
+// Of `window`, or of the editor's splash.
+SplashUi splashUi(QWidget* window = nullptr);
+
+// Answers the next Execute() of a file dialog with `path` (empty: cancel), as if the user had
+// picked it.
+void answerDialogWith(const std::string& path);
+// Runs the main window's Open or "Save as" command on `path`, picked in its dialog.
+void openInEditor(const std::string& path);
+void saveFromEditor(const std::string& path);
 
 // While it lives, hands every visible modal widget to `handler` (polled every few
 // milliseconds). The handler answers the widget (closes it) and returns true, or returns

@@ -1,0 +1,33 @@
+// Bytes read as ASCII, whatever the code page around them: letters A to Z and hex digits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace deffile {
+
+// 'A'..'Z' to 'a'..'z'; every other byte as it is.
+constexpr char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+// The value of a hex digit of either case; -1 for any other byte.
+constexpr int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The hex digit of `value` (0 to 15), in lower or upper case.
+constexpr char hexDigit(unsigned value, bool upper = false) {
+  return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15];
+}
+
+}  // namespace deffile
