@@ -526,15 +526,7 @@ TEST(PoCommands, FailuresAndWrongUsage) {
 // bound dump stops at.
 TEST(PoCommands, SharedTextsThatWouldWriteWithoutEndAreRefused) {
   TempDir dir;
-  // 65,535 entries sharing one text of 64 KiB: 576 KiB that would write 4.3 GB.
-  std::string file;
-  putLe32(file, 65535);
-  putLe32(file, 0);
-  for (int i = 0; i < 65535; ++i) {
-    putLe32(file, static_cast<std::uint32_t>(i));
-    putLe32(file, 8u * 65536);
-  }
-  file += std::string(65536, 'S') + '\0';
+  const std::string file = sharedTextTable();
   writeAll(dir / "shared.def", file);
   const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
   writeAll(dir / "header.po", header);

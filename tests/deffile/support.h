@@ -134,6 +134,20 @@ inline std::string encode(const std::vector<Entry>& entries) {
   return out;
 }
 
+// The largest table whose entries all share one text of 64 KiB: 576 KiB that would write 4.3 GB
+// of texts, one for each entry.
+inline std::string sharedTextTable() {
+  std::string file;
+  putLe32(file, 65535);
+  putLe32(file, 0);
+  for (int i = 0; i < 65535; ++i) {
+    putLe32(file, static_cast<std::uint32_t>(i));
+    putLe32(file, 8u * 65536);
+  }
+  file += std::string(65536, 'S') + '\0';
+  return file;
+}
+
 // n entries: id 1000 + i, text "Text i" (the last one "EndOfFile!").
 inline std::vector<Entry> numberedEntries(int n) {
   std::vector<Entry> out;
