@@ -182,49 +182,55 @@ class ImportTable : public deffile::StringTable {
   void adopt(deffile::TableData&& fresh) override { rows.swap(fresh); }
 };
 
-// Raises the error for the PO entry at `line`, the second for the key of `row`, naming the line of
-// the first: found by reading the file again up to it, so that no import keeps a line per entry.
-template <typename RowOf>
-[[noreturn]] void refuseSecondEntry(const std::string& poFile, int row, std::string_view key,
-                                    PoLine line, const RowOf& rowOf) {
-  struct Reached {};
-  const std::string named(key);  // rowOf() may reuse the bytes of a key it decoded
-  PoLine first = 0;
-  try {
-    readPoFile(
-        poFile,
-        [&](const PoMessage& m) {
-          std::string_view k;
-          if (rowOf(m, k) != row) return;
-          if (first != 0) throw Reached();
-          first = m.line;
-        },
-        false);
-  } catch (const Reached&) {
-  }
-  throw PoError(
-      poFile, line,
-      "a second entry for " + named + " (the first is at line " + std::to_string(first) + ")");
-}
-
-// The translations an import cannot take, gathered over the whole PO file so that one run
-// names them all (the first kNamed of them, with a count of the rest).
-class TranslationFaults {
+// What an import cannot take, gathered over the whole PO file so that one run names it all (the
+// first kNamed faults, with a count of the rest): translations the table can't hold, strings
+// that are not UTF-8, and second entries for one key.
+class ImportFaults {
  public:
-  explicit TranslationFaults(const std::string& poFile) : poFile_(poFile) {}
+  explicit ImportFaults(const std::string& poFile) : poFile_(poFile) {}
 
+  bool empty() const { return count_ == 0; }
+  // A translation the table can't take: "the translation of KEY " + what.
   void add(PoLine line, std::string_view key, const std::string& what) {
-    if (count_++ < kNamed)
-      named_.push_back(
-          PoError(poFile_, line, "the translation of " + std::string(key) + " " + what).what());
+    addMessage(line, "the translation of " + std::string(key) + " " + what);
+  }
+  // A fault of the entry at `line`, told whole.
+  void addMessage(PoLine line, std::string message) {
+    if (count_++ < kNamed) named_.push_back({line, std::move(message), 0});
+  }
+  // The entry at `line` is a second one for `key`, the key of `row`: the line of the first is
+  // told by nameFirstEntries(), so that no import keeps a line per entry.
+  void addSecondEntry(PoLine line, std::string_view key, int row) {
+    if (count_++ < kNamed) named_.push_back({line, "a second entry for " + std::string(key), row});
+  }
+  // The rows named by second entries, in order, each once.
+  std::vector<int> rowsNamedTwice() const {
+    std::vector<int> rows;
+    for (const Fault& f : named_)
+      if (f.row != 0) rows.push_back(f.row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+  }
+  // The line of the first entry for each of rowsNamedTwice(), in the same order.
+  void nameFirstEntries(const std::vector<int>& rows, const std::vector<PoLine>& lines) {
+    for (Fault& f : named_) {
+      if (f.row == 0) continue;
+      const auto at = std::lower_bound(rows.begin(), rows.end(), f.row) - rows.begin();
+      f.message +=
+          " (the first is at line " + std::to_string(lines[static_cast<std::size_t>(at)]) + ")";
+      f.row = 0;
+    }
   }
   // Raises one error naming them, if there are any.
   void raise() const {
     if (count_ == 0) return;
     // One a line, each ended as the program ends the last one.
     std::string message;
-    for (std::size_t i = 0; i < named_.size(); ++i)
-      message += i + 1 < named_.size() ? deffile::displayText(named_[i]) + "\n" : named_[i];
+    for (std::size_t i = 0; i < named_.size(); ++i) {
+      const std::string one = PoError(poFile_, named_[i].line, named_[i].message).what();
+      message += i + 1 < named_.size() ? deffile::displayText(one) + "\n" : one;
+    }
     if (count_ > kNamed)
       message = deffile::displayText(message) + "\nand " + std::to_string(count_ - kNamed) +
                 " more like these";
@@ -232,9 +238,14 @@ class TranslationFaults {
   }
 
  private:
+  struct Fault {
+    PoLine line;
+    std::string message;
+    int row;  // a second entry's row, until the first entry's line is known
+  };
   static constexpr std::uint64_t kNamed = 20;
   const std::string& poFile_;
-  std::vector<std::string> named_;
+  std::vector<Fault> named_;
   std::uint64_t count_ = 0;
 };
 
@@ -461,11 +472,13 @@ class PoImport {
     reserveForTranslations();
   }
 
-  // Reads the PO file, taking its entries; raises for the translations it could not take.
+  // Reads the PO file, taking its entries; raises for all it could not take.
   void readPo() {
     readPoFile(
         poFile_, [this](const PoMessage& m) { take(m); }, false, kPoWindow,
         [this](std::string_view header, PoLine line) { readHeader(header, line); });
+    if (faults_.empty()) return;
+    nameFirstEntries();
     faults_.raise();
   }
 
@@ -482,6 +495,7 @@ class PoImport {
           ++counts_.fuzzyOrOutdated;
           break;
         case kUntranslated:
+        case kRefused:  // not met here: readPo() raised for it
           ++counts_.untranslated;
           break;
         case kNone:
@@ -503,7 +517,8 @@ class PoImport {
   const ImportCounts& counts() const { return counts_; }
 
  private:
-  enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept };
+  // kRefused: an entry was there, with a fault.
+  enum State : unsigned char { kNone, kUntranslated, kTranslated, kKept, kRefused };
   // Where a translated row's text is in texts_.
   struct Placed {
     std::uint32_t at, size;
@@ -579,10 +594,47 @@ class PoImport {
   }
 
   // The reader leaves msgid and msgstr to be checked here: found equal to a source text or
-  // converted, a string is well-formed UTF-8; any other is checked on its own.
-  void checkBoth(const PoMessage& m) const {
-    checkPoUtf8(m.id, poFile_, m.idLine, "msgid");
-    checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
+  // converted, a string is well-formed UTF-8; any other is checked on its own. A string that is
+  // not is noted, naming its entry by `key` (where the entry has one), and false returned.
+  bool wellFormed(std::string_view value, PoLine line, const char* keyword, std::string_view key) {
+    const std::string fault = poUtf8Fault(value);
+    if (fault.empty()) return true;
+    std::string message = "'" + std::string(keyword) + "'";
+    if (!key.empty()) message += " of " + std::string(key);
+    faults_.addMessage(line, message + " is not valid UTF-8 (" + fault + ")");
+    return false;
+  }
+  bool bothWellFormed(const PoMessage& m, std::string_view key) {
+    const bool id = wellFormed(m.id, m.idLine, "msgid", key);
+    return wellFormed(m.str, m.strLine, "msgstr", key) && id;
+  }
+
+  // The line of the first entry for each key that a later entry named again: from one more
+  // read of the file, up to the last of them.
+  void nameFirstEntries() {
+    const std::vector<int> rows = faults_.rowsNamedTwice();
+    if (rows.empty()) return;
+    std::vector<PoLine> first(rows.size(), 0);
+    std::size_t found = 0;
+    struct AllFound {};
+    try {
+      readPoFile(
+          poFile_,
+          [&](const PoMessage& m) {
+            std::string_view key;
+            const int row = rowOf(m, key);
+            const auto at = std::lower_bound(rows.begin(), rows.end(), row) - rows.begin();
+            if (row == 0 || at == static_cast<std::ptrdiff_t>(rows.size()) ||
+                rows[static_cast<std::size_t>(at)] != row ||
+                first[static_cast<std::size_t>(at)] != 0)
+              return;
+            first[static_cast<std::size_t>(at)] = m.line;
+            if (++found == rows.size()) throw AllFound();
+          },
+          false);
+    } catch (const AllFound&) {
+    }
+    faults_.nameFirstEntries(rows, first);
   }
 
   // Whether every character of a single-byte code page is composed whatever comes before or
@@ -631,27 +683,26 @@ class PoImport {
     std::string_view key;
     const int row = rowOf(m, key);
     // A row an entry was found for is never an end marker.
-    if (row != 0 && states_[static_cast<std::size_t>(row)] != kNone)
-      refuseSecondEntry(poFile_, row, key, m.line,
-                        [this](const PoMessage& e, std::string_view& k) { return rowOf(e, k); });
+    if (row != 0 && states_[static_cast<std::size_t>(row)] != kNone) {
+      faults_.addSecondEntry(m.line, key, row);
+      return;
+    }
     if (row == 0 || rows().text(row) == deffile::kEndMarker) {
       skip(m);
       return;
     }
     State& state = states_[static_cast<std::size_t>(row)];
     if (m.str.empty() || m.fuzzy || !sameSource(cp, rows().text(row), m.id)) {
-      checkBoth(m);
-      state = m.str.empty() ? kUntranslated : kKept;
+      state = !bothWellFormed(m, key) ? kRefused : m.str.empty() ? kUntranslated : kKept;
       return;
     }
-    if (!formatFits(m, key)) return;
-    if (placeTranslation(m, key, cp, row)) state = kTranslated;
+    state = formatFits(m, key) && placeTranslation(m, key, cp, row) ? kTranslated : kRefused;
   }
 
   // An entry for no row of the table: counted, and the first few named by their context, else
   // by their first reference.
   void skip(const PoMessage& m) {
-    checkBoth(m);
+    bothWellFormed(m, m.context);
     if (counts_.notInTable++ >= ImportCounts::kNamed) return;
     std::string name = m.hasContext ? std::string(m.context) : "no context";
     if (!m.hasContext)
@@ -673,41 +724,67 @@ class PoImport {
     if (!source.valid || (m.format != PoFormatFlag::kCFormat && !source.directives)) return true;
     const std::string wrong = compareCFormat(source, m.str);
     if (wrong.empty()) return true;
-    checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
-    faults_.add(m.strLine, key, wrong);
+    if (wellFormed(m.str, m.strLine, "msgstr", key)) faults_.add(m.strLine, key, wrong);
     return false;
+  }
+
+  // The character a translation is refused for where neither its composed form nor the text as
+  // it is converts: the composed form's, unless composing made it (the text as it is has none)
+  // and the text's own is in both.
+  static char32_t faultToName(std::string_view asItIs, const deffile::Utf8Fault& itsFault,
+                              std::string_view composed, const deffile::Utf8Fault& composedFault) {
+    const auto holds = [](std::string_view text, char32_t c) {
+      char form[4];
+      return c != deffile::kBadUtf8 &&
+             text.find(std::string_view(form, deffile::writeUtf8(form, c))) !=
+                 std::string_view::npos;
+    };
+    return !holds(asItIs, composedFault.character) && holds(composed, itsFault.character)
+               ? itsFault.character
+               : composedFault.character;
   }
 
   // Converts the translation into the code page behind the texts placed so far. A letter typed
   // as a base and a combining mark becomes the composed letter the code page holds (a code page
-  // that needs it decomposed, as windows-1258, decomposes it). Where every character of the page
-  // is composed whatever surrounds it, a text the page takes is composed already: it is
-  // composed only where the page does not take it. A translation that can't be taken is noted,
-  // and false returned.
+  // that needs it decomposed, as windows-1258, decomposes it); where the composed form doesn't
+  // convert, the text as it is does. Where every character of the page is composed whatever
+  // surrounds it, a text the page takes is composed already: it is composed only where the page
+  // does not take it. A translation that can't be taken is noted, and false returned.
   bool placeTranslation(const PoMessage& m, std::string_view key, const deffile::CodePage& cp,
                         int row) {
-    const bool composedFirst = !inertPage(cp);
-    std::string_view str = composedFirst ? translationForm_.composed(m.str) : m.str;
-    std::size_t at = place(str.size());
-    char* end = texts_.data() + at;
-    deffile::Utf8Fault fault;
-    bool converted = cp.writeFromUtf8(end, str, fault);
-    if (!converted && !composedFirst) {
-      const std::string_view composed = translationForm_.composed(m.str);
-      if (composed.data() != m.str.data()) {
-        texts_.resize(at);
-        str = composed;
-        at = place(str.size());
-        end = texts_.data() + at;
-        converted = cp.writeFromUtf8(end, str, fault);
-      }
+    std::size_t at = 0;
+    char* end = nullptr;
+    const auto convert = [&](std::string_view text, deffile::Utf8Fault& fault) {
+      at = place(text.size());
+      end = texts_.data() + at;
+      if (cp.writeFromUtf8(end, text, fault)) return true;
+      texts_.resize(at);
+      return false;
+    };
+    // Composing takes a few characters to others that a code page may lack (U+212B ANGSTROM
+    // SIGN, which windows-932 has, to U+00C5): where the composed form doesn't convert, the
+    // text as it is may.
+    deffile::Utf8Fault asItIs, asComposed;
+    std::string_view composed = m.str;
+    bool converted;
+    if (inertPage(cp)) {
+      converted = convert(m.str, asItIs);
+      asComposed = asItIs;
+      if (!converted && (composed = translationForm_.composed(m.str)).data() != m.str.data())
+        converted = convert(composed, asComposed);
+    } else {
+      composed = translationForm_.composed(m.str);
+      converted = convert(composed, asComposed);
+      asItIs = asComposed;
+      if (!converted && composed.data() != m.str.data()) converted = convert(m.str, asItIs);
     }
     if (!converted) {
-      checkPoUtf8(m.str, poFile_, m.strLine, "msgstr");
-      faults_.add(m.strLine, key,
-                  "holds " + deffile::describeCharacter(fault.character) + ", which " + cp.name() +
-                      " lacks");
-      texts_.resize(at);
+      if (wellFormed(m.str, m.strLine, "msgstr", key))
+        faults_.add(
+            m.strLine, key,
+            "holds " +
+                deffile::describeCharacter(faultToName(m.str, asItIs, composed, asComposed)) +
+                ", which " + cp.name() + " lacks");
       return false;
     }
     const std::string_view bytes(texts_.data() + at,
@@ -774,7 +851,7 @@ class PoImport {
   ImportCounts counts_;
   std::optional<deffile::CodePage> codePage_;
   std::string decoded_;  // a reference decoded, while its key is in use
-  TranslationFaults faults_;
+  ImportFaults faults_;
   deffile::Composer translationForm_, idForm_, sourceForm_;
   std::optional<std::pair<int, bool>> inert_;
 };

@@ -53,11 +53,11 @@ struct ImportCodePage {
 // msgstr of the PO entry of its key when that is not empty, not fuzzy and made for the current
 // source text (its msgid); an entry without a context is matched by a "#:" reference that is a
 // key. End-marker entries keep their text. Raises (and writes nothing) for a PO file that can't
-// be read, for two PO entries of one key, for a header naming a code page that is none, and for
-// translations the table can't take: a character the code page lacks or one that a load drops,
-// or printf directives that differ from the source's in an entry flagged c-format (or not
-// flagged either way, with a source that is a format string). Those are all named in one error,
-// read from the whole file.
+// be read, for a header naming a code page that is none, for two PO entries of one key, for a
+// msgid or msgstr that is not UTF-8, and for translations the table can't take: a character
+// the code page lacks or one that a load drops, or printf directives that differ from the
+// source's in an entry flagged c-format (or not flagged either way, with a source that is a
+// format string). All but the first two are named in one error, read from the whole file.
 ImportCounts importPo(const std::string& source, const std::string& poFile, const std::string& out,
                       const ImportCodePage& codePage = {});
 

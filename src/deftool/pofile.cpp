@@ -641,13 +641,16 @@ std::string_view poHeaderField(std::string_view header, std::string_view name) {
   return {};
 }
 
+std::string poUtf8Fault(std::string_view value) {
+  const std::size_t bad = deffile::findBadUtf8(value);
+  return bad == std::string_view::npos ? std::string()
+                                       : "malformed UTF-8 at byte " + std::to_string(bad);
+}
+
 void checkPoUtf8(std::string_view value, const std::string& name, PoLine line,
                  const char* keyword) {
-  const std::size_t bad = deffile::findBadUtf8(value);
-  if (bad != std::string_view::npos)
-    throw PoError(name, line,
-                  "'" + std::string(keyword) + "' is not valid UTF-8 (malformed UTF-8 at byte " +
-                      std::to_string(bad) + ")");
+  if (const std::string fault = poUtf8Fault(value); !fault.empty())
+    throw PoError(name, line, "'" + std::string(keyword) + "' is not valid UTF-8 (" + fault + ")");
 }
 
 PoTextWriter::PoTextWriter(const deffile::CodePage& codePage) : codePage_(codePage) {

@@ -97,6 +97,9 @@ std::string_view poHeaderField(std::string_view header, std::string_view name);
 // Raises the reader's error ("NAME:LINE: 'msgid' is not valid UTF-8 (...)") for a string that
 // is not UTF-8.
 void checkPoUtf8(std::string_view value, const std::string& name, PoLine line, const char* keyword);
+// What is wrong with a string that is not UTF-8, as that error says it ("malformed UTF-8 at
+// byte 3"); empty for one that is.
+std::string poUtf8Fault(std::string_view value);
 
 // Writes the texts of a table inside PO strings: the code page's characters in UTF-8, with
 // backslash, double quote and the controls PO has escapes for escaped.

@@ -323,7 +323,7 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
        "in.po:6: the header names windows-1251, but the entries before it were read as "
        "windows-1252: the header must come first."},
       {"not UTF-8", header + hello + "msgstr \"Bonjour \\xe9\"\n",
-       "in.po:7: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 8)"},
+       "in.po:7: 'msgstr' of 10 is not valid UTF-8 (malformed UTF-8 at byte 8)"},
       {"two entries for one key",
        header + hello + "msgstr \"Salut\"\n\n#: 10\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n",
        "in.po:10: a second entry for 10 (the first is at line 5)"},
@@ -660,6 +660,34 @@ TEST(PoImport, EveryBadTranslationIsNamedInOneRun) {
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
 
+// Second entries for a key and strings that are not UTF-8 are named with the translations the
+// table can't take, in file order, each second entry with the line of the first.
+TEST(PoImport, SecondEntriesAndMalformedStringsAreNamedWithTheRest) {
+  TempDir dir;
+  writeAll(dir / "src.def",
+           encode({{1, "One"}, {2, "Two"}, {3, "%d gold"}, {4, "Four"}, {9, "EndOfFile!"}}));
+  const std::string po =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"  // 1, 2
+      "\nmsgctxt \"1\"\nmsgid \"One\"\nmsgstr \"Un \\xe9\"\n"                // 4-6
+      "\nmsgctxt \"2\"\nmsgid \"Two\"\nmsgstr \"Deux\"\n"                    // 8-10
+      "\nmsgctxt \"4\"\nmsgid \"Old \\xff\"\nmsgstr \"Quatre\"\n"            // 12-14
+      "\nmsgctxt \"2\"\nmsgid \"Two\"\nmsgstr \"Deux\"\n"                    // 16-18
+      "\n#, c-format\nmsgctxt \"3\"\nmsgid \"%d gold\"\nmsgstr \"%s or\"\n"  // 21-23
+      "\n#: 2\nmsgid \"Two\"\nmsgstr \"Zwei\"\n"                             // 25-27
+      "\nmsgctxt \"77\"\nmsgid \"x\"\nmsgstr \"\\xe9\"\n";                   // 29-31
+  writeAll(dir / "in.po", po);
+  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "in.po:6: 'msgstr' of 1 is not valid UTF-8 (malformed UTF-8 at byte 3)\n"
+            "in.po:13: 'msgid' of 4 is not valid UTF-8 (malformed UTF-8 at byte 4)\n"
+            "in.po:16: a second entry for 2 (the first is at line 8)\n"
+            "in.po:23: the translation of 3 has '%s' where the source has '%d' for argument 1.\n"
+            "in.po:26: a second entry for 2 (the first is at line 8)\n"
+            "in.po:31: 'msgstr' of 77 is not valid UTF-8 (malformed UTF-8 at byte 0)\n");
+  EXPECT_FALSE(fs::exists(dir / "out.def"));
+}
+
 // Translations reach CAT tools and spreadsheets through translate-toolkit: PO -> XLIFF -> PO
 // and PO -> CSV -> PO drop the contexts (the references come back percent-encoded, and
 // xliff2po marks the header fuzzy), and pot2po carries a translation to a new export. Every
@@ -757,6 +785,11 @@ TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
       {1251, "Nacht", "Nacht", "\xd0\x98\xcc\x86", "\xc9"},       // И + U+0306: Й
       {1258, "Hello", "Hello", "a\xcc\x82\xcc\x81", "\xe2\xec"},  // ấ: â + U+0301
       {1258, "Hello", "Hello", "\xe1\xba\xa5", "\xe2\xec"},
+      // Composed, these become characters the code page lacks (U+00C5 and two unified
+      // ideographs): they go in as they are.
+      {932, "Hello", "Hello", "\xe2\x84\xab", "\x81\xf0"},  // U+212B ANGSTROM SIGN
+      {932, "Hello", "Hello", "\xef\xa8\x95", "\xfb\x58"},  // U+FA15
+      {949, "Hello", "Hello", "\xef\xa4\xac", "\xd2\xab"},  // U+F92C
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.msgstr);
@@ -777,4 +810,9 @@ TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
   EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).err,
             "in.po:6: the translation of 1 holds '\xe1\xba\xa5' (U+1EA5), which windows-1252 "
             "lacks.\n");
+  // Where neither form converts, the character named is one the text holds as it was typed.
+  writeAll(dir / "in.po",
+           header + "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"\xe2\x84\xab \xc3\xa9\"\n");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po --code-page 932 src.def in.po out.def")).err,
+            "in.po:6: the translation of 1 holds '\xc3\xa9' (U+00E9), which windows-932 lacks.\n");
 }
