@@ -345,6 +345,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ratio(label, "BM_PoExport" + args + time, "BM_PoLoadOfTheSource" + args + time);
         std::snprintf(label, sizeof label, what.c_str(), "import-po");
         ratio(label, "BM_PoImport" + args + time, "BM_PoLoadOfTheSource" + args + time);
+        std::snprintf(label, sizeof label, what.c_str(),
+                      "import-po's floor (load, PO file read, save)");
+        ratio(label, "BM_PoImportFloor" + args + time, "BM_PoLoadOfTheSource" + args + time);
       }
   }
 

@@ -23,7 +23,9 @@
 #include "deffile/bytefile.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
+#include "pages.h"
 #include "po.h"
+#include "pofile.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -233,6 +235,30 @@ void BM_PoImport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.sourceBytes);
 }
 
+// What every import does whatever its PO file holds: the load of the source table, a read of
+// the PO file's bytes through a window as the PO reader reads them, and the save of the table.
+// Its ratio to the load is the least that import-po can take.
+void BM_PoImportFloor(benchmark::State& state) {
+  const Files& f = files(static_cast<int>(state.range(0)));
+  const std::string out = folder().file("floor.def");
+  measure(state, [&] {
+    deffile::MemoryTable table;
+    deffile::NullProgress progress;
+    std::int32_t count = 0;
+    deffile::loadDefFile(f.source, table, progress, &count);
+    deffile::InputFile po(f.po);
+    deffile::TextBuffer window;
+    deftool::reserveInLargePages(window, std::max(deftool::kLargePage, 2 * deftool::kPoWindow));
+    window.resize(deftool::kPoWindow);
+    std::int64_t at = 0;
+    for (std::size_t got; (got = po.readAt(window.data(), deftool::kPoWindow, at)) > 0;) at += got;
+    if (at != f.poBytes) throw std::runtime_error("short read");
+    deffile::saveToFile(out, table, count, progress);
+  });
+  state.counters["po_MB"] = static_cast<double>(f.poBytes) / 1e6;
+  state.SetBytesProcessed(state.iterations() * f.sourceBytes);
+}
+
 // The code page's tables, as each command builds them at its start.
 void BM_CodePageTables(benchmark::State& state) {
   const int codePage = static_cast<int>(state.range(0));
@@ -252,6 +278,7 @@ void codePagesWarmAndFresh(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PoLoadOfTheSource)->Apply(codePagesWarmAndFresh);
 BENCHMARK(BM_PoExport)->Apply(codePagesWarmAndFresh);
 BENCHMARK(BM_PoImport)->Apply(codePagesWarmAndFresh);
+BENCHMARK(BM_PoImportFloor)->Apply(codePagesWarmAndFresh);
 BENCHMARK(BM_CodePageTables)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -97,6 +97,10 @@ class CodePage {
   // fills `fault` and returns false.
   bool writeFromUtf8(char*& out, std::string_view utf8, Utf8Fault& fault) const;
   bool appendFromUtf8(std::string& out, std::string_view utf8, Utf8Fault& fault) const;
+  // Calls f(c) for each character that goes in (encode() gives it bytes), stand-ins aside, in
+  // order.
+  template <typename F>
+  void forEachEncodable(F&& f) const;
   // The code page bytes of `utf8`; raises EConvertError naming the fault.
   std::string fromUtf8(std::string_view utf8) const;
   // The code page bytes of a UTF-16 text, where a character the code page lacks (or a lone
@@ -165,6 +169,16 @@ inline CodePage::Character CodePage::characterAt(std::string_view bytes, std::si
   if (pc == kNotAPair) return {standIn(b), 0, 1};
   if (pc == kTwin) return {standIn(b), standIn(static_cast<unsigned char>(bytes[i + 1])), 2};
   return {pc, 0, 2};
+}
+
+template <typename F>
+void CodePage::forEachEncodable(F&& f) const {
+  const Tables& t = *t_;
+  for (std::size_t high = 0; high < t.blockOf.size(); ++high)
+    if (const std::uint16_t block = t.blockOf[high]; block != 0)
+      for (std::size_t low = 0; low < 256; ++low)
+        if (t.blocks[block][low] != 0) f(static_cast<char32_t>(high << 8 | low));
+  for (const auto& [c, bytes] : t.beyondBmp) f(c);
 }
 
 template <typename F>

@@ -1,6 +1,7 @@
 #include "po.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,10 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bounds.h"
 #include "cformat.h"
@@ -449,6 +454,67 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
 
 namespace {
 
+// The characters that go into a code page and are not inert (see Composer::inert()): a text
+// the page takes that holds none of them is composed already. Most pages have none, or a few
+// that start with one of a few bytes in UTF-8 (windows-932: U+212B and the compatibility
+// ideographs, behind E2 and EF), looked for sixteen bytes at a time.
+class NotInertCharacters {
+ public:
+  NotInertCharacters(const deffile::CodePage& cp, deffile::Composer& composer)
+      : number_(cp.number()) {
+    std::string utf8;
+    cp.forEachEncodable([&](char32_t c) {
+      // Every character below U+0300 is inert.
+      if (c < 0x300) return;
+      utf8.clear();
+      deffile::appendUtf8(utf8, c);
+      if (composer.inert(utf8)) return;
+      characters_.push_back(c);
+      const auto first = static_cast<unsigned char>(utf8[0]);
+      if (!firstBytes_[first]) firstList_.push_back(first);
+      firstBytes_[first] = true;
+    });
+  }
+
+  int codePage() const { return number_; }
+  // Whether the well-formed UTF-8 text `utf8` holds none of them.
+  bool noneIn(std::string_view utf8) const {
+    if (characters_.empty()) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (firstList_.size() <= 4) {
+      __m128i first[4];
+      for (std::size_t k = 0; k < 4; ++k)
+        first[k] = _mm_set1_epi8(static_cast<char>(firstList_[std::min(k, firstList_.size() - 1)]));
+      for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, first[0]), _mm_cmpeq_epi8(v, first[1])),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, first[2]), _mm_cmpeq_epi8(v, first[3])))));
+        for (; mask != 0; mask &= mask - 1)
+          if (isOne(utf8, i + static_cast<std::size_t>(__builtin_ctz(mask)))) return false;
+      }
+    }
+#endif
+    for (; i < n; ++i)
+      if (firstBytes_[p[i]] && isOne(utf8, i)) return false;
+    return true;
+  }
+
+ private:
+  bool isOne(std::string_view utf8, std::size_t at) const {
+    return std::binary_search(characters_.begin(), characters_.end(),
+                              deffile::decodeUtf8(utf8, at));
+  }
+
+  int number_;
+  std::vector<char32_t> characters_;    // in order
+  std::array<bool, 256> firstBytes_{};  // the first bytes of their UTF-8 forms
+  std::vector<unsigned char> firstList_;
+};
+
 // One import of a PO file into a table, step by step: the source read, each PO entry taken
 // (or skipped, kept or refused), the texts laid out and the table saved.
 //
@@ -637,26 +703,9 @@ class PoImport {
     faults_.nameFirstEntries(rows, first);
   }
 
-  // Whether every character of a single-byte code page is composed whatever comes before or
-  // after it (all but windows-1255, -1258 and -874, which hold combining marks); a double-byte
-  // page holds compatibility ideographs, which are not.
-  bool inertPage(const deffile::CodePage& cp) {
-    if (!inert_ || inert_->first != cp.number()) {
-      bool all = !cp.isDoubleByte();
-      if (all) {
-        // The characters of its bytes (a byte that is none stands for itself, never met in
-        // a translation).
-        std::string high;
-        for (int b = 0x80; b < 0x100; ++b) {
-          const char byte = static_cast<char>(b);
-          const char32_t c = cp.characterAt(std::string_view(&byte, 1), 0).character;
-          if (!deffile::isStandIn(c)) deffile::appendUtf8(high, c);
-        }
-        all = translationForm_.inert(high);
-      }
-      inert_.emplace(cp.number(), all);
-    }
-    return inert_->second;
+  const NotInertCharacters& notInertOf(const deffile::CodePage& cp) {
+    if (!notInert_ || notInert_->codePage() != cp.number()) notInert_.emplace(cp, translationForm_);
+    return *notInert_;
   }
 
   // Whether `id` is the UTF-8 form of the source text `text`, in either of them composed (a
@@ -747,9 +796,8 @@ class PoImport {
   // Converts the translation into the code page behind the texts placed so far. A letter typed
   // as a base and a combining mark becomes the composed letter the code page holds (a code page
   // that needs it decomposed, as windows-1258, decomposes it); where the composed form doesn't
-  // convert, the text as it is does. Where every character of the page is composed whatever
-  // surrounds it, a text the page takes is composed already: it is composed only where the page
-  // does not take it. A translation that can't be taken is noted, and false returned.
+  // convert, the text as it is does. A translation that can't be taken is noted, and false
+  // returned.
   bool placeTranslation(const PoMessage& m, std::string_view key, const deffile::CodePage& cp,
                         int row) {
     std::size_t at = 0;
@@ -761,22 +809,22 @@ class PoImport {
       texts_.resize(at);
       return false;
     };
-    // Composing takes a few characters to others that a code page may lack (U+212B ANGSTROM
-    // SIGN, which windows-932 has, to U+00C5): where the composed form doesn't convert, the
-    // text as it is may.
+    // The text as it is first: where the page takes it and it holds none of the page's
+    // characters that are not inert, it is composed already.
     deffile::Utf8Fault asItIs, asComposed;
     std::string_view composed = m.str;
-    bool converted;
-    if (inertPage(cp)) {
-      converted = convert(m.str, asItIs);
-      asComposed = asItIs;
-      if (!converted && (composed = translationForm_.composed(m.str)).data() != m.str.data())
-        converted = convert(composed, asComposed);
-    } else {
+    bool converted = convert(m.str, asItIs);
+    asComposed = asItIs;
+    if (converted && !notInertOf(cp).noneIn(m.str)) {
       composed = translationForm_.composed(m.str);
+      if (composed.data() != m.str.data()) {
+        texts_.resize(at);
+        // Composing takes a few characters to others that the page may lack (U+212B ANGSTROM
+        // SIGN, which windows-932 has, to U+00C5): then the text goes in as it is.
+        if (!convert(composed, asComposed)) converted = convert(m.str, asItIs);
+      }
+    } else if (!converted && (composed = translationForm_.composed(m.str)).data() != m.str.data()) {
       converted = convert(composed, asComposed);
-      asItIs = asComposed;
-      if (!converted && composed.data() != m.str.data()) converted = convert(m.str, asItIs);
     }
     if (!converted) {
       if (wellFormed(m.str, m.strLine, "msgstr", key))
@@ -853,7 +901,7 @@ class PoImport {
   std::string decoded_;  // a reference decoded, while its key is in use
   ImportFaults faults_;
   deffile::Composer translationForm_, idForm_, sourceForm_;
-  std::optional<std::pair<int, bool>> inert_;
+  std::optional<NotInertCharacters> notInert_;
 };
 
 }  // namespace
