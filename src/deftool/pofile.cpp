@@ -367,6 +367,8 @@ class PoReader {
       if (text_[i] == '\0') fail(line_, "a string holds a 0 byte");
       escaped = true;  // a backslash: the byte behind it is never the end
       if (i + 1 >= n || text_[i + 1] == '\n') fail(line_, "end-of-line within string");
+      // Nor a 0 byte, which may be the last the window holds.
+      if (text_[i + 1] == '\0') fail(line_, "a string holds a 0 byte");
       i += 2;
     }
     addString(text_.substr(start, i - start), escaped);

@@ -188,6 +188,8 @@ TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
       {h + "msgid \"a\\0\" msgstr \"\"\n", "in.po:5: a string holds a 0 byte"},
       {h + "msgid \"a\\x100\" msgstr \"\"\n", "in.po:5: a string holds a 0 byte"},
       {h + std::string("msgid \"a\0\" msgstr \"\"\n", 21), "in.po:5: a string holds a 0 byte"},
+      // A backslash escapes no 0 byte (a window may end right behind it).
+      {std::string("msgid \"aaaaaa\\\0b\" msgstr \"\"\n", 28), "in.po:1: a string holds a 0 byte"},
       {h + "msgid \"x\"\nmsgstr \"\\xff\"\n",
        "in.po:6: 'msgstr' is not valid UTF-8 (malformed UTF-8 at byte 0)"},
       {h + "msgctxt \"\xe9\" msgid \"x\" msgstr \"\"\n",
