@@ -713,15 +713,18 @@ class PoImport {
   bool sameSource(const deffile::CodePage& cp, std::string_view text, std::string_view id) {
     if (cp.sameAsUtf8(text, id)) return true;
     // Composing or decomposing changes a text's length four times at the most (a Hangul
-    // syllable of three bytes is three letters of three), and only a text with a character
-    // from U+0300 up: no other is looked at again (the source text may be one that many
-    // entries share).
-    if (text.size() > 4 * id.size() + 4 ||
-        std::none_of(id.begin(), id.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0xCC; }) ||
-        deffile::findBadUtf8(id) != std::string_view::npos)
+    // syllable of three bytes is three letters of three): no other source text is looked at
+    // again, so that the work stays within the msgid's size (the source text may be one that
+    // many entries share). Only texts with a character from U+0300 up change; either may be
+    // the one (windows-1258 holds "é" as "e" and a combining acute, which a tool may compose).
+    if (text.size() > 4 * id.size() + 4 || deffile::findBadUtf8(id) != std::string_view::npos)
       return false;
     const std::string utf8 = cp.toUtf8(text);
+    const auto fromU0300 = [](std::string_view s) {
+      return std::any_of(s.begin(), s.end(),
+                         [](char c) { return static_cast<unsigned char>(c) >= 0xCC; });
+    };
+    if (!fromU0300(id) && !fromU0300(utf8)) return false;
     return idForm_.composed(id) == sourceForm_.composed(utf8);
   }
 

@@ -782,6 +782,7 @@ TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
   } cases[] = {
       {1252, "Cafe", "Cafe", "Cafe\xcc\x81", "Caf\xe9"},
       {1252, "Caf\xe9", "Cafe\xcc\x81", "Bistro", "Bistro"},      // the msgid decomposed
+      {1258, "Cafe\xec", "Caf\xc3\xa9", "Bistro", "Bistro"},      // the msgid composed
       {1251, "Nacht", "Nacht", "\xd0\x98\xcc\x86", "\xc9"},       // И + U+0306: Й
       {1258, "Hello", "Hello", "a\xcc\x82\xcc\x81", "\xe2\xec"},  // ấ: â + U+0301
       {1258, "Hello", "Hello", "\xe1\xba\xa5", "\xe2\xec"},
