@@ -10,7 +10,7 @@
 
 #include "ascii.h"
 #include "errors.h"
-#include "latin1blocks.h"
+#include "letterblocks.h"
 #include "systemcodepage.h"
 
 namespace deffile {
@@ -219,10 +219,20 @@ void CodePage::build(Tables& t) {
   for (char32_t c = 0; c < 0x80; ++c)
     if (t.byteChar[c] != c || encoding(c) != packed(std::string(1, static_cast<char>(c))))
       t.asciiBelow80 = false;
-  t.latin1Above9F = t.asciiBelow80 && !t.doubleByte;
-  for (char32_t c = 0xA0; c < 0x100; ++c)
-    if (t.byteChar[c] != c || encoding(c) != packed(std::string(1, static_cast<char>(c))))
-      t.latin1Above9F = false;
+  if (t.asciiBelow80 && !t.doubleByte) {
+    const auto inRun = [&](int b) {
+      const auto c = static_cast<std::int64_t>(t.byteChar[0xFF]) - (0xFF - b);
+      return c >= 0x80 && c < 0x800 && t.byteChar[static_cast<std::size_t>(b)] == c &&
+             encoding(static_cast<char32_t>(c)) == packed(std::string(1, static_cast<char>(b)));
+    };
+    int first = 0x100;
+    while (first > 0x81 && inRun(first - 1)) --first;
+    if (0x100 - first >= 32) {
+      t.runFirst = static_cast<unsigned char>(first);
+      t.runShift = static_cast<std::uint16_t>(t.byteChar[static_cast<std::size_t>(first)] -
+                                              static_cast<char32_t>(first));
+    }
+  }
 }
 
 // --- Bytes to Unicode ---------------------------------------------------------------------------
@@ -312,13 +322,14 @@ bool CodePage::sameAsUtf8(std::string_view bytes, std::string_view utf8) const {
   const char* a = bytes.data();
   const char* b = utf8.data();
   std::size_t n = bytes.size(), m = utf8.size();
-  const bool blocks = t.latin1Above9F && latin1::haveBlocks();
+  const bool blocks = t.runFirst != 0 && letters::haveBlocks();
+  const letters::Run run{t.runFirst, t.runShift};
   while (n > 0) {
     if (blocks && n >= 8 && m >= 16) {
       // Through copies: the locals' addresses are never taken (see writeFromUtf8).
       const char *a2 = a, *b2 = b;
       std::size_t n2 = n, m2 = m;
-      if (!latin1::sameAsUtf8Blocks(a2, n2, b2, m2)) return false;
+      if (!letters::sameAsUtf8Blocks(run, a2, n2, b2, m2)) return false;
       a = a2, b = b2, n = n2, m = m2;
       if (n == 0) break;
     }
@@ -448,13 +459,14 @@ bool CodePage::writeFromUtf8(char*& outAt, std::string_view utf8, Utf8Fault& fau
   const char* p = utf8.data();
   std::size_t n = utf8.size();
   const bool ascii = t.asciiBelow80;
-  const bool blocks = t.latin1Above9F && latin1::haveBlocks();
+  const bool blocks = t.runFirst != 0 && letters::haveBlocks();
+  const letters::Run run{t.runFirst, t.runShift};
   while (n > 0) {
     if (blocks && n >= 8) {
       char* o = out;
       const char* q = p;
       std::size_t left = n;
-      latin1::writeFromUtf8Blocks(o, q, left);
+      letters::writeFromUtf8Blocks(run, o, q, left);
       out = o, p = q, n = left;
       if (n == 0) break;
     }

@@ -129,9 +129,14 @@ class CodePage {
     int number = 0;
     std::string name;
     bool doubleByte = false;
-    // Bytes 0x00..0x7F are ASCII, and 0xA0..0xFF are U+00A0..U+00FF both ways (windows-1252).
+    // Bytes 0x00..0x7F are ASCII both ways.
     bool asciiBelow80 = false;
-    bool latin1Above9F = false;
+    // In a single-byte code page, the run of bytes up to 0xFF whose characters follow each
+    // other, two bytes each in UTF-8 (windows-1252: 0xA0 on, windows-1251: 0xC0 on), both ways:
+    // its first byte (0 where there is none of 32 bytes at least), and the shift from a byte to
+    // its character.
+    unsigned char runFirst = 0;
+    std::uint16_t runShift = 0;
     // The character of each byte alone: its own, a stand-in, or kLead.
     std::array<char32_t, 256> byteChar{};
     // Its UTF-8 form (a lead byte: its stand-in's), also as the word its bytes make (in memory

@@ -349,7 +349,9 @@ TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
       {1252,
        {"a", "Z", " ", "0", "~", "\xa0", "\xbf", "\xc0", "\xe9", "\xff"},
        {"\x01", "\x15", "\x7f", "\x80", "\x81", "\x85", "\x8d", "\x9f"}},
-      {1251, {"a", " ", "\xc0", "\xe9", "\xff", "\xa8", "\xb8"}, {"\x01", "\x85", "\x88", "\x98"}},
+      {1251,
+       {"a", " ", "\xc0", "\xe9", "\xef", "\xf0", "\xff", "\xa8", "\xb8"},
+       {"\x01", "\x85", "\x88", "\x98", "\xbf"}},
       {932,
        {"a", " ", "\x82\xa0", "\x83\x5c", "\x93\xc7", "\xb1", "\x81\x40"},
        {"\x01", "\x80", "\x87\x90", "\x82", "\xfa\x54", "\xa0"}},
@@ -357,7 +359,8 @@ TEST(CodePage, FastPathsAgreeWithOneCharacterAtATime) {
   // UTF-8 pieces that no code page text gives: characters it lacks, malformed sequences.
   const std::vector<std::string> foreign = {
       "\xc2\x80", "\xc2\x9f", "\xce\xa9", "\xe2\x82",     "\xf0\x9f\x98\x80", "\xc0\x80",
-      "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80", "\xea\xb0\x80",     "\xe0\x80\xaf"};
+      "\xc3",     "\xbf",     "\xff",     "\xed\xa0\x80", "\xea\xb0\x80",     "\xe0\x80\xaf",
+      "\xd0\x80", "\xd1\x90", "\xd1\xbf", "\xcf\xbf"};
   for (const Pieces& pieces : pages) {
     const CodePage& cp = page(pieces.page);
     // One character at a time.
