@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "cformat.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "deffile/normalize.h"
 #include "po.h"
 #include "pofile.h"
 #include "scratch.h"
@@ -30,6 +32,7 @@ struct Message {
   std::string context, id, str;
   std::vector<std::string> references;
   bool fuzzy;
+  deftool::PoFormatFlag format;
   bool operator==(const Message&) const = default;
 };
 
@@ -74,7 +77,8 @@ std::vector<Message> read(std::string_view text, bool checkStrings = true,
     if (!m.hasContext && !m.context.empty()) fail("a context without msgctxt");
     const std::vector<std::string_view> references = m.references.words();
     out.push_back({m.hasContext, std::string(m.context), std::string(m.id), std::string(m.str),
-                   std::vector<std::string>(references.begin(), references.end()), m.fuzzy});
+                   std::vector<std::string>(references.begin(), references.end()), m.fuzzy,
+                   m.format});
   };
   if (path)
     deftool::readPoFile(*path, onMessage, checkStrings, window, onHeader);
@@ -94,13 +98,13 @@ using fuzzsupport::scratch;
 using fuzzsupport::writeFile;
 
 // The table imported into: identifiers used twice, an end marker, texts with what a PO file
-// must escape.
+// must escape, and one that windows-1258 reads as a letter and a combining mark.
 struct Entry {
   std::int32_t id;
   std::string text;
 };
-const std::vector<Entry> kTable = {{1, "a"},     {2, ""},           {2, "b\"\\"},
-                                   {-3, "\xe9"}, {1, "EndOfFile!"}, {2, "c"}};
+const std::vector<Entry> kTable = {{1, "a"},          {2, ""},  {2, "b\"\\"}, {-3, "\xe9"},
+                                   {1, "EndOfFile!"}, {2, "c"}, {4, "e\xec"}};
 
 const fs::path& tablePath() {
   static const fs::path path = [] {
@@ -124,6 +128,11 @@ const fs::path& tablePath() {
   return path;
 }
 
+std::string composed(std::string_view utf8) {
+  static deffile::Composer composer;
+  return std::string(composer.composed(utf8));
+}
+
 // Each code page built once.
 const deffile::CodePage& codePage(int number) {
   static std::map<int, deffile::CodePage> pages;
@@ -132,7 +141,10 @@ const deffile::CodePage& codePage(int number) {
 
 // The import's rules, read plainly: the texts it gives, or nothing where it must refuse. The
 // code page is the one the header names, else the locale's (windows-1252 here); a header that
-// names one that is none, or another than the entries before it were read in, is refused.
+// names one that is none, or another than the entries before it were read in, is refused. A
+// msgid names its source composed or not; a translation goes in composed where the code page
+// takes that, else as it is; one flagged c-format (or flagged neither way, with a msgid that is
+// a format string) must take the arguments its msgid takes.
 std::optional<std::vector<std::string>> expectedImport(const std::vector<Message>& messages,
                                                        const Header& header) {
   int number = 1252;
@@ -165,12 +177,20 @@ std::optional<std::vector<std::string>> expectedImport(const std::vector<Message
     if (!row || kTable[*row].text == "EndOfFile!") continue;
     if (seen[*row]) return std::nullopt;
     seen[*row] = true;
-    if (m.str.empty() || m.fuzzy || m.id != cp.toUtf8(kTable[*row].text)) continue;
+    const std::string source = cp.toUtf8(kTable[*row].text);
+    if (m.str.empty() || m.fuzzy || (m.id != source && composed(m.id) != composed(source)))
+      continue;
+    if (m.format != deftool::PoFormatFlag::kNoCFormat) {
+      const deftool::CFormat f = deftool::readCFormat(m.id);
+      if (f.valid && (m.format == deftool::PoFormatFlag::kCFormat || f.directives) &&
+          !deftool::compareCFormat(f, m.str).empty())
+        return std::nullopt;
+    }
     std::string bytes;
-    try {
-      bytes = cp.fromUtf8(m.str);
-    } catch (const deffile::Exception&) {
-      return std::nullopt;
+    deffile::Utf8Fault fault;
+    if (!cp.appendFromUtf8(bytes, composed(m.str), fault)) {
+      bytes.clear();
+      if (!cp.appendFromUtf8(bytes, m.str, fault)) return std::nullopt;
     }
     for (char c : bytes)
       if (static_cast<unsigned char>(c) < 0x15) return std::nullopt;
@@ -257,6 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       po += "\n";
     }
     if (m.fuzzy) po += "#, fuzzy\n";
+    if (m.format != deftool::PoFormatFlag::kNone)
+      po += m.format == deftool::PoFormatFlag::kCFormat ? "#, c-format\n" : "#, no-c-format\n";
     if (m.hasContext) appendString(po, "msgctxt", m.context);
     appendString(po, "msgid", m.id);
     appendString(po, "msgstr", m.str);
