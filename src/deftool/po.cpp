@@ -689,12 +689,11 @@ class PoImport {
           [&](const PoMessage& m) {
             std::string_view key;
             const int row = rowOf(m, key);
-            const auto at = std::lower_bound(rows.begin(), rows.end(), row) - rows.begin();
-            if (row == 0 || at == static_cast<std::ptrdiff_t>(rows.size()) ||
-                rows[static_cast<std::size_t>(at)] != row ||
-                first[static_cast<std::size_t>(at)] != 0)
-              return;
-            first[static_cast<std::size_t>(at)] = m.line;
+            const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+            if (row == 0 || at == rows.end() || *at != row) return;
+            PoLine& line = first[static_cast<std::size_t>(at - rows.begin())];
+            if (line != 0) return;
+            line = m.line;
             if (++found == rows.size()) throw AllFound();
           },
           false);
