@@ -13,6 +13,12 @@ that measure the editor's actions (see editor_files()).
       65,535 entries sharing one 64 KiB text (576 KiB).
   honest-135m.def
       65,535 entries of 2,048-byte texts laid out as the editor writes them (134.8 MB).
+  japanese-135m.def
+      the same in windows-932: Japanese texts of kana, kanji and punctuation, whose trail bytes
+      include the letters A to Z and a to z (as in "、" 81 41 and "カ" 83 4A), among ASCII words.
+  japanese-rising-1m.def
+      65,535 entries at rising offsets inside one 1 MB Japanese text (windows-932), so that
+      entries start on lead and on trail bytes alike.
 
 For deftool's commands (deftool_files):
   one-entry.def
@@ -101,6 +107,33 @@ def honest(path):
         f.write(b"EndOfFile!" + b"!" * 2038 + b"\0")
 
 
+# Japanese as a windows-932 table holds it: pairs whose trail bytes are letters (、 81 41, カ 83 4A,
+# ニ 83 6A, ア 83 41), others that are not, and ASCII between them.
+JAPANESE = ("ゲームを保存しました、カードを選んでください。ニューゲーム アイテム "
+            "Level 10 セーブデータ。").encode("cp932")
+
+
+def whole_characters(text, size):
+    """The first `size` bytes of a windows-932 text, its last character kept whole (spaces pad)."""
+    cut = text[:size].decode("cp932", errors="ignore").encode("cp932")
+    return cut + b" " * (size - len(cut))
+
+
+def japanese(path):
+    with open(path, "wb") as f:
+        f.write(index(TEXT_AREA + i * 2049 for i in range(ENTRIES)))
+        line = whole_characters(JAPANESE * (2048 // len(JAPANESE) + 1), 2048)
+        for _ in range(ENTRIES - 1):
+            f.write(line + b"\0")
+        f.write(b"EndOfFile!" + b"!" * 2038 + b"\0")
+
+
+def japanese_rising(path, text_len=1_000_000):
+    with open(path, "wb") as f:
+        f.write(index(TEXT_AREA + i * (text_len // ENTRIES) for i in range(ENTRIES)))
+        f.write(whole_characters(JAPANESE * (text_len // len(JAPANESE) + 1), text_len) + b"\0")
+
+
 def deftool_files(folder):
     at = lambda name: os.path.join(folder, name)
     with open(at("one-entry.def"), "wb") as f:
@@ -128,6 +161,8 @@ def main():
     rising(at("sparse.def"), 1_000_000, hole=(1 << 30) - TEXT_AREA - 1_000_000)
     shared(at("shared-64k.def"))
     honest(at("honest-135m.def"))
+    japanese(at("japanese-135m.def"))
+    japanese_rising(at("japanese-rising-1m.def"))
     deftool_files(folder)
 
 

@@ -41,6 +41,16 @@ CASES = [
      "search {F}/shared-300k.def hello case-sensitive"),
     ("search 'hello'", "rising-66m.def", "search {F}/rising-66m.def hello"),
     ("search 'hello'", "honest-135m.def", "search {F}/honest-135m.def hello"),
+    ("search 'hello', windows-932", "japanese-135m.def",
+     "search {F}/japanese-135m.def hello --code-page=932"),
+    ("search 'A', case sensitive, 932", "japanese-135m.def",
+     "search {F}/japanese-135m.def A case-sensitive --code-page=932"),
+    ("search 'ｶ' (no such row), 932", "japanese-135m.def",
+     "search {F}/japanese-135m.def ｶ --code-page=932"),
+    ("search 'hello', windows-932", "japanese-rising-1m.def",
+     "search {F}/japanese-rising-1m.def hello --code-page=932"),
+    ("search 'A', case sensitive, 932", "japanese-rising-1m.def",
+     "search {F}/japanese-rising-1m.def A case-sensitive --code-page=932"),
     ("import all rows (into shared-64k)", "shared-16k.def",
      "import {F}/shared-64k.def {F}/shared-16k.def"),
 ]
@@ -88,6 +98,8 @@ def main():
         crafted_files.rising(at("rising-66m.def"), 66_000_000)
         crafted_files.shared(at("shared-64k.def"))
         crafted_files.honest(at("honest-135m.def"))
+        crafted_files.japanese(at("japanese-135m.def"))
+        crafted_files.japanese_rising(at("japanese-rising-1m.def"))
         print(f"{'editor action':<36} {'file':<18} {'size':>9} {'time':>11} {'peak':>10}"
               "  resident before -> after")
         for what, file, args in CASES:

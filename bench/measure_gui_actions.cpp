@@ -10,6 +10,7 @@
 //       table where nothing matches
 //   karvo_measure_gui_actions import FILE IMPORT-FILE
 //       FILE opened, IMPORT-FILE loaded into the import window, then all its rows imported
+// Each takes --code-page=N last: the code page of the tables (windows-1252 when not given).
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -43,7 +44,8 @@ int usage() {
                "usage: karvo_measure_gui_actions open FILE\n"
                "       karvo_measure_gui_actions show-text FILE ROW\n"
                "       karvo_measure_gui_actions search FILE TEXT [case-sensitive]\n"
-               "       karvo_measure_gui_actions import FILE IMPORT-FILE\n");
+               "       karvo_measure_gui_actions import FILE IMPORT-FILE\n"
+               "each with --code-page=N after it (windows-1252 by default)\n");
   return 2;
 }
 
@@ -69,12 +71,17 @@ T& control(const QObject& window, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int codePage = 1252;
+  if (const std::string last = argc > 1 ? argv[argc - 1] : ""; last.rfind("--code-page=", 0) == 0) {
+    codePage = std::atoi(last.c_str() + 12);
+    --argc;
+  }
   if (argc < 3) return usage();
   const std::string action = argv[1];
   const std::string file = argv[2];
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Editor editor(deffile::CodePage(1252));
+  Editor editor(deffile::CodePage{codePage});
   MainWindow& window = editor.mainWindow();
   ImportWindow& import = editor.importWindow();
   window.setSplashShown(true);
@@ -117,7 +124,9 @@ int main(int argc, char** argv) {
     } else if (action == "search" && (argc == 4 || argc == 5)) {
       SearchWindow& search = editor.searchWindow();
       control<platform::RadioGroup>(search, "RadioGroup1").setItemIndex(3);
-      control<platform::Edit>(search, "Edit1").setText(argv[3]);
+      // Typed: the text as the user sees it, not its bytes.
+      auto& text = control<platform::Edit>(search, "Edit1");
+      text.QLineEdit::setText(QString::fromUtf8(argv[3]));
       control<platform::CheckBox>(search, "CheckBox2").setChecked(argc == 5);
       measureAction("search",
                     [&] { control<platform::SpeedButton>(search, "SpeedButton4").click(); });
