@@ -16,14 +16,14 @@
 #include "windows/windowfont.h"
 
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
-                   bool caseSensitive) {
+                   bool caseSensitive, const deffile::CodePage* codePage) {
   if (field != 3) return c == s;
-  return TextMatcher(s, wholeExpression, caseSensitive).matches(c);
+  return TextMatcher(s, wholeExpression, caseSensitive, codePage).matches(c);
 }
 
 SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
                            QWidget* parent)
-    : QWidget(parent, Qt::Tool), table_(table) {
+    : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table) {
   setObjectName("frmSearch");
   setWindowTitle("Searching in string table");
   setFont(windowFont());
@@ -200,7 +200,7 @@ void SearchWindow::searchNext() {
   const bool caseSensitive = caseSensitiveBox->isChecked();
   const deffile::TableData& table = grid->data();
   // Texts that share bytes are searched once.
-  TextMatcher texts(s, whole, caseSensitive);
+  TextMatcher texts(s, whole, caseSensitive, &codePage_);
   std::int32_t r = searchRow_ + 1;
   bool found = false;
   // A character the code page lacks is in no cell: its "?" stand-in must not match one.

@@ -22,9 +22,10 @@ class StringGrid;
 
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
-// without case (lower-casing touches A..Z only). An empty `s` is contained in nothing.
+// without case (lower-casing touches A..Z only). An empty `s` is contained in nothing. In a
+// double-byte `codePage` a match starts and ends on characters and folds no trail byte.
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
-                   bool caseSensitive);
+                   bool caseSensitive, const deffile::CodePage* codePage = nullptr);
 
 class SearchWindow : public QWidget {
   Q_OBJECT
@@ -77,6 +78,7 @@ class SearchWindow : public QWidget {
   void startNewSearch();
   void closeSearch();
 
+  const deffile::CodePage& codePage_;
   platform::StringGrid& table_;
   std::int32_t entryCount_ = 0;
   std::int32_t searchRow_ = 0;
