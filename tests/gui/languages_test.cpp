@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <string>
 
+#include "deffile/codepage.h"
 #include "platform/buttons.h"
 #include "platform/choices.h"
 #include "platform/filedialogs.h"
@@ -229,6 +230,57 @@ class LanguagesTest : public QObject {
       guitest::BoxRecorder boxes;
       find(lacking, false);
       QCOMPARE(boxes.texts(), QStringList{"No matches found in the string table"});
+    }
+  }
+
+  // In the double-byte code pages the search goes by characters: rows that hold the search
+  // text's bytes only across or inside characters, or by a trail byte's case, are passed over.
+  void theSearchGoesByCharacters_data() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("found");  // 0: none
+    QTest::newRow("932 A, case") << 932 << QStringList{"、", "読み込み", "Aを押す"} << "A" << true
+                                 << 3;
+    QTest::newRow("932 a, no case") << 932 << QStringList{"アイテム", "、"} << "a" << false << 0;
+    QTest::newRow("932 カ, no case")
+        << 932 << QStringList{"ニューゲーム", "カード"} << "カ" << false << 2;
+    QTest::newRow("949 윤") << 949 << QStringList{"게임 불러오기", "윤리"} << "윤" << true << 2;
+    QTest::newRow("936 蜗") << 936 << QStringList{"新游戏", "蜗牛"} << "蜗" << false << 2;
+    QTest::newRow("950 口, no case")
+        << 950 << QStringList{"你獲得了%d金幣", "口袋"} << "口" << false << 2;
+  }
+
+  void theSearchGoesByCharacters() {
+    QFETCH(int, codePage);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, found);
+    guitest::startEditor(codePage);
+    QVERIFY(guitest::showMainWindow());
+    const deffile::CodePage page(codePage);
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    for (const QString& row : rows)
+      entries.emplace_back(static_cast<std::int32_t>(entries.size()),
+                           page.fromUtf8(row.toStdString()));
+    entries.emplace_back(99, "EndOfFile!");
+    path_ = dir_.filePath("search.def").toStdString();
+    guitest::writeDefFile(path_, entries);
+    guitest::openInEditor(path_);
+
+    SearchWindow* search = searchWindow();
+    search->showOrBringToFront();
+    type(searchUi(search).searchEdit, text, true);
+    searchUi(search).caseSensitiveBox->setChecked(caseSensitive);
+    guitest::BoxRecorder boxes;
+    searchUi(search).searchButton->click();
+    if (found == 0) {
+      QCOMPARE(boxes.texts(), QStringList{"No matches found in the string table"});
+    } else {
+      QCOMPARE(boxes.texts(), QStringList{});
+      QCOMPARE(grid()->row(), found);
     }
   }
 };
