@@ -42,11 +42,13 @@ const unsigned char* findBytes(const unsigned char* haystack, std::size_t n,
 struct TextMatcher::Chains {
   explicit Chains(const char* e) : end(e) {}
   const char* end;
-  // For each place, counted back from the end: 0 not known yet, kNone or kMatch.
+  // For each place, counted back from the end: 0 not known yet, kNone or kMatch (kWalked while
+  // a look goes through it).
   std::vector<std::uint8_t> state;
   std::uint8_t& at(const char* x) { return state[static_cast<std::size_t>(end - 1 - x)]; }
   static constexpr std::uint8_t kNone = 1;
   static constexpr std::uint8_t kMatch = 2;
+  static constexpr std::uint8_t kWalked = 3;
 };
 
 TextMatcher::TextMatcher(std::string_view s, bool whole, bool caseSensitive,
@@ -200,26 +202,26 @@ bool TextMatcher::containsByCharacters(Known& known, const char* start, const ch
   const auto span = static_cast<std::size_t>(end - start);
   if (chains.state.size() < span) chains.state.resize(span, 0);
   // The places of this text's chain that are not known yet, up to the first that is.
-  walked_.clear();
-  const char* stop = start;
-  while (stop < end && chains.at(stop) == 0) {
-    walked_.push_back(stop);
+  const auto advance = [&](const char* x) {
     std::size_t size = 0;
-    characterCode(stop, end, size);
-    stop += size;
-  }
-  if (!walked_.empty()) {
-    // A match can only start at a place of the chain.
-    scan(start, stop, end, [&](const char* at) {
-      if (at < stop) chains.at(at) = Chains::kMatch;
-      return true;
-    });
-    std::uint8_t next = stop < end ? chains.at(stop) : Chains::kNone;
-    for (auto it = walked_.rbegin(); it != walked_.rend(); ++it) {
-      std::uint8_t& here = chains.at(*it);
-      if (here != Chains::kMatch) here = next;
-      next = here;
-    }
-  }
+    characterCode(x, end, size);
+    return x + size;
+  };
+  const char* stop = start;
+  for (; stop < end && chains.at(stop) == 0; stop = advance(stop))
+    chains.at(stop) = Chains::kWalked;
+  if (stop == start) return chains.at(start) == Chains::kMatch;
+  // A match can only start at a place of the chain; the places before the last one found have
+  // a match from them on, the others what the place where the look stopped has.
+  scan(start, stop, end, [&](const char* at) {
+    if (chains.at(at) == Chains::kWalked) chains.at(at) = Chains::kMatch;
+    return true;
+  });
+  const char* lastMatch = nullptr;
+  for (const char* x = start; x < stop; x = advance(x))
+    if (chains.at(x) == Chains::kMatch) lastMatch = x;
+  const std::uint8_t after = stop < end ? chains.at(stop) : Chains::kNone;
+  for (const char* x = start; x < stop; x = advance(x))
+    chains.at(x) = lastMatch && x <= lastMatch ? Chains::kMatch : after;
   return chains.at(start) == Chains::kMatch;
 }

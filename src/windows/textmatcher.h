@@ -78,5 +78,4 @@ class TextMatcher {
   const deffile::CodePage* doubleByte_ = nullptr;
   std::vector<std::uint32_t> pattern_;
   std::vector<std::size_t> failure_;
-  std::vector<const char*> walked_;  // the places one look went through
 };
