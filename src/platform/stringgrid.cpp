@@ -59,7 +59,7 @@ void StringGrid::shareText(int row, const deffile::TableData& from, int fromRow)
 void StringGrid::cellChanged(int col, int row) {
   if (editorOpen_ && col == editorCol_ && row == editorRow_) {
     const std::string value = data_.cell(col, row);
-    if (fromQString(editor_->text(), codePage_) != value) {
+    if (fromTypedText(editor_->text(), codePage_, composer_) != value) {
       settingEditorText_ = true;
       editor_->setText(toQString(value, codePage_));
       settingEditorText_ = false;
@@ -708,7 +708,7 @@ void StringGrid::placeEditor() {
 
 void StringGrid::editorTextChanged(const QString& text) {
   if (settingEditorText_ || !editorOpen_) return;
-  guarded([&] { setCell(editorCol_, editorRow_, fromQString(text, codePage_)); });
+  guarded([&] { setCell(editorCol_, editorRow_, fromTypedText(text, codePage_, composer_)); });
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "deffile/normalize.h"
 #include "deffile/stringtable.h"
 
 class QLineEdit;
@@ -157,6 +158,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void editorTextChanged(const QString& text);
 
   const deffile::CodePage& codePage_;
+  deffile::Composer composer_;  // what is typed in place goes in composed where it must
   deffile::TableData data_;
   int row_ = 1;
   int col_ = 1;

@@ -118,7 +118,11 @@ void Memo::insertFromMimeData(const QMimeData* source) {
 }
 
 std::string Memo::text() const {
-  return withCrLf(fromQString(contents(), codePage_));
+  return withCrLf(typedBytes(contents()));
+}
+
+std::string Memo::typedBytes(const QString& text) const {
+  return fromTypedText(text, codePage_, composer_);
 }
 
 void Memo::setText(const std::string& bytes) {
@@ -135,7 +139,7 @@ std::vector<std::string> Memo::lines() const {
   std::vector<std::string> out;
   const QString t = contents();
   if (t.isEmpty()) return out;
-  for (const QString& line : t.split('\n')) out.push_back(fromQString(line, codePage_));
+  for (const QString& line : t.split('\n')) out.push_back(typedBytes(line));
   return out;
 }
 
@@ -194,7 +198,7 @@ Edit::Edit(const deffile::CodePage& codePage, QWidget* parent)
 }
 
 std::string Edit::text() const {
-  return fromQString(QLineEdit::text(), codePage_);
+  return fromTypedText(QLineEdit::text(), codePage_, composer_);
 }
 
 void Edit::setText(const std::string& bytes) {
@@ -203,7 +207,7 @@ void Edit::setText(const std::string& bytes) {
 
 bool Edit::fitsCodePage() const {
   bool exact = false;
-  fromQString(QLineEdit::text(), codePage_, &exact);
+  fromTypedText(QLineEdit::text(), codePage_, composer_, &exact);
   return exact;
 }
 

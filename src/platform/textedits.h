@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "deffile/normalize.h"
+
 namespace deffile {
 class CodePage;
 }
@@ -60,7 +62,9 @@ class Memo : public QPlainTextEdit {
   void replaceContents(const QString& text);  // the program's own change, whole
   void wrap(QTextOption::WrapMode mode);
   QString normaliseBreaks(const std::string& bytes) const;
+  std::string typedBytes(const QString& text) const;  // in the code page
   const deffile::CodePage& codePage_;
+  mutable deffile::Composer composer_;
   QString last_;  // the contents as of the last change raised
 };
 
@@ -86,6 +90,7 @@ class Edit : public QLineEdit {
 
  private:
   const deffile::CodePage& codePage_;
+  mutable deffile::Composer composer_;
 };
 
 }  // namespace platform

@@ -14,8 +14,10 @@
 #include "platform/choices.h"
 #include "platform/filedialogs.h"
 #include "platform/statusbar.h"
+#include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "platform/timer.h"
+#include "support/guitest.h"
 
 using namespace platform;
 
@@ -54,6 +56,65 @@ class ControlsTest : public QObject {
     memo.setText(set.toStdString());
     QCOMPARE(QByteArray::fromStdString(memo.text()), get);
     QCOMPARE(memo.lineCount(), lines);
+  }
+
+  // A letter and its combining marks, as macOS and some web pages give them, go in as the letter
+  // the code page has (windows-1258 then writes the marks it needs), whether pasted into the
+  // edit box, typed into the search text or into a cell in place. What the code page holds as it
+  // is stays as it is, marks in their order included.
+  void typedTextGoesInComposed_data() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("1252 Café") << 1252 << QString("Cafe\u0301") << QByteArray("Caf\xE9");
+    QTest::newRow("1252 Ångström sign")
+        << 1252 << QString("\u212Bngstr\u00F6m") << QByteArray("\xC5ngstr\xF6m");
+    QTest::newRow("1250 čas, Žár") << 1250 << QString("c\u030Cas, Z\u030Ca\u0301r")
+                                   << QByteArray(
+                                          "\xE8"
+                                          "as, \x8E\xE1r");
+    QTest::newRow("1258 Tiếng Việt") << 1258 << QString("Tie\u0302\u0301ng Vie\u0323\u0302t")
+                                     << QByteArray("Ti\xEA\xECng Vi\xEA\xF2t");
+    QTest::newRow("1258 e and its mark, held as they are")
+        << 1258 << QString("e\u0301") << QByteArray("e\xEC");
+    QTest::newRow("1255 marks in their order")
+        << 1255 << QString("\u05D1\u05BC\u05B7") << QByteArray("\xE1\xCC\xC7");
+    QTest::newRow("949 jamo") << 949 << QString("\u1100\u1161") << QByteArray("\xB0\xA1");
+    // Ω and the accent compose to Ώ, which windows-1252 lacks too.
+    QTest::newRow("1252 composed, still lacking")
+        << 1252 << QString("\u03A9\u0301") << QByteArray("?");
+  }
+  void typedTextGoesInComposed() {
+    QFETCH(int, codePage);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    const deffile::CodePage page(codePage);
+    const std::string expected = bytes.toStdString();
+
+    Memo memo(page);
+    QApplication::clipboard()->setText(typed);
+    memo.paste();
+    QCOMPARE(memo.toPlainText(), typed);  // shown as pasted
+    QCOMPARE(memo.text(), expected);
+
+    Edit edit(page);
+    guitest::typeText(&edit, typed);
+    QCOMPARE(edit.text(), expected);
+    QCOMPARE(edit.fitsCodePage(), !bytes.contains('?'));
+
+    StringGrid grid(page);
+    grid.resize(400, 200);
+    grid.setRowCount(2);
+    grid.setFixedCols(0);
+    grid.setEditingEnabled(true);
+    grid.setColWidth(3, 200);
+    grid.show();
+    grid.setCol(3);
+    grid.showEditor();
+    QVERIFY(grid.inplaceEditor());
+    guitest::typeText(grid.inplaceEditor(), typed);
+    QCOMPARE(grid.cell(3, 1), expected);
+    QCOMPARE(grid.inplaceEditor()->text(), typed);
   }
 
   void memoChangeOnlyOnARealChange() {
