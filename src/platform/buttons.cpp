@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "codepage.h"
+#include "inputmethod.h"
 
 namespace platform {
 
@@ -17,7 +18,13 @@ namespace platform {
 SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
-  connect(this, &QAbstractButton::clicked, this, [this] { guarded(onClick); });
+  // A command acts on what the user typed: an input method's composition is committed first.
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    guarded([this] {
+      commitComposition();
+      if (onClick) onClick();
+    });
+  });
 }
 
 void SpeedButton::setPicture(const QString& path) {

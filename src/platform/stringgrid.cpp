@@ -21,6 +21,7 @@
 #include "application.h"
 #include "codepage.h"
 #include "deffile/codepage.h"
+#include "inputmethod.h"
 
 namespace platform {
 
@@ -668,6 +669,7 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
     editor_->setMaxLength(std::numeric_limits<int>::max());
     editor_->hide();
     editor_->installEventFilter(this);
+    watchComposition(editor_);
     connect(editor_, &QLineEdit::textChanged, this,
             [this](const QString& text) { editorTextChanged(text); });
   }
@@ -691,6 +693,8 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
 
 void StringGrid::closeEditor() {
   if (!editorOpen_) return;
+  // What an input method is composing in the cell is typed into it.
+  if (editor_->hasFocus()) commitComposition();
   editorOpen_ = false;
   if (editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
   editor_->hide();

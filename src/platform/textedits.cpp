@@ -11,6 +11,7 @@
 
 #include "application.h"
 #include "codepage.h"
+#include "inputmethod.h"
 
 namespace platform {
 
@@ -74,6 +75,7 @@ Memo::Memo(const deffile::CodePage& codePage, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabChangesFocus(true);
+  watchComposition(this);
   connect(this, &QPlainTextEdit::textChanged, this, [this] { contentsMayHaveChanged(); });
 }
 
@@ -194,6 +196,7 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
 Edit::Edit(const deffile::CodePage& codePage, QWidget* parent)
     : QLineEdit(parent), codePage_(codePage) {
   setMaxLength(std::numeric_limits<int>::max());  // Qt's default would cut at 32,767
+  watchComposition(this);
   connect(this, &QLineEdit::textChanged, this, [this] { guarded(onChange); });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/buttons.h"
 #include "platform/choices.h"
+#include "platform/inputmethod.h"
 #include "platform/messagebox.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
@@ -177,6 +178,8 @@ void SearchWindow::startNewSearch() {
 }
 
 void SearchWindow::searchNext() {
+  // F3 and Return search what is typed, composition included.
+  platform::commitComposition();
   const int field = columnChoice->itemIndex();
   // A text the code page can't hold is left as typed (it finds nothing below).
   if (field == 0 && searchEdit->fitsCodePage()) {
