@@ -438,7 +438,10 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
   const QString text = displayText(col, row, shownBytes);
   if (!text.isEmpty()) {
     p.setPen(fore);
-    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    // A text runs in its own direction from its start: a Hebrew or Arabic one from the right
+    // edge, so that a text longer than the cell shows its start, not its end.
+    p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
                text);
   }
 

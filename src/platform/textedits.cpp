@@ -75,6 +75,11 @@ Memo::Memo(const deffile::CodePage& codePage, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTabChangesFocus(true);
+  // Each paragraph runs in its own direction: a Hebrew or Arabic one from the right edge.
+  QTextOption option = document()->defaultTextOption();
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignJustify);
+  document()->setDefaultTextOption(option);
   watchComposition(this);
   connect(this, &QPlainTextEdit::textChanged, this, [this] { contentsMayHaveChanged(); });
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QtTest>
 #include <stdexcept>
 
@@ -115,6 +116,42 @@ class ControlsTest : public QObject {
     guitest::typeText(grid.inplaceEditor(), typed);
     QCOMPARE(grid.cell(3, 1), expected);
     QCOMPARE(grid.inplaceEditor()->text(), typed);
+  }
+
+  // Each paragraph of the edit box runs in its own direction: a Hebrew or Arabic one from the
+  // right edge, a Latin one from the left, whichever comes first.
+  void memoLaysOutEachParagraphInItsDirection() {
+    const deffile::CodePage hebrew(1255);
+    Memo memo(hebrew);
+    memo.resize(400, 120);
+    memo.show();
+    memo.setText(hebrew.fromUtf8("שלום עולם\r\nHello\r\nשלום, Hello"));
+    const auto startOfLine = [&](int block) {
+      QTextCursor cursor(memo.document()->findBlockByNumber(block));
+      memo.setTextCursor(cursor);
+      return memo.cursorRect().x();
+    };
+    const int middle = memo.viewport()->width() / 2;
+    QVERIFY(startOfLine(0) > middle);
+    QVERIFY(startOfLine(1) < middle);
+    QVERIFY(startOfLine(2) > middle);
+    // Typing a new paragraph takes its direction from its first letter too.
+    memo.moveCursor(QTextCursor::End);
+    guitest::typeText(&memo, "\nעולם");
+    QVERIFY(startOfLine(3) > middle);
+
+    // A Latin paragraph that wraps keeps its ragged right edge: it shows as with the plain
+    // left alignment of a text box.
+    memo.setText("The quick brown fox jumps over the lazy dog, then naps in the warm sun.");
+    Memo plain(hebrew);
+    plain.resize(memo.size());
+    QTextOption option = plain.document()->defaultTextOption();
+    option.setAlignment(Qt::AlignLeft);
+    plain.document()->setDefaultTextOption(option);
+    plain.setText(memo.text());
+    plain.show();
+    QVERIFY(memo.document()->firstBlock().layout()->lineCount() > 1);
+    QCOMPARE(memo.grab().toImage(), plain.grab().toImage());
   }
 
   void memoChangeOnlyOnARealChange() {

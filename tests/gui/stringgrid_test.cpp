@@ -492,6 +492,58 @@ class StringGridTest : public QObject {
     QCOMPARE(grid->displayText(3, 2, 4096), QString(4096, QChar(0xE9)));
   }
 
+  // A Hebrew or Arabic text runs from the right edge, so a text longer than its cell shows its
+  // start, as a Latin one does from the left; so does the in-place editor. (Each text here is a
+  // word, a long run of spaces and one more letter: only the word may show.)
+  void rightToLeftTextsShowTheirStart_data() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("Hebrew") << 1255 << QString("שלום") << true;
+    QTest::newRow("Arabic") << 1256 << QString("مرحبا") << true;
+    QTest::newRow("Latin") << 1252 << QString("Hello") << false;
+  }
+  void rightToLeftTextsShowTheirStart() {
+    QFETCH(int, codePage);
+    QFETCH(QString, word);
+    QFETCH(bool, rightToLeft);
+    const deffile::CodePage page(codePage);
+    StringGrid rtl(page);
+    rtl.resize(500, 120);
+    rtl.setRowCount(3);
+    rtl.setFixedCols(0);
+    rtl.setColWidth(3, 200);
+    rtl.setEditingEnabled(true);
+    const QString text = word + QString(300, ' ') + word.left(1);
+    rtl.setCell(3, 1, page.fromUtf8(text.toStdString()));
+    rtl.show();
+    const QImage image = rtl.viewport()->grab().toImage();
+    const QRect cell = rtl.cellRect(3, 1);
+    const QColor base = rtl.palette().color(QPalette::Base);
+    int left = cell.right(), right = cell.left();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x)
+        if (image.pixelColor(x, y) != base) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    QVERIFY2(left <= right, "the cell shows nothing");
+    const int middle = cell.center().x();
+    if (rightToLeft)
+      QVERIFY2(left > middle, qPrintable(QString("ink from %1 to %2").arg(left).arg(right)));
+    else
+      QVERIFY2(right < middle, qPrintable(QString("ink from %1 to %2").arg(left).arg(right)));
+
+    rtl.setCol(3);
+    rtl.setRow(1);
+    rtl.showEditor();
+    QLineEdit* editor = rtl.inplaceEditor();
+    QVERIFY(editor);
+    editor->setCursorPosition(0);
+    const int start = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    QCOMPARE(start > editor->width() / 2, rightToLeft);
+  }
+
   void adoptsAndPaintsAFullTable() {
     deffile::TableData table;
     table.setRowCount(1);
