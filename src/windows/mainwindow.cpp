@@ -584,7 +584,9 @@ void MainWindow::undoEdit() {
 
 QString clockText(const QTime& time, const QLocale& locale) {
   // The locale's short time format, with the seconds put after the minutes behind the same
-  // separator as stands between the hours and the minutes (quoted literal text included).
+  // separator as stands between the hours and the minutes (quoted literal text included). A
+  // day period ("B": Traditional Chinese's "Bh:mm"), which QLocale writes as a letter B, is
+  // told as the locale's AM/PM text, as a 12-hour clock's is.
   QString fmt = locale.timeFormat(QLocale::ShortFormat);
   qsizetype hourEnd = -1, minuteStart = -1, minuteEnd = -1;
   bool hasSeconds = false;
@@ -597,6 +599,10 @@ QString clockText(const QTime& time, const QLocale& locale) {
     }
     qsizetype run = 1;
     while (i + run < fmt.size() && fmt[i + run] == c) ++run;
+    if (c == 'B') {
+      fmt.replace(i, run, "AP");
+      continue;
+    }
     if ((c == 'h' || c == 'H') && hourEnd < 0) hourEnd = i + run;
     if (c == 'm' && minuteStart < 0) {
       minuteStart = i;

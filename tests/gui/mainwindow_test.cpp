@@ -359,12 +359,50 @@ class MainWindowTest : public QObject {
     QTest::newRow("locale's digits and AM/PM")
         << "ar_EG" << QTime(13, 5, 9) << QString::fromUtf8("١:٠٥:٠٩ م");
     QTest::newRow("English (UK) 24-hour") << "en_GB" << QTime(23, 59, 59) << "23:59:59";
+    QTest::newRow("day period, Traditional Chinese")
+        << "zh_TW" << QTime(19, 16, 55) << QString::fromUtf8("下午7:16:55");
+    QTest::newRow("day period, morning")
+        << "zh_TW" << QTime(9, 5, 7) << QString::fromUtf8("上午9:05:07");
   }
   void clockText() {
     QFETCH(QString, locale);
     QFETCH(QTime, time);
     QFETCH(QString, text);
     QCOMPARE(::clockText(time, QLocale(locale)), text);
+  }
+
+  // In every locale Qt knows, the clock tells hours, minutes and seconds in the locale's digits,
+  // with its AM/PM text where its time has one, and no letter that the locale's own texts don't
+  // hold (a field the clock would leave unformatted shows as its letter).
+  void clockInEveryLocale() {
+    const auto locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 500);
+    const QTime afternoon(13, 7, 9);
+    for (const QLocale& l : locales) {
+      const QString text = ::clockText(afternoon, l);
+      const QString format = l.timeFormat(QLocale::ShortFormat);
+      // The letters the locale's texts may bring: its AM/PM words and the quoted parts of its
+      // time format.
+      QString own = l.amText() + l.pmText() + l.amText().toUpper() + l.pmText().toUpper();
+      for (qsizetype quote = format.indexOf('\''); quote >= 0;) {
+        const qsizetype end = format.indexOf('\'', quote + 1);
+        own += format.mid(quote + 1, end < 0 ? -1 : end - quote - 1);
+        quote = end < 0 ? -1 : format.indexOf('\'', end + 1);
+      }
+      const auto why = [&](const char* what) {
+        return qPrintable(QString("%1 (%2): \"%3\" %4").arg(l.name(), format, text, what));
+      };
+      for (const QChar c : text)
+        QVERIFY2(c.unicode() >= 0x80 || !c.isLetter() || own.contains(c), why("has a letter"));
+      const QString minutes = l.toString(7).rightJustified(2, l.zeroDigit().at(0));
+      const QString seconds = l.toString(9).rightJustified(2, l.zeroDigit().at(0));
+      QVERIFY2(text.contains(minutes) && text.contains(seconds), why("lacks a field"));
+      const bool twelve = !format.contains('H');
+      QVERIFY2(text.contains(l.toString(twelve ? 1 : 13)), why("lacks the hours"));
+      if (twelve && !l.pmText().isEmpty())
+        QVERIFY2(text.contains(l.pmText(), Qt::CaseInsensitive), why("lacks the PM text"));
+    }
   }
 
   // The clock shows the locale's own text, also where it lies outside the code page (the
