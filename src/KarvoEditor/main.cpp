@@ -8,6 +8,7 @@
 
 #include "deffile/codepage.h"
 #include "deffile/localecodepage.h"
+#include "platform/translations.h"
 #ifndef _WIN32
 #include "display.h"
 #endif
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
 #endif
   app.setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs and menus speak the user's language; the editor's texts stay its own.
+  platform::loadQtTranslations(app);
   Editor editor(std::move(*codePage));
   app.setWindowIcon(QIcon(":/assets/icon.png"));
   MainWindow& mainWindow = editor.mainWindow();

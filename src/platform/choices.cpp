@@ -157,7 +157,9 @@ void MenuItem::click() {
   action_->trigger();
 }
 
-PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent) {}
+PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent) {
+  setLayoutDirection(Qt::LeftToRight);  // a window of its own, with the program's words
+}
 
 MenuItem* PopupMenu::addItem(const QString& name, const std::string& caption, bool checked) {
   QAction* action = addAction(toQString(caption));

@@ -26,6 +26,7 @@ void centreOnScreen(QWidget* window) {
 void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   QMessageBox box;
   box.setObjectName("MessageBox");
+  box.setLayoutDirection(Qt::LeftToRight);  // the program's own words
   box.setWindowTitle(caption);
   box.setText(text);
   box.setTextFormat(Qt::PlainText);

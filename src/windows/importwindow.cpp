@@ -27,6 +27,8 @@ ImportWindow::ImportWindow(const deffile::CodePage& codePage, platform::StringGr
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       target_(target) {
   setObjectName("frmImport");
+  // Its controls stand where they are placed, in a right-to-left language too.
+  setLayoutDirection(Qt::LeftToRight);
   setWindowTitle("Import strings");
   setFont(windowFont());
   setSizeGripEnabled(false);

@@ -98,6 +98,8 @@ class MainWindow::Progress : public deffile::ProgressDisplay {
 MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
     : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
   setObjectName("Form1");
+  // Its controls stand where they are placed, in a right-to-left language too.
+  setLayoutDirection(Qt::LeftToRight);
   setWindowTitle("Karvo Editor");
   setFont(windowFont());
   setMinimumSize(kMinWidth, kMinHeight);

@@ -26,6 +26,8 @@ SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGr
                            QWidget* parent)
     : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table) {
   setObjectName("frmSearch");
+  // Its controls stand where they are placed, in a right-to-left language too.
+  setLayoutDirection(Qt::LeftToRight);
   setWindowTitle("Searching in string table");
   setFont(windowFont());
   setFixedSize(336, 231);

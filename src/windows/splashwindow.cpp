@@ -39,6 +39,8 @@ class CloseButton : public platform::SpeedButton {
 SplashWindow::SplashWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("Form3");
+  // Its controls stand where they are placed, in a right-to-left language too.
+  setLayoutDirection(Qt::LeftToRight);
   setFixedSize(635, 403);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
