@@ -134,6 +134,10 @@ std::string CheckBox::caption() const {
   return fromQString(text());
 }
 
+bool CheckBox::hitButton(const QPoint& pos) const {
+  return rect().contains(pos);
+}
+
 // --- PopupMenu -------------------------------------------------------------------------------
 
 MenuItem::MenuItem(QAction* action, QObject* parent) : QObject(parent), action_(action) {

@@ -54,6 +54,10 @@ class CheckBox : public QCheckBox {
   std::string caption() const;
   // The user toggled the box.
   std::function<void()> onClick;
+
+ protected:
+  // The whole box takes a click, not only its mark and caption.
+  bool hitButton(const QPoint& pos) const override;
 };
 
 // One item of a popup menu. Its check mark changes only when the program sets it, as the

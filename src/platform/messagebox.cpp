@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "application.h"
 
@@ -21,6 +22,59 @@ void centreOnScreen(QWidget* window) {
   const QSize size = window->frameGeometry().size();
   window->move(area.x() + (area.width() - size.width()) / 2,
                area.y() + (area.height() - size.height()) / 2);
+}
+
+namespace {
+
+class FrameWatcher : public QObject {
+ public:
+  FrameWatcher(QWidget* window, std::function<void(QSize)> fit)
+      : QObject(window), window_(window), fit_(std::move(fit)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_) {
+      switch (event->type()) {
+        case QEvent::Show:
+          check();
+          // The frame may come without a move: look again a little later.
+          for (int ms : {50, 200, 500, 1000}) QTimer::singleShot(ms, this, [this] { check(); });
+          break;
+        case QEvent::Move:
+        case QEvent::Resize:
+          check();
+          break;
+        default:
+          break;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void check() {
+    if (done_ || !window_->isVisible() ||
+        (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+      return;
+    const QSize frame = window_->frameGeometry().size() - window_->size();
+    if (frame.width() <= 0 && frame.height() <= 0) return;
+    done_ = true;
+    window_->removeEventFilter(this);
+    fit_(frame);
+    deleteLater();
+  }
+
+  QWidget* window_;
+  std::function<void(QSize)> fit_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void whenFramed(QWidget* window, std::function<void(QSize frame)> fit) {
+  new FrameWatcher(window, std::move(fit));
 }
 
 void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
@@ -44,6 +98,8 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   box.addButton("OK", QMessageBox::AcceptRole);
   box.adjustSize();
   centreOnScreen(&box);
+  // Centred as the framed window it becomes.
+  whenFramed(&box, [&box](QSize) { centreOnScreen(&box); });
   execModal(box);
 }
 

@@ -113,6 +113,12 @@ int ImportWindow::showModal() {
     create();
     fitOuterSize(kStartWidth, kStartHeight);
     platform::centreOnScreen(this);
+    // Where the frame comes only once the window manager has framed the window (X11), again
+    // then.
+    platform::whenFramed(this, [this](QSize) {
+      fitOuterSize(kStartWidth, kStartHeight);
+      platform::centreOnScreen(this);
+    });
   } else if (lastGeometry_.isValid() && !isMaximized()) {
     setGeometry(lastGeometry_);
   }

@@ -118,6 +118,14 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
 
   layoutControls();
   platform::centreOnScreen(this);
+  // The start and the smallest sizes are the window's outer sizes: the frame comes off them
+  // once it is known, the first time it is (a later change, such as a maximized window losing
+  // its borders, must not undo the user's size).
+  platform::whenFramed(this, [this](QSize frame) {
+    setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
+    resize(kStartWidth - frame.width(), kStartHeight - frame.height());
+    platform::centreOnScreen(this);
+  });
 }
 
 // The tool bar and the file's name above the table.
@@ -377,33 +385,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  fitToFrame();
-  // A window manager frames the window after it is shown, and X11 tells the frame's size
-  // with the next move or resize (caught below), or a little later.
-  for (int ms : {50, 200, 500, 1000}) QTimer::singleShot(ms, this, [this] { fitToFrame(); });
-}
-
-void MainWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  fitToFrame();
-}
-
-// The start and the smallest sizes are the window's outer sizes: the frame comes off them
-// once it is known, the first time it is (a later change, such as a maximized window losing
-// its borders, must not undo the user's size).
-void MainWindow::fitToFrame() {
-  if (framed_ || !isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-    return;
-  const QSize frame = frameGeometry().size() - size();
-  if (frame.width() <= 0 && frame.height() <= 0) return;
-  framed_ = true;
-  setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
-  resize(kStartWidth - frame.width(), kStartHeight - frame.height());
-  platform::centreOnScreen(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

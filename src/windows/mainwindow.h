@@ -78,8 +78,6 @@ class MainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
 
  private:
   class Progress;
@@ -171,8 +169,6 @@ class MainWindow : public QWidget {
   UndoSnapshot undo_;
   bool splashShown_ = false;
   bool splashPending_ = false;
-  void fitToFrame();
-  bool framed_ = false;  // the outer sizes have been fitted to the window manager's frame
 };
 
 // The extension of a path: from the last full stop after the last folder separator ('\\',

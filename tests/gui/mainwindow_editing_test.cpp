@@ -82,6 +82,23 @@ class MainWindowEditingTest : public QObject {
     QCOMPARE(memo()->text(), std::string("t4"));
   }
 
+  // A table of count 0 has no title row: row 0 is an ordinary row, whose text cell a press
+  // makes current (raising the click, which fills the edit box) and, pressed again, edits.
+  void theOnlyRowOfACountZeroTableIsAnOrdinaryRow() {
+    const std::string path = dir_.filePath("zero.def").toStdString();
+    guitest::writeDefFile(path, {});
+    guitest::openInEditor(path);
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(grid()->fixedRows(), 0);
+    memo()->clear();
+    clickCell(3, 0);
+    QCOMPARE(grid()->row(), 0);
+    QCOMPARE(memo()->text(), std::string("String Text"));
+    clickCell(3, 0);
+    QVERIFY(grid()->inplaceEditor());
+    QCOMPARE(grid()->inplaceEditor()->text(), QString("String Text"));
+  }
+
   void aTextWithLineBreaksShowsAsLines() {
     grid()->setCell(3, 2, "one\r\ntwo");
     clickCell(3, 2);

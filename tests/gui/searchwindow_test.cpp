@@ -181,6 +181,20 @@ class SearchWindowTest : public QObject {
     QCOMPARE(searchWindow()->newSearch(), false);
   }
 
+  // A check box takes a click anywhere on its width, past the end of its caption too.
+  void checkBoxesTakeAClickOnTheirWholeWidth() {
+    for (platform::CheckBox* box : {searchUi().wholeExpressionBox, searchUi().caseSensitiveBox}) {
+      box->setChecked(false);
+      for (int x : {2, box->width() / 2, box->width() - 2}) {
+        const bool before = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(x, box->height() / 2));
+        QVERIFY2(box->isChecked() != before,
+                 qPrintable(QString("%1 at x %2").arg(box->objectName()).arg(x)));
+      }
+      box->setChecked(false);
+    }
+  }
+
   // The edit box moves beside the picked item; the boxes are usable for the text only.
   void pickingAFieldMovesTheEditBox() {
     for (int index : {0, 1, 2, 3}) {
