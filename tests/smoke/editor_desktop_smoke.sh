@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Smoke test of the real editor on a virtual X display as a user sees it, under a real window
 # manager (openbox) or with none: the main window's outer size (frame included), centred, and
-# its smallest size; the splash over the main window; and the keyboard focus back on the main
-# window after the splash, the About window and a message box have closed, with no click on it.
+# its smallest size; the splash over the main window; the keyboard focus back on the main
+# window after the splash, the About window and a message box have closed, with no click on it;
+# a message box centred on the screen as it is framed; and the import window's outer size, its
+# smallest size and the place of its Cancel button.
 # Usage: editor_desktop_smoke.sh path/to/KarvoEditor openbox|none
 set -euo pipefail
 SMOKE_NAME="editor_desktop_smoke ($2)"
@@ -21,6 +23,20 @@ unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP  # Qt's own dialogs
 start_desktop "$WM"
 
 outer_is() { [ "$(outer_size "$MAIN")" = "$1" ]; }
+window_outer_is() { [ "$(outer_size "$1")" = "$2" ]; }
+# How far a window's outer frame is from the centre of the 1024 x 768 screen: "DX DY".
+off_centre() {
+  local size l r t b x y
+  size=$(outer_size "$1")
+  read -r l r t b <<<"$(frame_extents "$1")"
+  read -r x y <<<"$(inner_origin "$1")"
+  echo "$((x - ${l:-0} - (1024 - ${size%x*}) / 2)) $((y - ${t:-0} - (768 - ${size#*x}) / 2))"
+}
+centred() {
+  local dx dy
+  read -r dx dy <<<"$(off_centre "$1")"
+  [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ]
+}
 focus_on_main() { [ "$(focused_window)" = "$MAIN" ]; }
 
 # Starts the editor and waits for its main window and the splash.
@@ -97,6 +113,45 @@ sleep 0.3
 xdotool type --delay 20 notes.txt
 xdotool key Return
 wait_window BOX 10 window_named '^Error$'
+wait_until 3 centred "$BOX" || fail "the message box is off centre by $(off_centre "$BOX")"
+say "the message box is centred (frame: $(frame_extents "$BOX"))"
 xdotool key Return
 wait_until 5 window_gone "$BOX" || fail "Enter did not close the message box"
 escape_reaches_main_window "a message box"
+
+# 4. The import window: outer size 586x381 and centred the first time, at least 400x200; its
+#    Cancel button's left edge at (586 div 3) x 2 = 390.
+write_table "$WORKDIR/table.def" "one" "two" "EndOfFile!"
+start_with_splash
+close_picture_window "$SPLASH"
+open_by_keys "$WORKDIR/table.def"
+xdotool key ctrl+i
+wait_window DIALOG 10 window_named '^Open Karvo def file$'
+sleep 0.5
+xdotool type --delay 20 "$WORKDIR/table.def"
+xdotool key Return
+wait_window IMPORT 10 window_named '^Import strings$'
+wait_until 5 window_outer_is "$IMPORT" 586x381 ||
+  fail "the import window's outer size is $(outer_size "$IMPORT") (frame: $(frame_extents "$IMPORT"))"
+wait_until 3 centred "$IMPORT" || fail "the import window is off centre by $(off_centre "$IMPORT")"
+say "the import window's outer size is 586x381, centred"
+size=$(inner_size "$IMPORT")
+cancel_y=$((${size#*x} - 43 + 21))
+click_in "$IMPORT" 389 "$cancel_y"
+sleep 0.5
+window_gone "$IMPORT" && fail "a click left of the Cancel button's place (390) closed the window"
+click_in "$IMPORT" 391 "$cancel_y"
+wait_until 5 window_gone "$IMPORT" || fail "Cancel is not at 390 in the import window"
+say "Cancel stands at 390"
+if [ "$WM" != none ]; then
+  xdotool key ctrl+i
+  wait_window DIALOG 10 window_named '^Open Karvo def file$'
+  sleep 0.5
+  xdotool type --delay 20 "$WORKDIR/table.def"
+  xdotool key Return
+  wait_window IMPORT 10 window_named '^Import strings$'
+  xdotool windowsize "$IMPORT" 100 100
+  wait_until 3 window_outer_is "$IMPORT" 400x200 ||
+    fail "resized to 100x100, the import window's outer size is $(outer_size "$IMPORT"), not 400x200"
+  say "the import window's smallest outer size 400x200 holds"
+fi
