@@ -494,18 +494,21 @@ class StringGridTest : public QObject {
 
   // A Hebrew or Arabic text runs from the right edge, so a text longer than its cell shows its
   // start, as a Latin one does from the left; so does the in-place editor. (Each text here is a
-  // word, a long run of spaces and one more letter: only the word may show.)
+  // word, a long run of spaces and one more letter: only the word may show. And a long text
+  // shows as the part of it that fills the cell does, whatever follows.)
   void rightToLeftTextsShowTheirStart_data() {
     QTest::addColumn<int>("codePage");
     QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::newRow("Hebrew") << 1255 << QString("שלום") << true;
-    QTest::newRow("Arabic") << 1256 << QString("مرحبا") << true;
-    QTest::newRow("Latin") << 1252 << QString("Hello") << false;
+    QTest::newRow("Hebrew") << 1255 << QString("שלום") << QString("עולם") << true;
+    QTest::newRow("Arabic") << 1256 << QString("مرحبا") << QString("عالم") << true;
+    QTest::newRow("Latin") << 1252 << QString("Hello") << QString("World") << false;
   }
   void rightToLeftTextsShowTheirStart() {
     QFETCH(int, codePage);
     QFETCH(QString, word);
+    QFETCH(QString, other);
     QFETCH(bool, rightToLeft);
     const deffile::CodePage page(codePage);
     StringGrid rtl(page);
@@ -533,6 +536,12 @@ class StringGridTest : public QObject {
       QVERIFY2(left > middle, qPrintable(QString("ink from %1 to %2").arg(left).arg(right)));
     else
       QVERIFY2(right < middle, qPrintable(QString("ink from %1 to %2").arg(left).arg(right)));
+
+    const QString opening = word.repeated(12);  // wider than the cell
+    rtl.setCell(3, 1, page.fromUtf8(opening.toStdString()));
+    rtl.setCell(3, 2, page.fromUtf8((opening + " " + other.repeated(40)).toStdString()));
+    const QImage shown = rtl.viewport()->grab().toImage();
+    QCOMPARE(shown.copy(rtl.cellRect(3, 2)), shown.copy(rtl.cellRect(3, 1)));
 
     rtl.setCol(3);
     rtl.setRow(1);
