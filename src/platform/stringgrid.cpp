@@ -439,21 +439,10 @@ void StringGrid::drawCell(QPainter& p, const QRect& r, int col, int row) {
   if (!text.isEmpty()) {
     p.setPen(fore);
     // A text runs in its own direction from its start: a Hebrew or Arabic one from the right
-    // edge, so that a text longer than the cell shows its start, not its end (Qt would put the
-    // left end of a line too long for its place at the left edge).
-    const QRect area = r.adjusted(2, 0, -2, 0);
-    const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    if (text.isRightToLeft()) {
-      QRect line = area;
-      line.setLeft(std::min(area.left(), area.right() - p.fontMetrics().horizontalAdvance(text)));
-      p.save();
-      p.setClipRect(area, Qt::IntersectClip);
-      p.setLayoutDirection(Qt::RightToLeft);
-      p.drawText(line, flags | Qt::AlignRight | Qt::AlignAbsolute, text);
-      p.restore();
-    } else {
-      p.drawText(area, flags | Qt::AlignLeft, text);
-    }
+    // edge, so that a text longer than the cell shows its start, not its end.
+    p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+               text);
   }
 
   if (!fixed && !rowSelect_ && col == col_ && row == row_ && hasFocus()) {
