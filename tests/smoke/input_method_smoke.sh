@@ -69,10 +69,14 @@ t = d[at:d.index(b"\0", at)]
 print(t.decode("ascii") if t.isascii() else t)' "$1"
 }
 
+# Back to plain Latin keys, for file names.
+latin_keys() { wait_until 10 use_engine xkb:us::eng || fail "ibus did not switch back to Latin keys"; }
+
 information_box_shown() { [ -n "$(window_named '^Information$')" ]; }
 
 # compose ENGINE TOGGLE KEYS: types KEYS through the input method ENGINE (TOGGLE, when not
-# "-", switches it from Latin letters to its own script first), leaving the last part composed.
+# "-", switches it from Latin letters to its own script first), leaving the last part composed;
+# the engine stays on (switching it would end the composition) until latin_keys.
 compose() {
   wait_until 10 use_engine "$1" || fail "ibus did not switch to its engine $1"
   sleep 0.5
@@ -80,7 +84,6 @@ compose() {
   sleep 0.2
   xdotool type --delay 120 "$3"
   sleep 0.8
-  use_engine xkb:us::eng
 }
 
 # try_engine ENGINE TOGGLE LOCALE CODEC KEYS WORD: WORD typed as KEYS into the edit box and
@@ -112,6 +115,7 @@ try_engine() {
   click_in "$MAIN" $((width - 30)) $((height - 56))
   sleep 0.5
   [ -n "${SMOKE_SHOTS:-}" ] && import -window root "$SMOKE_SHOTS/$engine-validated.png"
+  latin_keys
 
   # Saved: row 1 holds the whole word.
   xdotool key ctrl+s
@@ -147,6 +151,7 @@ try_engine() {
   if wait_until 2 information_box_shown 2>/dev/null; then
     fail "$engine: the search did not find \"$word\" (the composed part was lost)"
   fi
+  latin_keys
   click_in "$search" 277 203   # Exit
   sleep 0.3
   xdotool windowactivate --sync "$MAIN" 2>/dev/null || true
