@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of typing through a real input method: ibus under a virtual X display and openbox,
-# with ibus-hangul for Korean and ibus-anthy for Japanese. A word is typed into the edit box and
-# into the search text, and with its last syllable (Korean) or the whole phrase (Japanese) still
-# being composed, Validate or Search! is clicked: the word is stored whole (the saved table holds
-# it) and found whole. Skipped (exit 77) where ibus is missing; an engine that is missing, or that
+# with ibus-hangul for Korean and, where it is installed, ibus-mozc for Japanese. A word is typed
+# into the edit box and into the search text, and with its last syllable (Korean) or the whole
+# phrase (Japanese) still being composed, Validate or Search! is clicked: the word is stored
+# whole (the saved table holds it) and found whole. Skipped (exit 77) where ibus is missing; an engine that is missing, or that
 # types Latin letters here (its input mode not switched on), is skipped with a message.
 # Usage: input_method_smoke.sh path/to/KarvoEditor
 set -euo pipefail
@@ -24,20 +24,19 @@ unset QT_QPA_PLATFORMTHEME XMODIFIERS
 start_desktop
 # ibus keeps its address and settings under the configuration folder: the test's own.
 export XDG_CONFIG_HOME="$WORKDIR/config" XDG_CACHE_HOME="$WORKDIR/cache"
-# The engines written in Python (ibus-anthy) need the system's Python, with its GObject modules.
-PATH=/usr/bin:/bin:$PATH ibus-daemon --daemonize --replace --panel=disable \
+ibus-daemon --daemonize --replace --panel=disable \
   --config=/usr/libexec/ibus-memconf \
   >"$WORKDIR/ibus.txt" 2>&1 || fail "ibus-daemon did not start: $(cat "$WORKDIR/ibus.txt")"
 trap 'ibus exit 2>/dev/null || true; [ -n "${EDITOR_PID:-}" ] && kill "$EDITOR_PID" 2>/dev/null; [ -n "${WM_PID:-}" ] && kill "$WM_PID"; rm -rf "$WORKDIR"' EXIT
-# use_engine NAME: makes NAME the engine. (Anthy's first start can outlast the command's own
+# use_engine NAME: makes NAME the engine. (An engine's first start can outlast the command's own
 # wait, which then fails though the engine is in use: what counts is the engine in use.)
 use_engine() {
   ibus engine "$1" >/dev/null 2>&1 || true
   [ "$(ibus engine 2>/dev/null)" = "$1" ]
 }
 wait_until 10 use_engine xkb:us::eng || fail "ibus did not answer: $(cat "$WORKDIR/ibus.txt")"
-# Each engine started once before the editor: the first start of one (Anthy sets up its
-# dictionaries in a fresh configuration folder) takes a while.
+# Each engine started once before the editor: the first start of one in a fresh configuration
+# folder takes a while.
 for engine in hangul mozc-jp; do
   if ibus list-engine | grep -q "^  $engine - "; then
     wait_until 60 use_engine "$engine" || fail "ibus did not start its engine $engine"
