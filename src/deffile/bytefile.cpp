@@ -28,7 +28,16 @@ InputFile::InputFile(const std::string& path) {
   int fd;
   do fd = sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseFromErrno(errno, path);
+  if (fd < 0) {
+    // A socket, or a device without its hardware (as /dev/tty without a terminal), can't even
+    // be opened: it is no file, as a folder or a pipe isn't.
+    const int err = errno;
+    struct stat st {};
+    if ((err == ENXIO || err == ENODEV || err == EOPNOTSUPP) && ::stat(path.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode))
+      raiseInOutError(EInOutError::kAccessDenied);
+    raiseFromErrno(err, path);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;

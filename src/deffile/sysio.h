@@ -19,5 +19,14 @@ int close(int fd);
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int access(const char* path, int mode);
 int renameat(int fromDir, const char* from, int toDir, const char* to);
+// What a new file takes from the one it replaces: owner and group, mode, extended attributes
+// (the access list among them). The list and get calls take a descriptor, or a path where `fd`
+// is -1.
+int fchown(int fd, uid_t owner, gid_t group);
+int fchmod(int fd, mode_t mode);
+ssize_t listxattr(int fd, const char* path, char* names, std::size_t size);
+ssize_t getxattr(int fd, const char* path, const char* name, void* value, std::size_t size);
+int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
+int fremovexattr(int fd, const char* name);
 
 }  // namespace deffile::sys

@@ -13,7 +13,9 @@
 
 namespace fakesys {
 
-// Calls are named "open", "read", "pread", "write", "fsync", "close", "link" and "rename".
+// Calls are named "open", "read", "pread", "write", "fsync", "close", "link", "rename", and for
+// what a new file takes from the old one "fchown", "fchmod", "listxattr", "getxattr", "setxattr"
+// and "removexattr".
 struct Script {
   Script();
   ~Script();
