@@ -9,6 +9,10 @@ that measure the editor's actions (see editor_files()).
       entry's text runs to the same far terminator.
   sparse.def
       the same over about 1 MB of data, followed by a hole up to 1 GiB: 1.5 MB on disk.
+  stretched-2g.def
+      267 one-letter texts spread over 2 GiB of holes (about 1 MB on disk), each just behind
+      what a loader that reads on in ever larger pieces (4 KiB, doubling up to 8 MiB) would
+      have read for the text before it, so that such a loader keeps every hole.
   shared-64k.def
       65,535 entries sharing one 64 KiB text (576 KiB).
   honest-135m.def
@@ -47,6 +51,22 @@ def rising(path, text_len, hole=0):
             f.truncate(TEXT_AREA + text_len + hole)
         else:
             f.write(b"\0")
+
+
+def stretched(path, size=1 << 31):
+    start = 8 * (267 + 1)
+    offsets, read_end = [start], start + 4096
+    while len(offsets) < 267:
+        offsets.append(min(read_end + 511, size - 2))
+        read_end += min(read_end - start, 8 << 20)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<II", len(offsets), 0))
+        for i, pos in enumerate(offsets):
+            f.write(struct.pack("<iI", i, pos))
+        for pos in offsets:
+            f.seek(pos)
+            f.write(b"a\0")
+        f.truncate(size)
 
 
 def shared(path, text=b"S" * 65536):
@@ -128,6 +148,7 @@ def main():
     rising(at("sparse.def"), 1_000_000, hole=(1 << 30) - TEXT_AREA - 1_000_000)
     shared(at("shared-64k.def"))
     honest(at("honest-135m.def"))
+    stretched(at("stretched-2g.def"))
     deftool_files(folder)
 
 

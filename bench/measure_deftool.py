@@ -39,6 +39,13 @@ CASES = [
     ("check, a sparse file", ["sparse.def"], "check {F}/sparse.def"),
     ("check, entries inside one long text", ["rising-66m.def"], "check {F}/rising-66m.def"),
     ("check, an honest table", ["honest-135m.def"], "check {F}/honest-135m.def"),
+    # Texts far apart across the holes of a sparse file: each command costs their bytes.
+    ("dump, texts across 2 GiB of holes", ["stretched-2g.def"], "dump {F}/stretched-2g.def"),
+    ("check, texts across 2 GiB of holes", ["stretched-2g.def"], "check {F}/stretched-2g.def"),
+    ("export-po, texts across 2 GiB of holes", ["stretched-2g.def"],
+     "export-po {F}/stretched-2g.def {F}/out.po"),
+    ("import-po, texts across 2 GiB of holes", ["stretched-2g.def", "header-only.po"],
+     "import-po {F}/stretched-2g.def {F}/header-only.po {F}/out.def"),
 ]
 
 
@@ -71,6 +78,7 @@ def write_inputs(folder):
                          hole=(1 << 30) - crafted_files.TEXT_AREA - 1_000_000)
     crafted_files.shared(at("shared-64k.def"))
     crafted_files.honest(at("honest-135m.def"))
+    crafted_files.stretched(at("stretched-2g.def"))
     crafted_files.deftool_files(folder)
 
 

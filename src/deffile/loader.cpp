@@ -82,17 +82,51 @@ struct Failure {
   }
 };
 
+void reportProgress(ProgressDisplay& progress, int i, int count) {
+  progress.setStatus("Reading string : " + entryNumber(i));
+  progress.repaintStatus();
+  progress.setGauge(roundedPercent(i, count, 100));
+  progress.repaintGauge();
+}
+
+// Reports the load's progress in entry order while the texts come in, in whatever order they
+// are read: every hundredth entry as soon as it and every entry before it are loaded. An entry
+// that fails is never loaded, so no report passes it.
+class LoadProgress {
+ public:
+  LoadProgress(ProgressDisplay& display, int count)
+      : display_(display), count_(count), loaded_(static_cast<std::size_t>(count) + 2) {}
+
+  void loaded(int entry) { loaded_[static_cast<std::size_t>(entry)] = true; }
+  // Shows the reports that the entries loaded so far complete.
+  void show() {
+    while (next_ <= count_ && loaded_[static_cast<std::size_t>(next_)]) ++next_;
+    for (; reported_ + 100 < next_; reported_ += 100)
+      reportProgress(display_, reported_ + 100, count_);
+  }
+
+ private:
+  ProgressDisplay& display_;
+  int count_;
+  std::vector<bool> loaded_;
+  int next_ = 1;      // the first entry not loaded yet
+  int reported_ = 0;  // the last entry reported
+};
+
 // Reads the texts of a file into the table's buffer in one pass over their offsets in rising
 // order. Bytes go into the buffer in stretches that mirror the file, so a text is a slice of
 // the buffer and texts that overlap or share an offset cost nothing more. A stretch runs on
-// while the next offset is near; a far one starts a new stretch, and the bytes behind the last
-// text of the old one are given back. A run of bytes up to a 0 byte (a segment) that holds bytes
-// the load drops is compacted in place: every text inside it is a suffix of the same kept
-// bytes, so no text is ever copied.
+// while the next offset is near the end of the last text; a far one starts a new stretch, and
+// the bytes behind the last text of the old one are given back (those read ahead that the new
+// one starts with are moved down to it), so that the buffer holds the texts and gaps of at most
+// kNearGap between them, and a sparse file costs its texts, not its holes. A run of bytes up to
+// a 0 byte (a segment) that holds bytes the load drops is compacted in place: every text inside
+// it is a suffix of the same kept bytes, so no text is ever copied. The file is read a piece at
+// a time, and the progress shown as the entries come in.
 class TextArea {
  public:
-  TextArea(InputFile& file, TableData& table)
-      : file_(file), table_(table), buf_(table.textBuffer()) {}
+  TextArea(InputFile& file, TableData& table, LoadProgress& progress)
+      : file_(file), table_(table), buf_(table.textBuffer()), progress_(progress) {}
 
   // Loads the texts of the entries order[first, last) (none at a negative offset).
   void load(const EntryOrder& order, std::size_t first, std::size_t last, Failure& failure) {
@@ -122,6 +156,8 @@ class TextArea {
       } else {
         compact(order, g, h, at, zero);
       }
+      for (std::size_t k = g; k < h; ++k) progress_.loaded(order.entry(k));
+      progress_.show();
       segmentEnd_ = zero + 1;
       g = h;
     }
@@ -143,13 +179,25 @@ class TextArea {
   std::size_t bufferIndex(std::int64_t pos) const {
     return bufStart_ + static_cast<std::size_t>(pos - fileStart_);
   }
+  std::int64_t fileOffset(std::size_t index) const {
+    return fileStart_ + static_cast<std::int64_t>(index - bufStart_);
+  }
 
-  // Makes sure the stretch can reach `pos`, starting a new one when it is far. The first read
-  // of a stretch takes in every offset that follows at most a near gap behind the one before,
-  // so that a file laid out as the editor writes it is read at once.
+  // Makes sure the stretch can reach `pos`, starting a new one when it lies far behind the last
+  // text. The first read of a stretch takes in every offset that follows at most a near gap
+  // behind the one before (up to a piece), so that a file laid out as the editor writes it is
+  // read at once.
   void startAt(std::int64_t pos, const EntryOrder& order, std::size_t g, std::size_t last) {
-    const std::int64_t readEnd = fileStart_ + static_cast<std::int64_t>(buf_.size() - bufStart_);
-    if (fileStart_ >= 0 && pos <= readEnd + kNearGap) return;
+    if (fileStart_ >= 0 && pos <= fileOffset(segmentEnd_) + kNearGap) return;
+    if (fileStart_ >= 0 && pos < fileOffset(buf_.size())) {
+      // Read already: moved down behind the last text.
+      const std::size_t from = bufferIndex(pos), n = buf_.size() - from;
+      std::memmove(buf_.data() + segmentEnd_, buf_.data() + from, n);
+      buf_.resize(segmentEnd_ + n);
+      bufStart_ = segmentEnd_;
+      fileStart_ = pos;
+      return;
+    }
     buf_.resize(segmentEnd_);
     bufStart_ = segmentEnd_;
     fileStart_ = pos;
@@ -159,7 +207,7 @@ class TextArea {
       if (next - reach > kNearGap) break;
       reach = next;
     }
-    readMore(static_cast<std::size_t>(reach - pos) + kFirstRead);
+    readMore(std::min(static_cast<std::size_t>(reach - pos) + kFirstRead, kLargestRead));
   }
 
   // Appends up to n more bytes of the stretch; false at the end of the file.
@@ -232,17 +280,11 @@ class TextArea {
   InputFile& file_;
   TableData& table_;
   TextBuffer& buf_;
+  LoadProgress& progress_;
   std::int64_t fileStart_ = -1;  // file offset of the stretch's first byte
   std::size_t bufStart_ = 0;     // where the stretch starts in the buffer
   std::size_t segmentEnd_ = 0;   // just behind the last text's 0 byte
 };
-
-void reportProgress(ProgressDisplay& progress, int i, int count) {
-  progress.setStatus("Reading string : " + entryNumber(i));
-  progress.repaintStatus();
-  progress.setGauge(roundedPercent(i, count, 100));
-  progress.repaintGauge();
-}
 
 }  // namespace
 
@@ -262,6 +304,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
 
   TableData fresh;
   Failure failure;
+  LoadProgress shown(progress, count);
   try {
     // The index a piece at a time; a file that ends inside it fails at the first entry it cuts.
     fresh.reserveRows(count + 1);
@@ -292,16 +335,13 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
     std::size_t firstText = 0;
     for (; firstText < order.size() && order.pos(firstText) < 0; ++firstText)
       failure.note(order.entry(firstText), 0, order.pos(firstText));
-    TextArea texts(file, fresh);
+    TextArea texts(file, fresh, shown);
     texts.load(order, firstText, order.size(), failure);
     texts.finish();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
 
-  // Progress as the entries are taken in order, up to the one that fails.
-  const int reached = std::min(count, failure.entry - 1);
-  for (int i = 100; i <= reached; i += 100) reportProgress(progress, i, count);
   if (failure.entry <= count) {
     if (failure.code != 0) raiseInOutError(failure.code);
     // Let the system refuse the negative position with its own code.

@@ -26,6 +26,9 @@ ssize_t write(int fd, const void* buf, std::size_t n) {
 int fsync(int fd) {
   return ::fsync(fd);
 }
+int syncFileRange(int fd, off_t at, off_t n, unsigned flags) {
+  return ::sync_file_range(fd, at, n, flags);
+}
 int close(int fd) {
   return ::close(fd);
 }

@@ -15,6 +15,8 @@ ssize_t read(int fd, void* buf, std::size_t n);
 ssize_t pread(int fd, void* buf, std::size_t n, off_t at);
 ssize_t write(int fd, const void* buf, std::size_t n);
 int fsync(int fd);
+// Starts or waits for the writing of a range of a file to the disk (sync_file_range).
+int syncFileRange(int fd, off_t at, off_t n, unsigned flags);
 int close(int fd);
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int access(const char* path, int mode);

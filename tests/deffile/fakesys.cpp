@@ -94,12 +94,19 @@ ssize_t pread(int fd, void* buf, std::size_t n, off_t at) {
 
 ssize_t write(int fd, const void* buf, std::size_t n) {
   if (intercept("write", fd)) return -1;
-  return ::write(fd, buf, n);
+  const ssize_t put = ::write(fd, buf, n);
+  if (current && put > 0) current->bytesWritten += static_cast<std::uint64_t>(put);
+  return put;
 }
 
 int fsync(int fd) {
   if (intercept("fsync", fd)) return -1;
   return ::fsync(fd);
+}
+
+int syncFileRange(int fd, off_t at, off_t n, unsigned flags) {
+  if (intercept("syncrange", fd)) return -1;
+  return ::sync_file_range(fd, at, n, flags);
 }
 
 int close(int fd) {
