@@ -26,6 +26,9 @@ For deftool's commands (deftool_files):
       before it.
   header-only.po
       a PO file of nothing but its header.
+  marks-1m.po
+      a PO file for one-entry.def whose translation is "a" and 1 MB of combining marks of two
+      classes in turn (U+0301 U+0323, both in windows-1258), which composing puts in order.
 """
 import os
 import struct
@@ -133,6 +136,9 @@ def deftool_files(folder):
         line = b"#:" + b" a" * 39 + b"\n"
         f.write(line * (10_000_000 // len(line)))
         f.write(b'msgctxt "1"\nmsgid "Hello"\nmsgstr "Salut"\n')
+    with open(at("marks-1m.po"), "wb") as f:
+        marks = "\u0301\u0323".encode() * (1_000_000 // 4)
+        f.write(header + b'\nmsgctxt "1"\nmsgid "Hello"\nmsgstr "a' + marks + b'"\n')
 
 
 def main():

@@ -28,6 +28,8 @@ CASES = [
      "import-po {F}/rising-10m.def {F}/header-only.po {F}/out.def"),
     ("import-po, a PO of '#:' lines", ["one-entry.def", "references-10m.po"],
      "import-po {F}/one-entry.def {F}/references-10m.po {F}/out.def"),
+    ("import-po, 'a' and 1 MB of combining marks", ["one-entry.def", "marks-1m.po"],
+     "import-po {F}/one-entry.def {F}/marks-1m.po {F}/out.def --code-page 1258"),
     ("export-po, entries inside one long text", ["rising-10m.def"],
      "export-po {F}/rising-10m.def {F}/out.po"),
     ("export-po, entries sharing a text", ["shared-64k.def"],

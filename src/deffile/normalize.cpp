@@ -4,11 +4,83 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "utf8.h"
 
 namespace deffile {
+
+namespace {
+
+// A run of this many characters that are not starters (combining marks, of a combining class
+// other than 0) is longer than Unicode's stream-safe texts ever hold (30). ICU puts the marks
+// of a run in their canonical order one at a time, each moved back past those of a higher class:
+// a run of n marks of alternating classes takes n * n / 4 steps (half a megabyte of them, half
+// a minute). Such a text is brought to canonical order here first, in n log n, which ICU then
+// passes through at a look per mark.
+constexpr int kLongestRunOfMarks = 30;
+
+bool hasLongRunOfMarks(const std::u16string& text) {
+  int run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
+    run = u_getCombiningClass(c) != 0 ? run + 1 : 0;
+    if (run > kLongestRunOfMarks) return true;
+  }
+  return false;
+}
+
+// The canonical decomposition of `text` (NFD): each character decomposed, then each run of
+// marks sorted by combining class, stably.
+std::u16string canonicalOrder(const std::u16string& text, UErrorCode& status) {
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  if (U_FAILURE(status)) return {};
+  std::vector<UChar32> chars;
+  chars.reserve(text.size());
+  UChar piece[32];
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
+    const int32_t n = unorm2_getDecomposition(nfd, c, piece, 32, &status);
+    if (U_FAILURE(status)) return {};
+    if (n < 0) {
+      chars.push_back(c);
+      continue;
+    }
+    for (int32_t k = 0; k < n;) {
+      UChar32 d;
+      U16_NEXT(piece, k, n, d);
+      chars.push_back(d);
+    }
+  }
+  const auto byClass = [](UChar32 a, UChar32 b) {
+    return u_getCombiningClass(a) < u_getCombiningClass(b);
+  };
+  for (auto run = chars.begin(); run != chars.end();) {
+    if (u_getCombiningClass(*run) == 0) {
+      ++run;
+      continue;
+    }
+    const auto end =
+        std::find_if(run, chars.end(), [](UChar32 c) { return u_getCombiningClass(c) == 0; });
+    std::stable_sort(run, end, byClass);
+    run = end;
+  }
+  std::u16string out;
+  out.reserve(chars.size());
+  for (const UChar32 c : chars) {
+    UChar units[2];
+    int32_t k = 0;
+    U16_APPEND_UNSAFE(units, k, c);
+    out.append(units, static_cast<std::size_t>(k));
+  }
+  return out;
+}
+
+}  // namespace
 
 std::uint64_t Composer::fill(std::size_t index) {
   std::uint64_t bits = 0;
@@ -63,7 +135,13 @@ std::string_view Composer::composed(std::string_view utf8) {
                 static_cast<int32_t>(utf8.size()), &status);
   if (U_FAILURE(status)) return utf8;
   text.resize(static_cast<std::size_t>(length));
-  if (unorm2_isNormalized(nfc, text.data(), length, &status) || U_FAILURE(status)) return utf8;
+  if (hasLongRunOfMarks(text)) {
+    text = canonicalOrder(text, status);
+    if (U_FAILURE(status) || text.size() > INT32_MAX / 3) return utf8;
+    length = static_cast<int32_t>(text.size());
+  } else if (unorm2_isNormalized(nfc, text.data(), length, &status) || U_FAILURE(status)) {
+    return utf8;
+  }
   // Composing seldom lengthens a text (a few characters decompose for good, as U+0958); where
   // it does past this room, ICU says how much it needs.
   std::u16string out(3 * text.size(), u'\0');
@@ -82,6 +160,7 @@ std::string_view Composer::composed(std::string_view utf8) {
               composedLength, &status);
   if (U_FAILURE(status)) return utf8;
   storage_.resize(static_cast<std::size_t>(bytes));
+  if (storage_ == utf8) return utf8;  // a long run of marks in order already
   return storage_;
 }
 

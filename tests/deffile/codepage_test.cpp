@@ -429,3 +429,37 @@ TEST(Composed, LettersAndMarksBecomeTheComposedLetters) {
     EXPECT_EQ(composer.composed(text).data(), text.data()) << text;
   }
 }
+
+// Runs of combining marks longer than Unicode's stream-safe texts hold (30) are put in their
+// canonical order and composed as any other, in a time that grows with their length alone (see
+// bench/measure_deftool.py): the marks of the lower class come first, and a mark composes with
+// the letter where no mark of its own class or higher stands between them.
+TEST(Composed, LongRunsOfMarksComposeAsShortOnesDo) {
+  const std::string acute = "\xcc\x81", graveBelow = "\xcc\x96", dotBelow = "\xcc\xa3";
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct Case {
+    const char* name;
+    std::string text, composed;
+  } cases[] = {
+      {"alternating classes, 31 pairs", "a" + times(acute + graveBelow, 31),
+       "\xc3\xa1" + times(graveBelow, 31) + times(acute, 30)},
+      {"alternating classes, 10,000 pairs", "a" + times(acute + graveBelow, 10000),
+       "\xc3\xa1" + times(graveBelow, 10000) + times(acute, 9999)},
+      {"a mark of a higher class after 40 of a lower one", "e" + acute + times(dotBelow, 40),
+       "\xe1\xba\xb9" + times(dotBelow, 39) + acute},
+      {"runs between letters, one composed, one not",
+       "x" + times(graveBelow + acute, 40) + "e" + acute,
+       "x" + times(graveBelow, 40) + times(acute, 40) + "\xc3\xa9"},
+      {"many runs", times("a" + times(acute + graveBelow, 31), 1000),
+       times("\xc3\xa1" + times(graveBelow, 31) + times(acute, 30), 1000)},
+  };
+  deffile::Composer composer;
+  for (const Case& c : cases) EXPECT_EQ(composer.composed(c.text), c.composed) << c.name;
+  // Composed already: given back as it is.
+  const std::string ordered = "\xc3\xa1" + times(graveBelow, 40) + times(acute, 40);
+  EXPECT_EQ(composer.composed(ordered).data(), ordered.data());
+}
