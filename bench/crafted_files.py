@@ -103,8 +103,9 @@ def editor_files(folder):
       shared-16k.def, shared-300k.def, shared-10m.def
           65,535 entries sharing one text: 16 KiB of "I" (540 KB), 300 KB of "a" (824 KB),
           10 MB of "x" (10.5 MB).
-      text-300k.def, text-1m.def, text-1m-words.def
-          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB of words.
+      text-300k.def, text-1m.def, text-1m-words.def, text-16m-words.def
+          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB or 16 MB
+          of words.
     """
     at = lambda name: os.path.join(folder, name)
     shared(at("shared-16k.def"), b"I" * 16384)
@@ -113,6 +114,7 @@ def editor_files(folder):
     long_text(at("text-300k.def"), b"x" * 300_000)
     long_text(at("text-1m.def"), b"x" * 1_000_000)
     long_text(at("text-1m-words.def"), words(1_000_000))
+    long_text(at("text-16m-words.def"), words(16_000_000))
 
 
 def honest(path):
