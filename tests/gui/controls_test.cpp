@@ -5,7 +5,11 @@
 #include <QClipboard>
 #include <QRadioButton>
 #include <QtTest>
+#include <filesystem>
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
@@ -17,6 +21,7 @@
 #include "platform/textedits.h"
 #include "platform/textpieces.h"
 #include "platform/timer.h"
+#include "support/guitest.h"
 
 using namespace platform;
 
@@ -409,6 +414,51 @@ class ControlsTest : public QObject {
     dialog.setFilter(filter.toStdString());
     QCOMPARE(dialog.qtFilters(), qt);
   }
+
+#ifndef _WIN32
+  // A dialog gives a name that is not UTF-8 as text with U+FFFD in place of its bytes: the path
+  // taken is the one file or folder whose name reads so, or none at all (an error) where none
+  // or several do. A name that really holds U+FFFD is its own.
+  void chosenPathsAreTheFilesTheDialogShowed() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    // Qt's own removal passes over names it can't read.
+    const struct Removal {
+      std::string root;
+      ~Removal() { std::filesystem::remove_all(root); }
+    } removal{root};
+    for (const char* name : {"d\xe9", "twice\xe8", "twice\xe9"})
+      QVERIFY(::mkdir((root + "/" + name).c_str(), 0777) == 0);
+    for (const char* name : {"d\xe9/caf\xe9.def", "real\xef\xbf\xbd.def"})
+      guitest::writeDefFile(root + "/" + name, {{1, "x"}});
+    const QString dialogs = dir.path() + "/";
+    const QString unknown(QChar::ReplacementCharacter);
+    const struct {
+      QString given;
+      std::string path;  // "" for refused
+    } cases[] = {
+        {dialogs + "plain.def", root + "/plain.def"},
+        {dialogs + "d" + unknown + "/caf" + unknown + ".def", root + "/d\xe9/caf\xe9.def"},
+        {dialogs + "d" + unknown + "/new.def", root + "/d\xe9/new.def"},
+        {dialogs + "real" + unknown + ".def", root + "/real\xef\xbf\xbd.def"},
+        {dialogs + "twice" + unknown + "/new.def", ""},
+        {dialogs + "d" + unknown + "/new" + unknown + ".def", ""},
+    };
+    for (const auto& c : cases) {
+      std::string got;
+      const std::string error = [&]() -> std::string {
+        try {
+          got = chosenPath(c.given);
+        } catch (const deffile::Exception& e) {
+          return e.what();
+        }
+        return "";
+      }();
+      QCOMPARE(got, c.path);
+      QCOMPARE(error.empty(), !c.path.empty());
+    }
+  }
+#endif
 };
 
 QTEST_MAIN(ControlsTest)
