@@ -8,76 +8,36 @@
 #include <climits>
 #include <vector>
 
+#include "canonicalorder.h"
 #include "utf8.h"
 
 namespace deffile {
 
 namespace {
 
-// A run of this many characters that are not starters (combining marks, of a combining class
-// other than 0) is longer than Unicode's stream-safe texts ever hold (30). ICU puts the marks
-// of a run in their canonical order one at a time, each moved back past those of a higher class:
-// a run of n marks of alternating classes takes n * n / 4 steps (half a megabyte of them, half
-// a minute). Such a text is brought to canonical order here first, in n log n, which ICU then
-// passes through at a look per mark.
-constexpr int kLongestRunOfMarks = 30;
-
-bool hasLongRunOfMarks(const std::u16string& text) {
-  int run = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    UChar32 c;
-    U16_NEXT(text.data(), i, text.size(), c);
-    run = u_getCombiningClass(c) != 0 ? run + 1 : 0;
-    if (run > kLongestRunOfMarks) return true;
-  }
-  return false;
+unsigned classOf(char32_t c) {
+  return u_getCombiningClass(static_cast<UChar32>(c));
 }
 
-// The canonical decomposition of `text` (NFD): each character decomposed, then each run of
-// marks sorted by combining class, stably.
-std::u16string canonicalOrder(const std::u16string& text, UErrorCode& status) {
+// Appends the full canonical decomposition of `c` (or `c` itself) to `out`.
+bool decompose(char32_t c, std::vector<char32_t>& out) {
+  UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
-  if (U_FAILURE(status)) return {};
-  std::vector<UChar32> chars;
-  chars.reserve(text.size());
   UChar piece[32];
-  for (std::size_t i = 0; i < text.size();) {
-    UChar32 c;
-    U16_NEXT(text.data(), i, text.size(), c);
-    const int32_t n = unorm2_getDecomposition(nfd, c, piece, 32, &status);
-    if (U_FAILURE(status)) return {};
-    if (n < 0) {
-      chars.push_back(c);
-      continue;
-    }
-    for (int32_t k = 0; k < n;) {
-      UChar32 d;
-      U16_NEXT(piece, k, n, d);
-      chars.push_back(d);
-    }
+  const int32_t n = U_SUCCESS(status)
+                        ? unorm2_getDecomposition(nfd, static_cast<UChar32>(c), piece, 32, &status)
+                        : -1;
+  if (U_FAILURE(status)) return false;
+  if (n < 0) {
+    out.push_back(c);
+    return true;
   }
-  const auto byClass = [](UChar32 a, UChar32 b) {
-    return u_getCombiningClass(a) < u_getCombiningClass(b);
-  };
-  for (auto run = chars.begin(); run != chars.end();) {
-    if (u_getCombiningClass(*run) == 0) {
-      ++run;
-      continue;
-    }
-    const auto end =
-        std::find_if(run, chars.end(), [](UChar32 c) { return u_getCombiningClass(c) == 0; });
-    std::stable_sort(run, end, byClass);
-    run = end;
+  for (int32_t k = 0; k < n;) {
+    UChar32 d;
+    U16_NEXT(piece, k, n, d);
+    out.push_back(static_cast<char32_t>(d));
   }
-  std::u16string out;
-  out.reserve(chars.size());
-  for (const UChar32 c : chars) {
-    UChar units[2];
-    int32_t k = 0;
-    U16_APPEND_UNSAFE(units, k, c);
-    out.append(units, static_cast<std::size_t>(k));
-  }
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -135,9 +95,10 @@ std::string_view Composer::composed(std::string_view utf8) {
                 static_cast<int32_t>(utf8.size()), &status);
   if (U_FAILURE(status)) return utf8;
   text.resize(static_cast<std::size_t>(length));
-  if (hasLongRunOfMarks(text)) {
-    text = canonicalOrder(text, status);
-    if (U_FAILURE(status) || text.size() > INT32_MAX / 3) return utf8;
+  if (canonical::hasLongRunOfMarks(text, classOf)) {
+    // See canonicalorder.h.
+    if (!canonical::canonicalOrder(text, classOf, decompose) || text.size() > INT32_MAX / 3)
+      return utf8;
     length = static_cast<int32_t>(text.size());
   } else if (unorm2_isNormalized(nfc, text.data(), length, &status) || U_FAILURE(status)) {
     return utf8;

@@ -3,6 +3,9 @@
 #include "deffile/codepage.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unicode/uchar.h>
+#endif
 
 #include <map>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deffile/combiningclasses.h"
 #include "deffile/normalize.h"
 #include "support.h"
 
@@ -463,3 +467,16 @@ TEST(Composed, LongRunsOfMarksComposeAsShortOnesDo) {
   const std::string ordered = "\xc3\xa1" + times(graveBelow, 40) + times(acute, 40);
   EXPECT_EQ(composer.composed(ordered).data(), ordered.data());
 }
+
+#ifndef _WIN32
+// Windows gives no combining classes: its build takes them from a table made from ICU, which
+// must be ICU's for every character (remade by scripts/combining-classes.cpp where ICU moves
+// to a newer Unicode).
+TEST(Composed, TheTableOfCombiningClassesIsIcus) {
+  int differ = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c)
+    if (deffile::combiningClass(c) != u_getCombiningClass(static_cast<UChar32>(c)) && ++differ < 5)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  EXPECT_EQ(differ, 0);
+}
+#endif
