@@ -56,6 +56,8 @@ class EntryOrder {
   }
 
   std::size_t size() const { return size_; }
+  // Whether the k-th entry in offset order is entry k + 1.
+  bool inEntryOrder() const { return keys_.empty(); }
   std::int32_t pos(std::size_t k) const {
     if (keys_.empty()) return rows_.loadedPos(static_cast<int>(k) + 1);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys_[k] >> 32) ^ 0x80000000u);
@@ -90,27 +92,39 @@ void reportProgress(ProgressDisplay& progress, int i, int count) {
 }
 
 // Reports the load's progress in entry order while the texts come in, in whatever order they
-// are read: every hundredth entry as soon as it and every entry before it are loaded. An entry
-// that fails is never loaded, so no report passes it.
+// are read: every hundredth entry as soon as it and every entry before it are loaded, that is
+// once its hundred and every hundred before it are whole. An entry that fails is never loaded,
+// so no report passes it.
 class LoadProgress {
  public:
   LoadProgress(ProgressDisplay& display, int count)
-      : display_(display), count_(count), loaded_(static_cast<std::size_t>(count) + 2) {}
+      : display_(display), count_(count), inHundred_(static_cast<std::size_t>(count / 100)) {}
 
-  void loaded(int entry) { loaded_[static_cast<std::size_t>(entry)] = true; }
+  void loaded(int entry) {
+    const std::size_t hundred = static_cast<std::size_t>(entry - 1) / 100;
+    if (hundred < inHundred_.size()) ++inHundred_[hundred];
+  }
+  // Entries first..last are loaded.
+  void loaded(int first, int last) {
+    for (int e = first; e <= last;) {
+      const std::size_t hundred = static_cast<std::size_t>(e - 1) / 100;
+      const int end = std::min(last, static_cast<int>(hundred) * 100 + 100);
+      if (hundred < inHundred_.size())
+        inHundred_[hundred] += static_cast<std::uint8_t>(end - e + 1);
+      e = end + 1;
+    }
+  }
   // Shows the reports that the entries loaded so far complete.
   void show() {
-    while (next_ <= count_ && loaded_[static_cast<std::size_t>(next_)]) ++next_;
-    for (; reported_ + 100 < next_; reported_ += 100)
-      reportProgress(display_, reported_ + 100, count_);
+    for (; whole_ < inHundred_.size() && inHundred_[whole_] == 100; ++whole_)
+      reportProgress(display_, 100 * static_cast<int>(whole_ + 1), count_);
   }
 
  private:
   ProgressDisplay& display_;
   int count_;
-  std::vector<bool> loaded_;
-  int next_ = 1;      // the first entry not loaded yet
-  int reported_ = 0;  // the last entry reported
+  std::vector<std::uint8_t> inHundred_;  // entries loaded of each hundred
+  std::size_t whole_ = 0;                // the hundreds whole and reported
 };
 
 // Reads the texts of a file into the table's buffer in one pass over their offsets in rising
@@ -156,7 +170,11 @@ class TextArea {
       } else {
         compact(order, g, h, at, zero);
       }
-      for (std::size_t k = g; k < h; ++k) progress_.loaded(order.entry(k));
+      if (order.inEntryOrder()) {
+        progress_.loaded(order.entry(g), order.entry(h - 1));
+      } else {
+        for (std::size_t k = g; k < h; ++k) progress_.loaded(order.entry(k));
+      }
       progress_.show();
       segmentEnd_ = zero + 1;
       g = h;
