@@ -101,9 +101,11 @@ QString Memo::contents() const {
 
 void Memo::contentsMayHaveChanged() {
   if (replacing_) return;  // one change, once the text is in
-  QString now = contents();
-  if (now == last_) return;
-  last_ = std::move(now);
+  // Compared where it lies, and copied only once the old copy has gone: a long text costs
+  // one copy at a time.
+  if (textpieces::holds(*document(), last_)) return;
+  last_ = QString();
+  last_ = contents();
   guarded(onChange);
 }
 

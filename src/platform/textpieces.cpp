@@ -56,6 +56,28 @@ QString text(const QTextDocument& document) {
   return withLineFeeds(std::move(out));
 }
 
+bool holds(const QTextDocument& document, const QString& text) {
+  const auto same = [](QChar a, QChar b) {
+    const auto lineFeed = [](QChar c) {
+      return c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar('\n') : c;
+    };
+    return lineFeed(a) == b;
+  };
+  qsizetype at = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block != document.begin() && !joinsPrevious(block)) {
+      if (at >= text.size() || text[at] != '\n') return false;
+      ++at;
+    }
+    const QString part = block.text();
+    if (part.size() > text.size() - at ||
+        !std::equal(part.begin(), part.end(), text.begin() + at, same))
+      return false;
+    at += part.size();
+  }
+  return at == text.size();
+}
+
 QString selectedText(const QTextCursor& cursor) {
   const int from = cursor.selectionStart(), to = cursor.selectionEnd();
   QString out;

@@ -21,6 +21,8 @@ bool joinsPrevious(const QTextBlock& block);
 
 // The document's text, its lines joined by '\n' (line separators inside a block as well).
 QString text(const QTextDocument& document);
+// Whether the document's text, read so, is `text`: compared where it lies, without a copy.
+bool holds(const QTextDocument& document, const QString& text);
 // The selected text of `cursor`, in the same way.
 QString selectedText(const QTextCursor& cursor);
 
