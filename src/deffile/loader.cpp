@@ -92,39 +92,46 @@ void reportProgress(ProgressDisplay& progress, int i, int count) {
 }
 
 // Reports the load's progress in entry order while the texts come in, in whatever order they
-// are read: every hundredth entry as soon as it and every entry before it are loaded, that is
-// once its hundred and every hundred before it are whole. An entry that fails is never loaded,
-// so no report passes it.
+// are read: every hundredth entry once it and every entry before it are taken, shown before
+// the next piece of the file is read. An entry that fails is never taken, and no report reaches
+// it.
 class LoadProgress {
  public:
-  LoadProgress(ProgressDisplay& display, int count)
-      : display_(display), count_(count), inHundred_(static_cast<std::size_t>(count / 100)) {}
+  LoadProgress(ProgressDisplay& display, int count) : display_(display), count_(count) {}
 
-  void loaded(int entry) {
-    const std::size_t hundred = static_cast<std::size_t>(entry - 1) / 100;
-    if (hundred < inHundred_.size()) ++inHundred_[hundred];
-  }
-  // Entries first..last are loaded.
-  void loaded(int first, int last) {
-    for (int e = first; e <= last;) {
-      const std::size_t hundred = static_cast<std::size_t>(e - 1) / 100;
-      const int end = std::min(last, static_cast<int>(hundred) * 100 + 100);
-      if (hundred < inHundred_.size())
-        inHundred_[hundred] += static_cast<std::uint8_t>(end - e + 1);
-      e = end + 1;
+  // Where the entries lie in `order` (taken in that order): out of entry order, the last place
+  // of each hundred.
+  void follow(const EntryOrder& order) {
+    order_ = &order;
+    if (order.inEntryOrder()) return;
+    lastOfHundred_.assign(static_cast<std::size_t>(count_ / 100), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t hundred = static_cast<std::size_t>(order.entry(k) - 1) / 100;
+      if (hundred < lastOfHundred_.size())
+        lastOfHundred_[hundred] = std::max(lastOfHundred_[hundred], static_cast<std::uint32_t>(k));
     }
   }
-  // Shows the reports that the entries loaded so far complete.
-  void show() {
-    for (; whole_ < inHundred_.size() && inHundred_[whole_] == 100; ++whole_)
-      reportProgress(display_, 100 * static_cast<int>(whole_ + 1), count_);
+  // Shows the reports that the first `taken` entries of the order complete, none at or beyond
+  // the entry `failing`.
+  void show(std::size_t taken, int failing) {
+    if (!order_) return;
+    const int last = std::min(count_, failing - 1);
+    for (int next = reported_ + 100; next <= last; next += 100) {
+      const bool whole = lastOfHundred_.empty()
+                             ? taken >= static_cast<std::size_t>(next)
+                             : lastOfHundred_[static_cast<std::size_t>(next / 100 - 1)] < taken;
+      if (!whole) return;
+      reportProgress(display_, next, count_);
+      reported_ = next;
+    }
   }
 
  private:
   ProgressDisplay& display_;
   int count_;
-  std::vector<std::uint8_t> inHundred_;  // entries loaded of each hundred
-  std::size_t whole_ = 0;                // the hundreds whole and reported
+  const EntryOrder* order_ = nullptr;
+  std::vector<std::uint32_t> lastOfHundred_;  // empty while the order is the entries' own
+  int reported_ = 0;                          // the last entry reported
 };
 
 // Reads the texts of a file into the table's buffer in one pass over their offsets in rising
@@ -144,8 +151,10 @@ class TextArea {
 
   // Loads the texts of the entries order[first, last) (none at a negative offset).
   void load(const EntryOrder& order, std::size_t first, std::size_t last, Failure& failure) {
+    failure_ = &failure;
     std::size_t g = first;
     while (g < last) {
+      taken_ = g;
       if (order.entry(g) > failure.entry) {  // no text the load will reach is left there
         ++g;
         continue;
@@ -170,12 +179,6 @@ class TextArea {
       } else {
         compact(order, g, h, at, zero);
       }
-      if (order.inEntryOrder()) {
-        progress_.loaded(order.entry(g), order.entry(h - 1));
-      } else {
-        for (std::size_t k = g; k < h; ++k) progress_.loaded(order.entry(k));
-      }
-      progress_.show();
       segmentEnd_ = zero + 1;
       g = h;
     }
@@ -228,8 +231,10 @@ class TextArea {
     readMore(std::min(static_cast<std::size_t>(reach - pos) + kFirstRead, kLargestRead));
   }
 
-  // Appends up to n more bytes of the stretch; false at the end of the file.
+  // Appends up to n more bytes of the stretch; false at the end of the file. What was taken
+  // before shows first.
   bool readMore(std::size_t n) {
+    if (failure_) progress_.show(taken_, failure_->entry);
     const std::size_t at = buf_.size();
     if (at + n > UINT32_MAX) {
       if (at >= UINT32_MAX) throw EOutOfMemory();
@@ -299,6 +304,8 @@ class TextArea {
   TableData& table_;
   TextBuffer& buf_;
   LoadProgress& progress_;
+  const Failure* failure_ = nullptr;
+  std::size_t taken_ = 0;        // the entries of the order taken so far
   std::int64_t fileStart_ = -1;  // file offset of the stretch's first byte
   std::size_t bufStart_ = 0;     // where the stretch starts in the buffer
   std::size_t segmentEnd_ = 0;   // just behind the last text's 0 byte
@@ -353,9 +360,11 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
     std::size_t firstText = 0;
     for (; firstText < order.size() && order.pos(firstText) < 0; ++firstText)
       failure.note(order.entry(firstText), 0, order.pos(firstText));
+    shown.follow(order);
     TextArea texts(file, fresh, shown);
     texts.load(order, firstText, order.size(), failure);
     texts.finish();
+    shown.show(order.size(), failure.entry);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
