@@ -431,18 +431,19 @@ class ControlsTest : public QObject {
       QVERIFY(::mkdir((root + "/" + name).c_str(), 0777) == 0);
     for (const char* name : {"d\xe9/caf\xe9.def", "real\xef\xbf\xbd.def"})
       guitest::writeDefFile(root + "/" + name, {{1, "x"}});
-    const QString dialogs = dir.path() + "/";
-    const QString unknown(QChar::ReplacementCharacter);
+    // As Qt's dialogs read the names they show (GTK's through QString::fromUtf8).
+    const auto given = [&](const char* name) { return QString::fromUtf8(root + "/" + name); };
     const struct {
       QString given;
       std::string path;  // "" for refused
     } cases[] = {
-        {dialogs + "plain.def", root + "/plain.def"},
-        {dialogs + "d" + unknown + "/caf" + unknown + ".def", root + "/d\xe9/caf\xe9.def"},
-        {dialogs + "d" + unknown + "/new.def", root + "/d\xe9/new.def"},
-        {dialogs + "real" + unknown + ".def", root + "/real\xef\xbf\xbd.def"},
-        {dialogs + "twice" + unknown + "/new.def", ""},
-        {dialogs + "d" + unknown + "/new" + unknown + ".def", ""},
+        {given("plain.def"), root + "/plain.def"},
+        {given("d\xe9/caf\xe9.def"), root + "/d\xe9/caf\xe9.def"},
+        {given("d\xe9/new.def"), root + "/d\xe9/new.def"},
+        {given("real\xef\xbf\xbd.def"), root + "/real\xef\xbf\xbd.def"},
+        {given("twice\xe8/new.def"), ""},      // reads as twice\xe9 too
+        {given("d\xe9/new\xe9.def"), ""},      // a new name that is not UTF-8
+        {given("d\xe9/caf\xe9\xe9.def"), ""},  // no such name
     };
     for (const auto& c : cases) {
       std::string got;
