@@ -9,6 +9,10 @@ that measure the editor's actions (see editor_files()).
       entry's text runs to the same far terminator.
   sparse.def
       the same over about 1 MB of data, followed by a hole up to 1 GiB: 1.5 MB on disk.
+  stretched-2g.def
+      267 one-letter texts spread over 2 GiB of holes (about 1 MB on disk), each just behind
+      what a loader that reads on in ever larger pieces (4 KiB, doubling up to 8 MiB) would
+      have read for the text before it, so that such a loader keeps every hole.
   shared-64k.def
       65,535 entries sharing one 64 KiB text (576 KiB).
   honest-135m.def
@@ -28,6 +32,9 @@ For deftool's commands (deftool_files):
       before it.
   header-only.po
       a PO file of nothing but its header.
+  marks-1m.po
+      a PO file for one-entry.def whose translation is "a" and 1 MB of combining marks of two
+      classes in turn (U+0301 U+0323, both in windows-1258), which composing puts in order.
 """
 import os
 import struct
@@ -53,6 +60,22 @@ def rising(path, text_len, hole=0):
             f.truncate(TEXT_AREA + text_len + hole)
         else:
             f.write(b"\0")
+
+
+def stretched(path, size=1 << 31):
+    start = 8 * (267 + 1)
+    offsets, read_end = [start], start + 4096
+    while len(offsets) < 267:
+        offsets.append(min(read_end + 511, size - 2))
+        read_end += min(read_end - start, 8 << 20)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<II", len(offsets), 0))
+        for i, pos in enumerate(offsets):
+            f.write(struct.pack("<iI", i, pos))
+        for pos in offsets:
+            f.seek(pos)
+            f.write(b"a\0")
+        f.truncate(size)
 
 
 def shared(path, text=b"S" * 65536):
@@ -86,8 +109,9 @@ def editor_files(folder):
       shared-16k.def, shared-300k.def, shared-10m.def
           65,535 entries sharing one text: 16 KiB of "I" (540 KB), 300 KB of "a" (824 KB),
           10 MB of "x" (10.5 MB).
-      text-300k.def, text-1m.def, text-1m-words.def
-          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB of words.
+      text-300k.def, text-1m.def, text-1m-words.def, text-16m-words.def
+          three entries, the first a long text: 300 KB or 1 MB of one word, or 1 MB or 16 MB
+          of words.
     """
     at = lambda name: os.path.join(folder, name)
     shared(at("shared-16k.def"), b"I" * 16384)
@@ -96,6 +120,7 @@ def editor_files(folder):
     long_text(at("text-300k.def"), b"x" * 300_000)
     long_text(at("text-1m.def"), b"x" * 1_000_000)
     long_text(at("text-1m-words.def"), words(1_000_000))
+    long_text(at("text-16m-words.def"), words(16_000_000))
 
 
 def honest(path):
@@ -146,6 +171,9 @@ def deftool_files(folder):
         line = b"#:" + b" a" * 39 + b"\n"
         f.write(line * (10_000_000 // len(line)))
         f.write(b'msgctxt "1"\nmsgid "Hello"\nmsgstr "Salut"\n')
+    with open(at("marks-1m.po"), "wb") as f:
+        marks = "\u0301\u0323".encode() * (1_000_000 // 4)
+        f.write(header + b'\nmsgctxt "1"\nmsgid "Hello"\nmsgstr "a' + marks + b'"\n')
 
 
 def main():
@@ -163,6 +191,7 @@ def main():
     honest(at("honest-135m.def"))
     japanese(at("japanese-135m.def"))
     japanese_rising(at("japanese-rising-1m.def"))
+    stretched(at("stretched-2g.def"))
     deftool_files(folder)
 
 

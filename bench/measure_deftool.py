@@ -28,6 +28,8 @@ CASES = [
      "import-po {F}/rising-10m.def {F}/header-only.po {F}/out.def"),
     ("import-po, a PO of '#:' lines", ["one-entry.def", "references-10m.po"],
      "import-po {F}/one-entry.def {F}/references-10m.po {F}/out.def"),
+    ("import-po, 'a' and 1 MB of combining marks", ["one-entry.def", "marks-1m.po"],
+     "import-po {F}/one-entry.def {F}/marks-1m.po {F}/out.def --code-page 1258"),
     ("export-po, entries inside one long text", ["rising-10m.def"],
      "export-po {F}/rising-10m.def {F}/out.po"),
     ("export-po, entries sharing a text", ["shared-64k.def"],
@@ -39,6 +41,13 @@ CASES = [
     ("check, a sparse file", ["sparse.def"], "check {F}/sparse.def"),
     ("check, entries inside one long text", ["rising-66m.def"], "check {F}/rising-66m.def"),
     ("check, an honest table", ["honest-135m.def"], "check {F}/honest-135m.def"),
+    # Texts far apart across the holes of a sparse file: each command costs their bytes.
+    ("dump, texts across 2 GiB of holes", ["stretched-2g.def"], "dump {F}/stretched-2g.def"),
+    ("check, texts across 2 GiB of holes", ["stretched-2g.def"], "check {F}/stretched-2g.def"),
+    ("export-po, texts across 2 GiB of holes", ["stretched-2g.def"],
+     "export-po {F}/stretched-2g.def {F}/out.po"),
+    ("import-po, texts across 2 GiB of holes", ["stretched-2g.def", "header-only.po"],
+     "import-po {F}/stretched-2g.def {F}/header-only.po {F}/out.def"),
 ]
 
 
@@ -71,6 +80,7 @@ def write_inputs(folder):
                          hole=(1 << 30) - crafted_files.TEXT_AREA - 1_000_000)
     crafted_files.shared(at("shared-64k.def"))
     crafted_files.honest(at("honest-135m.def"))
+    crafted_files.stretched(at("stretched-2g.def"))
     crafted_files.deftool_files(folder)
 
 

@@ -34,6 +34,9 @@ CASES = [
     ("show a row's text, 1 MB of words", "text-1m-words.def",
      "show-text {F}/text-1m-words.def 1"),
     ("show a row's text, 10 MB word", "rising-10m.def", "show-text {F}/rising-10m.def 1"),
+    ("show a row's text, 16 MB of words", "text-16m-words.def",
+     "show-text {F}/text-16m-words.def 1"),
+    ("type 10 keys into it, the slowest", "text-16m-words.def", "type {F}/text-16m-words.def 1"),
     ("search 'hello'", "shared-300k.def", "search {F}/shared-300k.def hello"),
     ("search 20 characters", "shared-300k.def",
      "search {F}/shared-300k.def aaaaaaaaaaaaaaaaaaaB"),
@@ -53,6 +56,9 @@ CASES = [
      "search {F}/japanese-rising-1m.def A case-sensitive --code-page=932"),
     ("import all rows (into shared-64k)", "shared-16k.def",
      "import {F}/shared-64k.def {F}/shared-16k.def"),
+    ("open", "stretched-2g.def", "open {F}/stretched-2g.def"),
+    ("import all rows (into stretched-2g)", "stretched-2g.def",
+     "import {F}/stretched-2g.def {F}/stretched-2g.def"),
 ]
 
 
@@ -100,6 +106,7 @@ def main():
         crafted_files.honest(at("honest-135m.def"))
         crafted_files.japanese(at("japanese-135m.def"))
         crafted_files.japanese_rising(at("japanese-rising-1m.def"))
+        crafted_files.stretched(at("stretched-2g.def"))
         print(f"{'editor action':<36} {'file':<18} {'size':>9} {'time':>11} {'peak':>10}"
               "  resident before -> after")
         for what, file, args in CASES:

@@ -5,6 +5,9 @@
 //       the Open command
 //   karvo_measure_gui_actions show-text FILE ROW
 //       FILE opened, then ROW made the current row: the edit box shows its text
+//   karvo_measure_gui_actions type FILE ROW
+//       FILE opened, ROW made the current row, then ten letters typed into the edit box, at its
+//       start (where the whole text follows): the slowest key's time
 //   karvo_measure_gui_actions search FILE TEXT [case-sensitive]
 //       FILE opened, then a search of the texts for TEXT from the first line, to the end of the
 //       table where nothing matches
@@ -12,6 +15,7 @@
 //       FILE opened, IMPORT-FILE loaded into the import window, then all its rows imported
 // Each takes --code-page=N last: the code page of the tables (windows-1252 when not given).
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -43,6 +47,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: karvo_measure_gui_actions open FILE\n"
                "       karvo_measure_gui_actions show-text FILE ROW\n"
+               "       karvo_measure_gui_actions type FILE ROW\n"
                "       karvo_measure_gui_actions search FILE TEXT [case-sensitive]\n"
                "       karvo_measure_gui_actions import FILE IMPORT-FILE\n"
                "each with --code-page=N after it (windows-1252 by default)\n");
@@ -121,6 +126,30 @@ int main(int argc, char** argv) {
       measureAction("show-text", [&] { table.setRow(row); });
       std::printf("the edit box holds %zu bytes\n",
                   control<platform::Memo>(window, "Memo1").text().size());
+    } else if (action == "type" && argc == 4) {
+      const int row = std::atoi(argv[3]);
+      table.setRow(row == 1 ? 2 : 1);
+      table.setRow(row);
+      auto& memo = control<platform::Memo>(window, "Memo1");
+      memo.setFocus();
+      memo.moveCursor(QTextCursor::Start);
+      QCoreApplication::processEvents();
+      // Each key as the user's: pressed and released, then the events it leaves (the paint).
+      double slowest = 0;
+      measureAction("type", [&] {
+        for (int i = 0; i < 10; ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+          QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+          QApplication::sendEvent(&memo, &press);
+          QApplication::sendEvent(&memo, &release);
+          QCoreApplication::processEvents();
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+          slowest = std::max(slowest, took.count());
+        }
+      });
+      std::printf("slowest key %.3f s; the edit box holds %zu bytes\n", slowest,
+                  memo.text().size());
     } else if (action == "search" && (argc == 4 || argc == 5)) {
       SearchWindow& search = editor.searchWindow();
       control<platform::RadioGroup>(search, "RadioGroup1").setItemIndex(3);

@@ -72,6 +72,11 @@ seed() {
   esac
 }
 
+# Inputs long enough to reach the corners that only long inputs have: for the PO reader a
+# translation with a long run of combining marks or many directives, for the loader texts far
+# apart in a large file. Elsewhere libFuzzer's own choice (from the seeds' sizes).
+declare -A max_len=([po_reader_fuzz]=1048576 [def_loader_fuzz]=1048576)
+
 share=$((seconds / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1
 for t in "${targets[@]}"; do
@@ -80,6 +85,16 @@ for t in "${targets[@]}"; do
   # The PO reader with the format's words as a dictionary.
   extra=()
   [ "$t" = po_reader_fuzz ] && extra=(-dict="$root/fuzz/po.dict")
-  "$build/fuzz/$t" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
-    -artifact_prefix="$artifacts/$t-" -print_final_stats=1 "$build/fuzz-corpus/$t"
+  [ -n "${max_len[$t]:-}" ] && extra+=(-max_len="${max_len[$t]}")
+  # An input that takes more than 10 s is a hang (libFuzzer saves it and stops); the whole run
+  # is stopped too if it goes on well past its share, whatever it is stuck in.
+  status=0
+  timeout --kill-after=10 $((share + 120)) "$build/fuzz/$t" -max_total_time="$share" -timeout=10 \
+    -rss_limit_mb=2048 "${extra[@]}" -artifact_prefix="$artifacts/$t-" -print_final_stats=1 \
+    "$build/fuzz-corpus/$t" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "run-fuzz: $t did not stop within $((share + 120)) s: a hang" >&2
+    exit 1
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
 done

@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -8,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -83,4 +85,41 @@ std::string missingDisplay() {
     missing += why;
   }
   return missing;
+}
+
+namespace {
+
+// A D-Bus address's value: bytes other than letters, digits and -_/.\\* written as %XX.
+std::string addressValue(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (std::isalnum(b) || std::strchr("-_/.\\*", c)) {
+      out += c;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void useOnlyAnExistingSessionBus() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty()) {
+    const std::string bus = runtime.toStdString() + "/bus";
+    struct stat st {};
+    if (::stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()) {
+      qputenv("DBUS_SESSION_BUS_ADDRESS",
+              QByteArray::fromStdString("unix:path=" + addressValue(bus)));
+      return;
+    }
+  }
+  // Under /dev/null, which is no folder: nothing can be made there, by anyone.
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
 }

@@ -7,3 +7,11 @@
 // Empty when one of the platforms Qt will try has its display (or is one whose display can't
 // be tried from here, such as offscreen); otherwise what is missing, for the user.
 std::string missingDisplay();
+
+// Qt's D-Bus connection (libdbus) and GTK's (GLib) look for the desktop session's message bus;
+// where none is announced (DBUS_SESSION_BUS_ADDRESS unset or empty), they take the user's bus
+// in XDG_RUNTIME_DIR, and where there is none either they start one of their own (dbus-launch),
+// which stays running after the editor ends and writes ~/.dbus. So the address is set here, to
+// the user's bus where there is one, else to a place where no bus can ever be: the session bus
+// is used only where one exists.
+void useOnlyAnExistingSessionBus();

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
                  missing.c_str(), argc > 0 ? argv[0] : "KarvoEditor");
     return 2;
   }
+  useOnlyAnExistingSessionBus();
 #endif
   // The tables' texts are in the system's code page (on Windows its ANSI code page, elsewhere
   // the one of the locale's language), chosen once here.

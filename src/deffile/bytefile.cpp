@@ -21,6 +21,11 @@ constexpr std::size_t kWriteBufferSize = 1 << 20;
 constexpr std::size_t kLargestRead = 1 << 30;
 // readAll() reads this much at a time.
 constexpr std::size_t kReadPiece = 1 << 18;
+// Each time this much more has been written, the system is asked to put it on the disk, and the
+// piece before it is waited for: a large file goes to the disk as it is written, so that a save's
+// progress follows the disk rather than the page cache (where a 2 GB table would go in a second
+// and then wait for the sync at the end), and the sync at the end has little left to do.
+constexpr std::uint64_t kWriteBehind = 16 << 20;
 }  // namespace
 
 InputFile::InputFile(const std::string& path) {
@@ -28,7 +33,16 @@ InputFile::InputFile(const std::string& path) {
   int fd;
   do fd = sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) raiseFromErrno(errno, path);
+  if (fd < 0) {
+    // A socket, or a device without its hardware (as /dev/tty without a terminal), can't even
+    // be opened: it is no file, as a folder or a pipe isn't.
+    const int err = errno;
+    struct stat st {};
+    if ((err == ENXIO || err == ENODEV || err == EOPNOTSUPP) && ::stat(path.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode))
+      raiseInOutError(EInOutError::kAccessDenied);
+    raiseFromErrno(err, path);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -80,6 +94,8 @@ std::string InputFile::readAll() {
 void OutputFile::attach(int fd) {
   closeQuietly();
   fd_ = fd;
+  written_ = started_ = waited_ = 0;
+  writeBehind_ = true;
   if (!buf_) {
     buf_ = std::make_unique_for_overwrite<unsigned char[]>(kFirstWriteBuffer);
     capacity_ = kFirstWriteBuffer;
@@ -96,6 +112,31 @@ void OutputFile::writeFully(const unsigned char* p, std::size_t n) {
     if (w == 0) raiseInOutError(EInOutError::kDiskFull);
     done += static_cast<std::size_t>(w);
   }
+  written_ += n;
+  writeBehind();
+}
+
+void OutputFile::writeBehind() {
+  if (!writeBehind_ || written_ - started_ < kWriteBehind) return;
+  const auto ask = [this](std::uint64_t from, std::uint64_t to, unsigned flags) {
+    int rc;
+    do rc = sys::syncFileRange(fd_, static_cast<off_t>(from), static_cast<off_t>(to - from), flags);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    // A file system that can't be asked: the sync at the end does it all.
+    if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) {
+      writeBehind_ = false;
+      return false;
+    }
+    raiseFromErrno(errno);
+  };
+  if (started_ > waited_ &&
+      !ask(waited_, started_,
+           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+    return;
+  waited_ = started_;
+  if (!ask(started_, written_, SYNC_FILE_RANGE_WRITE)) return;
+  started_ = written_;
 }
 
 void OutputFile::flush() {

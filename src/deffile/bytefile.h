@@ -65,11 +65,16 @@ class OutputFile {
   void writeSlow(const void* src, std::size_t n);
   void flush();
   void writeFully(const unsigned char* p, std::size_t n);
+  void writeBehind();
 
   int fd_ = -1;
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t capacity_ = 0;
   std::size_t len_ = 0;  // pending bytes in buf_
+  // Of the bytes written so far: those the system was asked to put on the disk, and those it
+  // was waited for; whether the file system lets us ask.
+  std::uint64_t written_ = 0, started_ = 0, waited_ = 0;
+  bool writeBehind_ = true;
 };
 
 }  // namespace deffile

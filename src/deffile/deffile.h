@@ -26,13 +26,14 @@ void saveToFile(const std::string& path, const StringTable& table, std::int32_t 
                 ProgressDisplay& progress);
 
 // Writes `path` as a save does: `fill` writes the bytes into a new file in the folder of the file
-// `path` names (through any links, existing or not; a link in a sticky, world-writable folder
-// that is neither the user's nor the folder owner's is refused as "File access denied"),
-// unnamed where the file system allows, which is synced and put in that file's place only once
-// complete. Replacing a file, the new one is private from the start and has the old one's owner
-// (where allowed), group (where allowed apart from the owner), mode and extended attributes
-// before its first byte. On any failure, the old file is left as it was and nothing is left
-// behind; a later save in that folder removes what a killed one left.
+// `path` names (through any links, existing or not, each followed only where nobody but the user
+// could have planted it: the user's own or the superuser's, or in a folder nobody but its owner
+// and the superuser may write to; any other is refused as "File access denied"), unnamed where
+// the file system allows, which is synced and put in that file's place only once complete.
+// Replacing a file, the new one is private from the start and has the old one's owner (where
+// allowed), group, mode and extended attributes before its first byte, or the save fails; a
+// file with other names (hard links) is refused. On any failure, the old file is left as it was
+// and nothing is left behind; a later save in that folder removes what a killed one left.
 void replaceFile(const std::string& path, const std::function<void(OutputFile&)>& fill);
 
 }  // namespace deffile

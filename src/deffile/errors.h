@@ -60,6 +60,16 @@ class ETableTooLarge : public Exception {
       : Exception("Table too large for a definition file: its texts would pass 2 GB") {}
 };
 
+// A save to a file that has other names as well (hard links): putting a new file in its place
+// would give the new table to the name saved to alone, and leave the others with the old one.
+class EHardLinked : public Exception {
+ public:
+  EHardLinked()
+      : Exception(
+            "The file has other names (hard links) that would keep the old table: save it under "
+            "another name") {}
+};
+
 // The text of an input/output error code.
 std::string inOutErrorText(int code);
 

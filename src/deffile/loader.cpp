@@ -56,6 +56,8 @@ class EntryOrder {
   }
 
   std::size_t size() const { return size_; }
+  // Whether the k-th entry in offset order is entry k + 1.
+  bool inEntryOrder() const { return keys_.empty(); }
   std::int32_t pos(std::size_t k) const {
     if (keys_.empty()) return rows_.loadedPos(static_cast<int>(k) + 1);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys_[k] >> 32) ^ 0x80000000u);
@@ -82,22 +84,77 @@ struct Failure {
   }
 };
 
+void reportProgress(ProgressDisplay& progress, int i, int count) {
+  progress.setStatus("Reading string : " + entryNumber(i));
+  progress.repaintStatus();
+  progress.setGauge(roundedPercent(i, count, 100));
+  progress.repaintGauge();
+}
+
+// Reports the load's progress in entry order while the texts come in, in whatever order they
+// are read: every hundredth entry once it and every entry before it are taken, shown before
+// the next piece of the file is read. An entry that fails is never taken, and no report reaches
+// it.
+class LoadProgress {
+ public:
+  LoadProgress(ProgressDisplay& display, int count) : display_(display), count_(count) {}
+
+  // Where the entries lie in `order` (taken in that order): out of entry order, the last place
+  // of each hundred.
+  void follow(const EntryOrder& order) {
+    order_ = &order;
+    if (order.inEntryOrder()) return;
+    lastOfHundred_.assign(static_cast<std::size_t>(count_ / 100), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t hundred = static_cast<std::size_t>(order.entry(k) - 1) / 100;
+      if (hundred < lastOfHundred_.size())
+        lastOfHundred_[hundred] = std::max(lastOfHundred_[hundred], static_cast<std::uint32_t>(k));
+    }
+  }
+  // Shows the reports that the first `taken` entries of the order complete, none at or beyond
+  // the entry `failing`.
+  void show(std::size_t taken, int failing) {
+    if (!order_) return;
+    const int last = std::min(count_, failing - 1);
+    for (int next = reported_ + 100; next <= last; next += 100) {
+      const bool whole = lastOfHundred_.empty()
+                             ? taken >= static_cast<std::size_t>(next)
+                             : lastOfHundred_[static_cast<std::size_t>(next / 100 - 1)] < taken;
+      if (!whole) return;
+      reportProgress(display_, next, count_);
+      reported_ = next;
+    }
+  }
+
+ private:
+  ProgressDisplay& display_;
+  int count_;
+  const EntryOrder* order_ = nullptr;
+  std::vector<std::uint32_t> lastOfHundred_;  // empty while the order is the entries' own
+  int reported_ = 0;                          // the last entry reported
+};
+
 // Reads the texts of a file into the table's buffer in one pass over their offsets in rising
 // order. Bytes go into the buffer in stretches that mirror the file, so a text is a slice of
 // the buffer and texts that overlap or share an offset cost nothing more. A stretch runs on
-// while the next offset is near; a far one starts a new stretch, and the bytes behind the last
-// text of the old one are given back. A run of bytes up to a 0 byte (a segment) that holds bytes
-// the load drops is compacted in place: every text inside it is a suffix of the same kept
-// bytes, so no text is ever copied.
+// while the next offset is near the end of the last text; a far one starts a new stretch, and
+// the bytes behind the last text of the old one are given back (those read ahead that the new
+// one starts with are moved down to it), so that the buffer holds the texts and gaps of at most
+// kNearGap between them, and a sparse file costs its texts, not its holes. A run of bytes up to
+// a 0 byte (a segment) that holds bytes the load drops is compacted in place: every text inside
+// it is a suffix of the same kept bytes, so no text is ever copied. The file is read a piece at
+// a time, and the progress shown as the entries come in.
 class TextArea {
  public:
-  TextArea(InputFile& file, TableData& table)
-      : file_(file), table_(table), buf_(table.textBuffer()) {}
+  TextArea(InputFile& file, TableData& table, LoadProgress& progress)
+      : file_(file), table_(table), buf_(table.textBuffer()), progress_(progress) {}
 
   // Loads the texts of the entries order[first, last) (none at a negative offset).
   void load(const EntryOrder& order, std::size_t first, std::size_t last, Failure& failure) {
+    failure_ = &failure;
     std::size_t g = first;
     while (g < last) {
+      taken_ = g;
       if (order.entry(g) > failure.entry) {  // no text the load will reach is left there
         ++g;
         continue;
@@ -143,13 +200,25 @@ class TextArea {
   std::size_t bufferIndex(std::int64_t pos) const {
     return bufStart_ + static_cast<std::size_t>(pos - fileStart_);
   }
+  std::int64_t fileOffset(std::size_t index) const {
+    return fileStart_ + static_cast<std::int64_t>(index - bufStart_);
+  }
 
-  // Makes sure the stretch can reach `pos`, starting a new one when it is far. The first read
-  // of a stretch takes in every offset that follows at most a near gap behind the one before,
-  // so that a file laid out as the editor writes it is read at once.
+  // Makes sure the stretch can reach `pos`, starting a new one when it lies far behind the last
+  // text. The first read of a stretch takes in every offset that follows at most a near gap
+  // behind the one before (up to a piece), so that a file laid out as the editor writes it is
+  // read at once.
   void startAt(std::int64_t pos, const EntryOrder& order, std::size_t g, std::size_t last) {
-    const std::int64_t readEnd = fileStart_ + static_cast<std::int64_t>(buf_.size() - bufStart_);
-    if (fileStart_ >= 0 && pos <= readEnd + kNearGap) return;
+    if (fileStart_ >= 0 && pos <= fileOffset(segmentEnd_) + kNearGap) return;
+    if (fileStart_ >= 0 && pos < fileOffset(buf_.size())) {
+      // Read already: moved down behind the last text.
+      const std::size_t from = bufferIndex(pos), n = buf_.size() - from;
+      std::memmove(buf_.data() + segmentEnd_, buf_.data() + from, n);
+      buf_.resize(segmentEnd_ + n);
+      bufStart_ = segmentEnd_;
+      fileStart_ = pos;
+      return;
+    }
     buf_.resize(segmentEnd_);
     bufStart_ = segmentEnd_;
     fileStart_ = pos;
@@ -159,11 +228,13 @@ class TextArea {
       if (next - reach > kNearGap) break;
       reach = next;
     }
-    readMore(static_cast<std::size_t>(reach - pos) + kFirstRead);
+    readMore(std::min(static_cast<std::size_t>(reach - pos) + kFirstRead, kLargestRead));
   }
 
-  // Appends up to n more bytes of the stretch; false at the end of the file.
+  // Appends up to n more bytes of the stretch; false at the end of the file. What was taken
+  // before shows first.
   bool readMore(std::size_t n) {
+    if (failure_) progress_.show(taken_, failure_->entry);
     const std::size_t at = buf_.size();
     if (at + n > UINT32_MAX) {
       if (at >= UINT32_MAX) throw EOutOfMemory();
@@ -232,17 +303,13 @@ class TextArea {
   InputFile& file_;
   TableData& table_;
   TextBuffer& buf_;
+  LoadProgress& progress_;
+  const Failure* failure_ = nullptr;
+  std::size_t taken_ = 0;        // the entries of the order taken so far
   std::int64_t fileStart_ = -1;  // file offset of the stretch's first byte
   std::size_t bufStart_ = 0;     // where the stretch starts in the buffer
   std::size_t segmentEnd_ = 0;   // just behind the last text's 0 byte
 };
-
-void reportProgress(ProgressDisplay& progress, int i, int count) {
-  progress.setStatus("Reading string : " + entryNumber(i));
-  progress.repaintStatus();
-  progress.setGauge(roundedPercent(i, count, 100));
-  progress.repaintGauge();
-}
 
 }  // namespace
 
@@ -262,6 +329,7 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
 
   TableData fresh;
   Failure failure;
+  LoadProgress shown(progress, count);
   try {
     // The index a piece at a time; a file that ends inside it fails at the first entry it cuts.
     fresh.reserveRows(count + 1);
@@ -292,16 +360,15 @@ void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& p
     std::size_t firstText = 0;
     for (; firstText < order.size() && order.pos(firstText) < 0; ++firstText)
       failure.note(order.entry(firstText), 0, order.pos(firstText));
-    TextArea texts(file, fresh);
+    shown.follow(order);
+    TextArea texts(file, fresh, shown);
     texts.load(order, firstText, order.size(), failure);
     texts.finish();
+    shown.show(order.size(), failure.entry);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
 
-  // Progress as the entries are taken in order, up to the one that fails.
-  const int reached = std::min(count, failure.entry - 1);
-  for (int i = 100; i <= reached; i += 100) reportProgress(progress, i, count);
   if (failure.entry <= count) {
     if (failure.code != 0) raiseInOutError(failure.code);
     // Let the system refuse the negative position with its own code.

@@ -4,11 +4,43 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
+#include "canonicalorder.h"
 #include "utf8.h"
 
 namespace deffile {
+
+namespace {
+
+unsigned classOf(char32_t c) {
+  return u_getCombiningClass(static_cast<UChar32>(c));
+}
+
+// Appends the full canonical decomposition of `c` (or `c` itself) to `out`.
+bool decompose(char32_t c, std::vector<char32_t>& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  UChar piece[32];
+  const int32_t n = U_SUCCESS(status)
+                        ? unorm2_getDecomposition(nfd, static_cast<UChar32>(c), piece, 32, &status)
+                        : -1;
+  if (U_FAILURE(status)) return false;
+  if (n < 0) {
+    out.push_back(c);
+    return true;
+  }
+  for (int32_t k = 0; k < n;) {
+    UChar32 d;
+    U16_NEXT(piece, k, n, d);
+    out.push_back(static_cast<char32_t>(d));
+  }
+  return true;
+}
+
+}  // namespace
 
 std::uint64_t Composer::fill(std::size_t index) {
   std::uint64_t bits = 0;
@@ -63,7 +95,14 @@ std::string_view Composer::composed(std::string_view utf8) {
                 static_cast<int32_t>(utf8.size()), &status);
   if (U_FAILURE(status)) return utf8;
   text.resize(static_cast<std::size_t>(length));
-  if (unorm2_isNormalized(nfc, text.data(), length, &status) || U_FAILURE(status)) return utf8;
+  if (canonical::hasLongRunOfMarks(text, classOf)) {
+    // See canonicalorder.h.
+    if (!canonical::canonicalOrder(text, classOf, decompose) || text.size() > INT32_MAX / 3)
+      return utf8;
+    length = static_cast<int32_t>(text.size());
+  } else if (unorm2_isNormalized(nfc, text.data(), length, &status) || U_FAILURE(status)) {
+    return utf8;
+  }
   // Composing seldom lengthens a text (a few characters decompose for good, as U+0958); where
   // it does past this room, ICU says how much it needs.
   std::u16string out(3 * text.size(), u'\0');
@@ -82,6 +121,7 @@ std::string_view Composer::composed(std::string_view utf8) {
               composedLength, &status);
   if (U_FAILURE(status)) return utf8;
   storage_.resize(static_cast<std::size_t>(bytes));
+  if (storage_ == utf8) return utf8;  // a long run of marks in order already
   return storage_;
 }
 

@@ -1,10 +1,15 @@
 // Unicode's composed form through Windows' own normalization (NormalizeString). Windows has no
 // per-character quick check, so no character above U+02FF is taken as inert: every text that
 // has one is checked whole (IsNormalizedString), which costs a conversion to UTF-16 and back.
+// Nor does it give combining classes: a long run of marks is put in order (canonicalorder.h)
+// by the classes of combiningclasses.cpp, each character decomposed by NormalizeString alone.
 #include <windows.h>
 
 #include <climits>
+#include <vector>
 
+#include "canonicalorder.h"
+#include "combiningclasses.h"
 #include "normalize.h"
 
 namespace deffile {
@@ -19,6 +24,23 @@ std::wstring toUtf16(std::string_view utf8, bool& ok) {
   ok = n > 0 || utf8.empty();
   out.resize(static_cast<std::size_t>(ok ? n : 0));
   return out;
+}
+
+// Appends the full canonical decomposition of `c` (or `c` itself) to `out`.
+bool decompose(char32_t c, std::vector<char32_t>& out) {
+  if (c < 0xC0) {  // nothing below decomposes
+    out.push_back(c);
+    return true;
+  }
+  std::wstring one;
+  canonical::append(one, c);
+  wchar_t piece[32];
+  const int n =
+      ::NormalizeString(NormalizationD, one.data(), static_cast<int>(one.size()), piece, 32);
+  if (n <= 0) return false;
+  const std::wstring decomposed(piece, static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < decomposed.size();) out.push_back(canonical::next(decomposed, i));
+  return true;
 }
 
 }  // namespace
@@ -40,10 +62,15 @@ bool Composer::allInert(std::string_view utf8) {
 std::string_view Composer::composed(std::string_view utf8) {
   if (allInert(utf8) || utf8.size() > INT32_MAX / 4) return utf8;
   bool ok = false;
-  const std::wstring text = toUtf16(utf8, ok);
+  std::wstring text = toUtf16(utf8, ok);
   if (!ok) return utf8;  // no well-formed UTF-8: the caller refuses it
+  if (canonical::hasLongRunOfMarks(text, combiningClass)) {
+    if (!canonical::canonicalOrder(text, combiningClass, decompose) || text.size() > INT_MAX / 4)
+      return utf8;
+  } else if (::IsNormalizedString(NormalizationC, text.data(), static_cast<int>(text.size()))) {
+    return utf8;
+  }
   const int length = static_cast<int>(text.size());
-  if (::IsNormalizedString(NormalizationC, text.data(), length)) return utf8;
   // Windows says how much room the composed form may need; it asks again where that was short.
   int room = ::NormalizeString(NormalizationC, text.data(), length, nullptr, 0);
   std::wstring out;
@@ -65,6 +92,7 @@ std::string_view Composer::composed(std::string_view utf8) {
                             static_cast<int>(storage_.size()), nullptr, nullptr);
   if (bytes <= 0) return utf8;
   storage_.resize(static_cast<std::size_t>(bytes));
+  if (storage_ == utf8) return utf8;  // a long run of marks in order already
   return storage_;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -80,16 +81,17 @@ struct Target {
 // The system's own limit on the links one name may go through.
 constexpr int kMaxLinks = 40;
 
-// Whether the system's rule for shared folders lets the user follow `link`, found in `folder`:
-// in a folder that everyone may write to and only an entry's owner may remove from (sticky and
-// world-writable, like /tmp), only a link of the user's own or of the folder's owner leads
-// anywhere, so that nobody can plant a link there to the user's files. The system applies the
-// rule only where fs.protected_symlinks asks for it; a save applies it always.
+// Whether a save may follow `link`, found in `folder`: only where nobody but the user could have
+// put it there. Whoever may write to a folder may put a link in it under any name, to a file of
+// the user's; a link of the user's own or of the superuser is safe, and any other only in a
+// folder that nobody but the link's owner and the superuser may write to (owned by one of them,
+// with no write permission for its group or for everyone, sticky or not: the group's bits also
+// bound what an access list grants). The system's own rule (fs.protected_symlinks) looks at
+// sticky, world-writable folders only, and only where it is on; a save applies this one always.
 bool mayFollow(const struct stat& folder, const struct stat& link) {
-  const uid_t user = ::geteuid();
-  if (link.st_uid == user) return true;
-  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return link.st_uid == folder.st_uid;
+  if (link.st_uid == ::geteuid() || link.st_uid == 0) return true;
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+  return folder.st_uid == link.st_uid || folder.st_uid == 0;
 }
 
 // The text of the link that `linkFd` is open on (O_PATH | O_NOFOLLOW).
@@ -173,7 +175,8 @@ Target findTarget(const std::string& path) {
 
 // Refuses a target the user could not overwrite in place: anything but a file, a file whose write
 // permission is off (even for the superuser, like a read-only attribute), or one the system
-// would not let us write.
+// would not let us write; and a file with other names, which a new file in its place would not
+// carry.
 void checkTarget(const Target& target) {
   if (!target.file) return;
   // Only a plain file is replaced: a folder, a device or a pipe under that name stays.
@@ -183,20 +186,101 @@ void checkTarget(const Target& target) {
                                         : ::faccessat(target.folder.get(), target.name.c_str(),
                                                       W_OK, AT_SYMLINK_NOFOLLOW);
   if (allowed != 0) raiseFromErrno(errno);
+  if (target.st.st_nlink > 1) throw EHardLinked();
 }
 
-std::string temporaryName() {
+// What tells the processes of this system apart from those of other machines that share a
+// folder, and from those of other process namespaces here (containers): the boot's identifier
+// and the namespace, as 16 hexadecimal digits; empty where /proc doesn't tell. A temporary file
+// carries it in its name, so that a later save knows whether the process number beside it is
+// one of this system's.
+std::string processSpace() {
+  if (!procDescriptors()) return {};
+  char boot[64];
+  const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, boot, sizeof boot);
+  ::close(fd);
+  struct stat ns {};
+  if (n <= 0 || ::stat("/proc/self/ns/pid", &ns) != 0) return {};
+  // FNV-1a over the boot's identifier and the namespace's inode.
+  std::uint64_t hash = 14695981039346656037u;
+  const auto mix = [&hash](unsigned char b) { hash = (hash ^ b) * 1099511628211u; };
+  for (ssize_t i = 0; i < n; ++i) mix(static_cast<unsigned char>(boot[i]));
+  for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(ns.st_ino >> shift));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+// ".karvo-PID-N-SPACE.tmp", or ".karvo-PID-N.tmp" where the process space is not known.
+std::string temporaryName(const std::string& space) {
   static std::random_device rd;
-  return ".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000000u) + ".tmp";
+  return ".karvo-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000000u) +
+         (space.empty() ? "" : "-" + space) + ".tmp";
 }
 
 // Gives the new file the old one's owner and group. Only the superuser may give a file away,
 // but a member of the old file's group may still give the new one that group: it is asked for
-// on its own, so that a file shared by a group stays the group's whoever saves it.
+// on its own, so that a file shared by a group stays the group's whoever saves it. The owner
+// stays the user's where the system doesn't allow another; any other failure, and a group that
+// can't be kept, fail the save with the system's error.
 void keepOwner(int toFd, const struct stat& old) {
-  if (::fchown(toFd, old.st_uid, old.st_gid) == 0) return;
-  if (::fchown(toFd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
-  // Neither is allowed: the file stays the user's, which is what a new file gets.
+  if (sys::fchown(toFd, old.st_uid, old.st_gid) == 0) return;
+  if (errno != EPERM) raiseFromErrno(errno);
+  if (sys::fchown(toFd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+  const int err = errno;
+  // Not allowed either: all is well where the new file has that group already (in a folder
+  // that gives its group to new files).
+  struct stat now {};
+  if (::fstat(toFd, &now) != 0) raiseFromErrno(errno);
+  if (now.st_gid != old.st_gid) raiseFromErrno(err);
+}
+
+// The names in a list of extended attributes as the system gives it (each ended by a 0 byte).
+std::vector<std::string_view> attributeNames(std::string_view list) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find('\0', at), list.size());
+    if (end > at) names.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// The list of the extended attributes of the file `fd` is open on (or of `path` where `fd` is
+// -1): empty on a file system that keeps none.
+std::string attributeList(int fd, const char* path) {
+  for (;;) {
+    const ssize_t n = sys::listxattr(fd, path, nullptr, 0);
+    if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return {};
+    if (n < 0) raiseFromErrno(errno);
+    if (n == 0) return {};
+    std::string names(static_cast<std::size_t>(n), '\0');
+    const ssize_t got = sys::listxattr(fd, path, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE) raiseFromErrno(errno);  // ERANGE: the list grew meanwhile
+  }
+}
+
+// The value of the attribute `name`, or nothing where the file has it no more.
+std::optional<std::string> attributeValue(int fd, const char* path, const std::string& name) {
+  for (;;) {
+    const ssize_t n = sys::getxattr(fd, path, name.c_str(), nullptr, 0);
+    if (n < 0 && errno == ENODATA) return std::nullopt;
+    if (n < 0) raiseFromErrno(errno);
+    std::string value(static_cast<std::size_t>(n), '\0');
+    const ssize_t got = sys::getxattr(fd, path, name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno == ENODATA) return std::nullopt;
+    if (errno != ERANGE) raiseFromErrno(errno);
+  }
 }
 
 // The extended attributes of the file that was checked, read from that very file, never again
@@ -213,50 +297,49 @@ class OldAttributes {
     reader_ = Descriptor(::openat(target.folder.get(), target.name.c_str(),
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (reader_ && (::fstat(reader_.get(), &st) != 0 || st.st_dev != target.st.st_dev ||
-                    st.st_ino != target.st.st_ino))
-      reader_ = Descriptor();
+    if (!reader_) raiseFromErrno(errno);
+    if (::fstat(reader_.get(), &st) != 0) raiseFromErrno(errno);
+    // Another file under that name by now: the one checked is gone from it.
+    if (st.st_dev != target.st.st_dev || st.st_ino != target.st.st_ino)
+      raiseInOutError(EInOutError::kAccessDenied);
   }
 
-  // Gives `toFd` every attribute the system lets us copy; one it refuses is left out.
+  // Gives `toFd` exactly the attributes of the old file: each of them, and none that it lacks
+  // (such as an access list the new file took from its folder's default one). One the system
+  // refuses to set fails the save, unless the new file has that very value already.
   void copyTo(int toFd) const {
-    if (path_.empty() && !reader_) return;
-    std::string names;
-    for (;;) {
-      const ssize_t n = list(nullptr, 0);
-      if (n <= 0) return;
-      names.resize(static_cast<std::size_t>(n));
-      const ssize_t got = list(names.data(), names.size());
-      if (got >= 0) {
-        names.resize(static_cast<std::size_t>(got));
-        break;
-      }
-      if (errno != ERANGE) return;  // the list grew meanwhile: ask again
+    const int fd = reader_ ? reader_.get() : -1;
+    const std::string list = attributeList(fd, path_.c_str());
+    const std::vector<std::string_view> names = attributeNames(list);
+    for (const std::string_view n : names) {
+      const std::string name(n);
+      const std::optional<std::string> value = attributeValue(fd, path_.c_str(), name);
+      if (!value) continue;  // removed meanwhile
+      if (sys::fsetxattr(toFd, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+      const int err = errno;
+      if (attributeValue(toFd, nullptr, name) != value) raiseFromErrno(err);
     }
-    std::string value;
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-      const char* name = names.c_str() + at;
-      const ssize_t n = get(name, nullptr, 0);
-      if (n < 0) continue;
-      value.resize(static_cast<std::size_t>(n));
-      const ssize_t got = get(name, value.data(), value.size());
-      if (got >= 0) ::fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(got), 0);
+    const std::string own = attributeList(toFd, nullptr);
+    for (const std::string_view n : attributeNames(own)) {
+      if (std::find(names.begin(), names.end(), n) != names.end()) continue;
+      const std::string name(n);
+      if (sys::fremovexattr(toFd, name.c_str()) != 0 && errno != ENODATA) raiseFromErrno(errno);
     }
   }
 
  private:
-  ssize_t list(char* names, std::size_t size) const {
-    return reader_ ? ::flistxattr(reader_.get(), names, size)
-                   : ::listxattr(path_.c_str(), names, size);
-  }
-  ssize_t get(const char* name, void* value, std::size_t size) const {
-    return reader_ ? ::fgetxattr(reader_.get(), name, value, size)
-                   : ::getxattr(path_.c_str(), name, value, size);
-  }
-
   std::string path_;
   Descriptor reader_;
 };
+
+// The new file has what it was given: the old file's group, and its mode (which the system may
+// quietly have cut, as it drops the set-group-ID bit for a group the user isn't in).
+void checkRights(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) raiseFromErrno(errno);
+  if (now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
+    raiseFromErrno(EPERM);
+}
 
 // The file a save writes. Where the file system can, it has no name until it is complete, so
 // that nothing is left behind if the program dies on the way; elsewhere it has a temporary
@@ -264,8 +347,8 @@ class OldAttributes {
 class NewFile {
  public:
   // `mode` is what the file is created with; the target's own mode is set by the caller.
-  NewFile(const Target& target, mode_t mode, const std::string& path)
-      : folder_(target.folder.get()), target_(target.name), path_(path) {
+  NewFile(const Target& target, mode_t mode, const std::string& path, const std::string& space)
+      : folder_(target.folder.get()), target_(target.name), path_(path), space_(space) {
     int fd = -1;
     if (procDescriptors()) {  // where an unnamed file is given its name
       fd = openAt(folder_, ".", O_TMPFILE | O_WRONLY, mode);
@@ -273,7 +356,7 @@ class NewFile {
         raiseFromErrno(errno, path_);
     }
     for (int attempt = 0; fd < 0; ++attempt) {
-      std::string name = temporaryName();
+      std::string name = temporaryName(space_);
       fd = openAt(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
       if (fd >= 0) {
         name_ = std::move(name);
@@ -299,7 +382,7 @@ class NewFile {
     if (name_.empty()) {
       const std::string self = procPath(out_.fd());
       for (int attempt = 0; name_.empty(); ++attempt) {
-        std::string name = temporaryName();
+        std::string name = temporaryName(space_);
         if (sys::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
           name_ = std::move(name);
         else if (errno != EEXIST || attempt > 100)
@@ -314,48 +397,70 @@ class NewFile {
 
  private:
   int folder_;
-  std::string target_, path_;
+  std::string target_, path_, space_;
   std::string name_;  // the temporary name, while the file has one
   OutputFile out_;
 };
 
-// The process whose save made a temporary file named `name` (".karvo-PID-N.tmp"), or 0 when the
-// name is not one this program makes.
-pid_t temporaryFileProcess(std::string_view name) {
+// The process whose save made a temporary file, and the process space it ran in (empty for a
+// name without one).
+struct TemporaryFileMaker {
+  pid_t pid = 0;  // 0: the name is not one this program makes
+  std::string_view space;
+};
+
+TemporaryFileMaker temporaryFileMaker(std::string_view name) {
   constexpr std::string_view prefix = ".karvo-", suffix = ".tmp";
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return {};
   name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos) return 0;
-  const std::string_view pid = name.substr(0, dash), number = name.substr(dash + 1);
+  if (dash == std::string_view::npos) return {};
+  const std::string_view pid = name.substr(0, dash);
+  std::string_view number = name.substr(dash + 1), space;
+  if (const std::size_t second = number.find('-'); second != std::string_view::npos) {
+    space = number.substr(second + 1);
+    number = number.substr(0, second);
+    if (space.size() != 16 || !std::all_of(space.begin(), space.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+      return {};
+  }
   const auto digits = [](std::string_view s) {
     return !s.empty() && s.size() <= 10 &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(pid) || !digits(number) || pid[0] == '0') return 0;
+  if (!digits(pid) || !digits(number) || pid[0] == '0') return {};
   std::int64_t value = 0;
   for (char c : pid) value = value * 10 + (c - '0');
-  return value <= INT_MAX ? static_cast<pid_t>(value) : 0;
+  if (value > INT_MAX) return {};
+  return {static_cast<pid_t>(value), space};
 }
 
-// A temporary file is taken for left behind only when it hasn't changed for this long: a save
-// running on another machine sharing the folder, or in another process namespace, has a process
-// number that means nothing here, but writes its file without such pauses.
+// A temporary file whose process can't be asked is taken for left behind only when it hasn't
+// changed for this long: a save running on another machine sharing the folder, or in another
+// process namespace, writes its file without such pauses.
 constexpr time_t kStaleAfterSeconds = 10 * 60;
 
 // The look through a folder stops after this many names, so that a save in a folder crowded on
 // purpose takes a bounded time (a fraction of a second); what lies beyond is left.
 constexpr int kMostNamesLookedAt = 1 << 20;
 
+// Whether the process `pid` of this system is gone.
+bool processGone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 // Removes the temporary files that saves of this program left in `folder` when they were killed
 // before putting the new file in place: a file saved unnamed has a temporary name only for a
 // moment, a file saved where the file system can't make unnamed files has one all along. Only a
 // file of the user's own is removed: a plain file, its only name one this program makes, whose
-// process is gone, untouched for a while. Between the check and the removal, only the folder's
-// owner can swap another file in under that name in a sticky folder, and in any other folder
-// only someone who could remove that name as well; the removal takes away the name, never
-// follows a link, and takes away no other name of a file. Whatever fails is left as it is.
-void removeStaleTemporaries(int folder) {
+// process is gone: at once where it ran in this process space (`space`), else once the file has
+// been left alone for a while (and, for a name without a space, its number is no process's
+// here either). Between the check and the removal, only the folder's owner can swap another
+// file in under that name in a sticky folder, and in any other folder only someone who could
+// remove that name as well; the removal takes away the name, never follows a link, and takes
+// away no other name of a file. Whatever fails is left as it is.
+void removeStaleTemporaries(int folder, const std::string& space) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* listing = ::fdopendir(fd);
@@ -368,14 +473,18 @@ void removeStaleTemporaries(int folder) {
   for (int looked = 0; looked < kMostNamesLookedAt; ++looked) {
     const dirent* entry = ::readdir(listing);
     if (!entry) break;
-    const pid_t pid = temporaryFileProcess(entry->d_name);
-    if (pid <= 0 || pid == ::getpid()) continue;
+    const TemporaryFileMaker maker = temporaryFileMaker(entry->d_name);
+    if (maker.pid <= 0) continue;
+    const bool here = !space.empty() && maker.space == space;
+    if (here && maker.pid == ::getpid()) continue;
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != user || st.st_nlink != 1) continue;
-    if (st.st_mtime > before) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(fd, entry->d_name, 0);
+    const bool stale = st.st_mtime <= before;
+    const bool gone = here                   ? processGone(maker.pid)
+                      : !maker.space.empty() ? stale
+                                             : stale && processGone(maker.pid);
+    if (gone) ::unlinkat(fd, entry->d_name, 0);
   }
   ::closedir(listing);
 }
@@ -401,17 +510,19 @@ void replaceFile(const std::string& path, const std::function<void(OutputFile&)>
   // A file that replaces another shows nobody more than the old one did: it starts private and
   // takes the old file's owner, mode and attributes before its first byte. A new file gets
   // what any new file in that folder gets.
-  NewFile file(target, exists ? 0600 : 0666, path);
+  const std::string space = processSpace();
+  NewFile file(target, exists ? 0600 : 0666, path, space);
   const int fd = file.out().fd();
   if (exists) {
     keepOwner(fd, target.st);
-    ::fchmod(fd, target.st.st_mode & 07777);
+    if (sys::fchmod(fd, target.st.st_mode & 07777) != 0) raiseFromErrno(errno);
     attributes->copyTo(fd);
+    checkRights(fd, target.st);
   }
   fill(file.out());
   file.out().sync();
   file.commit();
-  removeStaleTemporaries(target.folder.get());
+  removeStaleTemporaries(target.folder.get(), space);
   syncFolder(target.folder.get());
 }
 

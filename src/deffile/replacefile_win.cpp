@@ -59,7 +59,8 @@ std::wstring folderOf(const std::wstring& path) {
 // Finds the file that saving to `given` replaces or creates. An existing file is found through
 // any links on the way and is refused as "File access denied" when it is anything but a plain
 // file one may write: a folder, a device, a read-only file, a file the access list or another
-// program's sharing keep us from writing (then with Windows' own code).
+// program's sharing keep us from writing (then with Windows' own code); a file with other names
+// (hard links) is refused as well.
 Target findTarget(const std::wstring& given) {
   Target target;
   // Asking for no access opens a folder or a file whatever its access list says.
@@ -78,6 +79,8 @@ Target findTarget(const std::wstring& given) {
       !::GetFileInformationByHandle(found.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
     raiseInOutError(EInOutError::kAccessDenied);
+  // A file with other names keeps them with the old table when a new file takes its place.
+  if (info.nNumberOfLinks > 1) throw EHardLinked();
   // The file itself, wherever links led.
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -7,9 +7,15 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <filesystem>
+#include <vector>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
 
 #include "application.h"
 #include "codepage.h"
+#include "deffile/errors.h"
 #include "messagebox.h"
 
 namespace platform {
@@ -31,6 +37,38 @@ QString pathToQString(const std::string& path) {
 
 std::string pathFromQString(const QString& path) {
   return QFile::encodeName(path).toStdString();
+}
+#endif
+
+#ifdef _WIN32
+std::string chosenPath(const QString& path) {
+  return pathFromQString(path);  // Windows' names are Unicode
+}
+#else
+std::string chosenPath(const QString& path) {
+  if (!path.contains(QChar::ReplacementCharacter)) return pathFromQString(path);
+  std::string out;
+  const QStringList names = path.split('/');
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (i > 0) out += '/';
+    const QString& name = names[i];
+    if (!name.contains(QChar::ReplacementCharacter)) {
+      out += QFile::encodeName(name).toStdString();
+      continue;
+    }
+    std::vector<std::string> found;
+    if (DIR* folder = ::opendir(out.empty() ? "." : out.c_str())) {
+      while (const dirent* entry = ::readdir(folder))
+        if (QFile::decodeName(entry->d_name) == name) found.emplace_back(entry->d_name);
+      ::closedir(folder);
+    }
+    if (found.size() != 1)
+      throw deffile::Exception(
+          "The file dialog gave back a changed name (a name on the path is not UTF-8): rename "
+          "the file or its folder");
+    out += found.front();
+  }
+  return out;
 }
 #endif
 
@@ -142,7 +180,7 @@ bool FileDialog::Execute() {
     if (result != QDialog::Accepted) return false;
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
-    chosen = pathFromQString(QDir::toNativeSeparators(files.first()));
+    chosen = chosenPath(QDir::toNativeSeparators(files.first()));
   }
   if (finishHere) {
     const std::string finished = withDefaultExt(chosen, defaultExt_);

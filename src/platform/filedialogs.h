@@ -83,4 +83,11 @@ class SaveDialog : public FileDialog {
 QString pathToQString(const std::string& path);
 std::string pathFromQString(const QString& path);
 
+// The bytes of the path a file dialog gave as text. Qt reads a name that is not UTF-8 (as
+// "caf\xE9.def" from an old zip) with U+FFFD in place of each byte it can't read, and encoding
+// that back would name another file: each such name is looked up in its folder among the names
+// that read the same, and taken where exactly one does. Where none or several do, the path is
+// no file's own, and a deffile::Exception says so.
+std::string chosenPath(const QString& path);
+
 }  // namespace platform

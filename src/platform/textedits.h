@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,17 +57,28 @@ class Memo : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   QString contents() const;  // the text, lines joined by '\n'
   void contentsMayHaveChanged();
   void replaceContents(const QString& text);  // the program's own change, whole
+  void mendPieces();                          // the long lines' pieces, after an edit
   void wrap(QTextOption::WrapMode mode);
   QString normaliseBreaks(const std::string& bytes) const;
   std::string typedBytes(const QString& text) const;  // in the code page
   const deffile::CodePage& codePage_;
   mutable deffile::Composer composer_;
   QString last_;  // the contents as of the last change raised
+  bool replacing_ = false;
+  // The document's positions changed since the pieces were last mended.
+  struct Edited {
+    int from = std::numeric_limits<int>::max(), to = -1;
+    void add(int a, int b) {
+      from = std::min(from, a);
+      to = std::max(to, b);
+    }
+  } edited_;
 };
 
 // A one-line edit box. It holds texts of any length.

@@ -526,8 +526,8 @@ void MainWindow::showCurrentText() {
 }
 
 void MainWindow::warnOnEndMarker() {
-  if (table->cell(3, table->row()) == deffile::kEndMarker)
-    platform::showPlainBox(kEndMarkerWarning);
+  // At every change of the edit box: the text is looked at where it is, never copied.
+  if (table->text(table->row()) == deffile::kEndMarker) platform::showPlainBox(kEndMarkerWarning);
 }
 
 void MainWindow::textKeyDown(Qt::Key) {

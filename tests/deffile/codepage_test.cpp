@@ -3,6 +3,9 @@
 #include "deffile/codepage.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unicode/uchar.h>
+#endif
 
 #include <map>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deffile/combiningclasses.h"
 #include "deffile/normalize.h"
 #include "support.h"
 
@@ -429,3 +433,50 @@ TEST(Composed, LettersAndMarksBecomeTheComposedLetters) {
     EXPECT_EQ(composer.composed(text).data(), text.data()) << text;
   }
 }
+
+// Runs of combining marks longer than Unicode's stream-safe texts hold (30) are put in their
+// canonical order and composed as any other, in a time that grows with their length alone (see
+// bench/measure_deftool.py): the marks of the lower class come first, and a mark composes with
+// the letter where no mark of its own class or higher stands between them.
+TEST(Composed, LongRunsOfMarksComposeAsShortOnesDo) {
+  const std::string acute = "\xcc\x81", graveBelow = "\xcc\x96", dotBelow = "\xcc\xa3";
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct Case {
+    const char* name;
+    std::string text, composed;
+  } cases[] = {
+      {"alternating classes, 31 pairs", "a" + times(acute + graveBelow, 31),
+       "\xc3\xa1" + times(graveBelow, 31) + times(acute, 30)},
+      {"alternating classes, 10,000 pairs", "a" + times(acute + graveBelow, 10000),
+       "\xc3\xa1" + times(graveBelow, 10000) + times(acute, 9999)},
+      {"a mark of a higher class after 40 of a lower one", "e" + acute + times(dotBelow, 40),
+       "\xe1\xba\xb9" + times(dotBelow, 39) + acute},
+      {"runs between letters, one composed, one not",
+       "x" + times(graveBelow + acute, 40) + "e" + acute,
+       "x" + times(graveBelow, 40) + times(acute, 40) + "\xc3\xa9"},
+      {"many runs", times("a" + times(acute + graveBelow, 31), 1000),
+       times("\xc3\xa1" + times(graveBelow, 31) + times(acute, 30), 1000)},
+  };
+  deffile::Composer composer;
+  for (const Case& c : cases) EXPECT_EQ(composer.composed(c.text), c.composed) << c.name;
+  // Composed already: given back as it is.
+  const std::string ordered = "\xc3\xa1" + times(graveBelow, 40) + times(acute, 40);
+  EXPECT_EQ(composer.composed(ordered).data(), ordered.data());
+}
+
+#ifndef _WIN32
+// Windows gives no combining classes: its build takes them from a table made from ICU, which
+// must be ICU's for every character (remade by scripts/combining-classes.cpp where ICU moves
+// to a newer Unicode).
+TEST(Composed, TheTableOfCombiningClassesIsIcus) {
+  int differ = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c)
+    if (deffile::combiningClass(c) != u_getCombiningClass(static_cast<UChar32>(c)) && ++differ < 5)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  EXPECT_EQ(differ, 0);
+}
+#endif

@@ -47,6 +47,10 @@ const LoadCase kLoadCases[] = {
 #endif
     {"FolderOpenedAsFile", [](const TempDir& d) { return d.path().string(); }, "File access denied",
      5, false},
+#ifndef _WIN32  // opening a socket fails with "no such device or address"
+    {"SocketOpenedAsFile", [](const TempDir& d) { return makeSocket(d / "sock.def"); },
+     "File access denied", 5, false},
+#endif
 // A device is refused like a folder, without reading from it.
 #ifdef _WIN32
     {"DeviceOpenedAsFile", [](const TempDir&) { return std::string("NUL"); },
@@ -212,6 +216,8 @@ const SaveCase kSaveCases[] = {
        return d / "pipe.def";
      },
      "File access denied", false},
+    {"TargetIsASocket", [](const TempDir& d, MemoryTable&) { return makeSocket(d / "sock.def"); },
+     "File access denied", false},
 #endif
     {"TargetIsAFolder",
      [](const TempDir& d, MemoryTable&) {
@@ -219,6 +225,16 @@ const SaveCase kSaveCases[] = {
        return d / "folder.def";
      },
      "File access denied", false},
+    // A new file in its place would leave the other name with the old table.
+    {"TargetHasAnotherName",
+     [](const TempDir& d, MemoryTable&) {
+       const std::string p = existingTarget(d);
+       fs::create_hard_link(p, d.path() / "other-name.def");
+       return p;
+     },
+     "The file has other names (hard links) that would keep the old table: save it under "
+     "another name",
+     false},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,12 +94,19 @@ ssize_t pread(int fd, void* buf, std::size_t n, off_t at) {
 
 ssize_t write(int fd, const void* buf, std::size_t n) {
   if (intercept("write", fd)) return -1;
-  return ::write(fd, buf, n);
+  const ssize_t put = ::write(fd, buf, n);
+  if (current && put > 0) current->bytesWritten += static_cast<std::uint64_t>(put);
+  return put;
 }
 
 int fsync(int fd) {
   if (intercept("fsync", fd)) return -1;
   return ::fsync(fd);
+}
+
+int syncFileRange(int fd, off_t at, off_t n, unsigned flags) {
+  if (intercept("syncrange", fd)) return -1;
+  return ::sync_file_range(fd, at, n, flags);
 }
 
 int close(int fd) {
@@ -126,6 +135,36 @@ int access(const char* path, int mode) {
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   if (intercept("rename", -1)) return -1;
   return ::renameat(fromDir, from, toDir, to);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (intercept("fchown", fd)) return -1;
+  return ::fchown(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (intercept("fchmod", fd)) return -1;
+  return ::fchmod(fd, mode);
+}
+
+ssize_t listxattr(int fd, const char* path, char* names, std::size_t size) {
+  if (intercept("listxattr", fd)) return -1;
+  return fd >= 0 ? ::flistxattr(fd, names, size) : ::listxattr(path, names, size);
+}
+
+ssize_t getxattr(int fd, const char* path, const char* name, void* value, std::size_t size) {
+  if (intercept("getxattr", fd)) return -1;
+  return fd >= 0 ? ::fgetxattr(fd, name, value, size) : ::getxattr(path, name, value, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  if (intercept("setxattr", fd)) return -1;
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int fremovexattr(int fd, const char* name) {
+  if (intercept("removexattr", fd)) return -1;
+  return ::fremovexattr(fd, name);
 }
 
 }  // namespace deffile::sys

@@ -13,7 +13,10 @@
 
 namespace fakesys {
 
-// Calls are named "open", "read", "pread", "write", "fsync", "close", "link" and "rename".
+// Calls are named "open", "read", "pread", "write", "fsync", "syncrange" (sync_file_range),
+// "close", "link", "rename", and for
+// what a new file takes from the old one "fchown", "fchmod", "listxattr", "getxattr", "setxattr"
+// and "removexattr".
 struct Script {
   Script();
   ~Script();
@@ -38,7 +41,7 @@ struct Script {
 
   std::vector<std::string> ops;     // the calls made, in order, interrupted ones included
   std::vector<mode_t> createModes;  // the mode of every open that may create a file
-  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesRead = 0, bytesWritten = 0;
 };
 
 }  // namespace fakesys

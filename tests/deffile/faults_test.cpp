@@ -401,3 +401,42 @@ TEST(LoadFaults, CraftedFilesCostMemoryAndReadsOfTheOrderOfTheirSize) {
     }
   }
 }
+
+// A sparse file costs the texts it holds, not its holes: 267 one-letter texts over 2 GiB, each
+// placed just behind what a loader reading on in ever larger pieces (4 KiB, doubling up to
+// 8 MiB) would have read for the one before, so that such a loader would read and keep every
+// hole. The table holds the texts, and little more is read.
+TEST(LoadFaults, ASparseFileCostsItsTextsNotItsHoles) {
+  TempDir dir;
+  const std::int64_t size = std::int64_t{1} << 31;
+  const std::int64_t start = 8 * (267 + 1);
+  std::vector<std::int64_t> offsets = {start};
+  for (std::int64_t readEnd = start + 4096; offsets.size() < 267;
+       readEnd += std::min<std::int64_t>(readEnd - start, 8 << 20))
+    offsets.push_back(std::min(readEnd + 511, size - 2));
+  {
+    std::string index;
+    putLe32(index, 267);
+    putLe32(index, 0);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      putLe32(index, static_cast<std::uint32_t>(i));
+      putLe32(index, static_cast<std::uint32_t>(offsets[i]));
+    }
+    std::ofstream out(dir / "sparse.def", std::ios::binary);
+    out << index;
+    for (const std::int64_t at : offsets) {
+      out.seekp(at);
+      out.write("a", 2);
+    }
+  }
+  fs::resize_file(dir / "sparse.def", static_cast<std::uintmax_t>(size));
+  MemoryTable table;
+  std::int32_t count = 0;
+  NullProgress progress;
+  fakesys::Script reads;
+  ASSERT_EQ(errorOf([&] { loadDefFile(dir / "sparse.def", table, progress, &count); }), "");
+  ASSERT_EQ(count, 267);
+  for (int r = 1; r <= count; ++r) ASSERT_EQ(table.text(r), "a") << "entry " << r;
+  EXPECT_LE(table.data().textBytes(), 64u << 10);
+  EXPECT_LE(reads.bytesRead, 4u << 20);
+}

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#ifndef _WIN32
+#include "fakesys.h"
+#endif
 
 using namespace deffile;
 using namespace testsupport;
@@ -129,3 +132,90 @@ INSTANTIATE_TEST_SUITE_P(, ProgressOfLargerTables,
                                                        "File saved successfull",
                                                        "status File saved successfull"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+namespace {
+
+// A table of `entries` texts of `size` bytes each, and where each text ends in its file (the
+// offset just past its 0 byte).
+std::vector<Entry> largeEntries(int entries, std::size_t size, std::vector<std::uint64_t>& ends) {
+  std::vector<Entry> out;
+  std::uint64_t at = 8u * (static_cast<std::uint64_t>(entries) + 1);
+  for (int i = 1; i <= entries; ++i) {
+    out.push_back({i, std::string(size, static_cast<char>('a' + i % 26))});
+    at += size + 1;
+    ends.push_back(at);
+  }
+  return out;
+}
+
+// Records, at each progress text, the bytes the system calls have read and written so far.
+class MeteredProgress : public RecordingProgress {
+ public:
+  explicit MeteredProgress(const fakesys::Script& calls) : calls_(calls) {}
+  void setStatus(std::string_view t) override {
+    RecordingProgress::setStatus(t);
+    bytesRead.push_back(calls_.bytesRead);
+    bytesWritten.push_back(calls_.bytesWritten);
+    callsBefore.push_back(calls_.ops.size());
+  }
+  std::vector<std::uint64_t> bytesRead, bytesWritten;
+  std::vector<std::size_t> callsBefore;
+
+ private:
+  const fakesys::Script& calls_;
+};
+
+}  // namespace
+
+// A large file is read a piece at a time, and each hundredth entry is reported as soon as its
+// text is in, before the texts of the next report have all been read, let alone the whole
+// file: 450 texts of 100 KB, so that a hundred of them take more than the largest piece the
+// loader reads at once.
+TEST(LoadProgress, IsShownAsTheTextsAreRead) {
+  TempDir dir;
+  std::vector<std::uint64_t> ends;
+  writeAll(dir / "large.def", encode(largeEntries(450, 100000, ends)));
+  MemoryTable table;
+  fakesys::Script calls;
+  MeteredProgress progress(calls);
+  loadDefFile(dir / "large.def", table, progress);
+  ASSERT_EQ(progress.statuses(),
+            (Events{"Reading string : 0100", "Reading string : 0200", "Reading string : 0300",
+                    "Reading string : 0400", "File loaded"}));
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("entry " + std::to_string(100 * (k + 1)));
+    const std::size_t entry = 100 * (k + 1);
+    EXPECT_GE(progress.bytesRead[k], ends[entry - 1]);
+    EXPECT_LT(progress.bytesRead[k], ends[std::min<std::size_t>(entry + 99, 449)]);
+  }
+}
+
+// A large save goes to the disk while it is written: the system is asked to write the file out
+// piece by piece as the rows go, so that the last reports are not followed by a long wait for
+// the sync. 400 texts of 128 KB (51 MB).
+TEST(SaveProgress, FollowsTheWritingToTheDisk) {
+  TempDir dir;
+  std::vector<std::uint64_t> ends;
+  MemoryTable table;
+  fillTable(table, largeEntries(400, 128 * 1024, ends));
+  fakesys::Script calls;
+  MeteredProgress progress(calls);
+  saveToFile(dir / "large.def", table, 400, progress);
+  ASSERT_EQ(progress.statuses(),
+            (Events{"Saving string : 100", "Saving string : 200", "Saving string : 300",
+                    "Saving string : 400", "File saved successfull"}));
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("row " + std::to_string(100 * (k + 1)));
+    const std::size_t row = 100 * (k + 1);
+    EXPECT_GE(progress.bytesWritten[k] + (1 << 20), ends[row - 1]);
+    EXPECT_LE(progress.bytesWritten[k], ends[row - 1]);
+  }
+  // Written out to the disk before the last rows are reported, and synced after.
+  const auto& ops = calls.ops;
+  const auto firstSync = std::find(ops.begin(), ops.end(), "syncrange") - ops.begin();
+  EXPECT_LT(static_cast<std::size_t>(firstSync), progress.callsBefore[2]);
+  const auto fsync = std::find(ops.begin(), ops.end(), "fsync") - ops.begin();
+  EXPECT_GE(static_cast<std::size_t>(fsync), progress.callsBefore[3]);
+}
+#endif

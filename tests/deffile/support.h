@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -232,6 +234,20 @@ inline std::string errorOf(const std::function<void()>& fn) {
 }
 
 #ifndef _WIN32
+// A socket in the file system at `path` (which is returned), as a program serving others makes.
+inline std::string makeSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound =
+      fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!bound) throw std::runtime_error("cannot make a socket at " + path);
+  return path;
+}
+
 // Runs `fn` in a child process as user `uid` with group `gid` and the supplementary `groups`,
 // which needs the superuser, and returns the error text it raised ("" when it succeeded).
 inline std::string errorAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,

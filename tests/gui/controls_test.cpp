@@ -6,7 +6,11 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QtTest>
+#include <filesystem>
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
@@ -17,6 +21,7 @@
 #include "platform/statusbar.h"
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
+#include "platform/textpieces.h"
 #include "platform/timer.h"
 #include "support/guitest.h"
 
@@ -48,6 +53,16 @@ class ControlsTest : public QObject {
     QTest::newRow("code page bytes")
         << QByteArray("caf\xE9 \x80 \x81 \xA0.") << QByteArray("caf\xE9 \x80 \x81 \xA0.") << 1;
     QTest::newRow("empty") << QByteArray() << QByteArray() << 0;
+    // Longer than a piece of the document (see textpieces.h), no-break spaces in it.
+    QByteArray longLine;
+    while (longLine.size() < 100000)
+      longLine +=
+          "word\xA0"
+          "and word, ";
+    QTest::newRow("a long line between two") << "first\r\n" + longLine + "\r\nlast"
+                                             << "first\r\n" + longLine + "\r\nlast" << 3;
+    QTest::newRow("long lines, one empty between them")
+        << longLine + "\n\n" + longLine << longLine + "\r\n\r\n" + longLine << 3;
   }
   void memoTextIsBytesWithCrLf() {
     QFETCH(QByteArray, set);
@@ -181,6 +196,108 @@ class ControlsTest : public QObject {
     QCOMPARE(changes, 6);
     QTest::keyClick(&memo, Qt::Key_Left);  // moves the cursor only
     QCOMPARE(changes, 6);
+  }
+
+  // A long line is held in pieces, but edits as one line: the join between two pieces is no
+  // character for the keys, a copy or the text, and a line break typed or pasted into a piece
+  // is a line break; an edit is undone whole, its pieces with it. Each case puts the cursor at
+  // the first join, on its side before it (the end of the first piece) or after it, and types
+  // there.
+  void memoLongLineEditsAsOneLine() {
+    std::string line;
+    while (line.size() < 40000) line += "word and word, ";
+    Memo memo(western_);
+    memo.resize(300, 70);
+    memo.show();
+    memo.setFocus();
+    memo.setText(line);
+    QTextDocument& document = *memo.document();
+    QVERIFY(document.blockCount() > 1);
+    QVERIFY(textpieces::joinsPrevious(document.begin().next()));
+    const std::size_t join = static_cast<std::size_t>(document.begin().length() - 1);
+    const auto at = [&](std::string s, std::size_t pos, const std::string& what) {
+      return s.insert(pos, what);
+    };
+    const struct Case {
+      const char* name;
+      bool afterJoin;
+      std::function<void()> keys;
+      std::string text;
+      bool oneEdit = true;
+    } cases[] = {
+        {"Backspace after the join", true, [&] { QTest::keyClick(&memo, Qt::Key_Backspace); },
+         std::string(line).erase(join - 1, 1)},
+        {"Delete before the join", false, [&] { QTest::keyClick(&memo, Qt::Key_Delete); },
+         std::string(line).erase(join, 1)},
+        {"Right over the join", false,
+         [&] {
+           QTest::keyClick(&memo, Qt::Key_Right);
+           QTest::keyClicks(&memo, "X");
+         },
+         at(line, join + 1, "X")},
+        {"Left over the join", true,
+         [&] {
+           QTest::keyClick(&memo, Qt::Key_Left);
+           QTest::keyClicks(&memo, "X");
+         },
+         at(line, join - 1, "X")},
+        {"Return after the join, then more typing", true,
+         [&] {
+           QTest::keyClick(&memo, Qt::Key_Return);
+           QTest::keyClicks(&memo, "X");
+           QTest::keyClick(&memo, Qt::Key_Backspace);
+           QTest::keyClicks(&memo, "Y");
+         },
+         at(line, join, "\r\nY"), false},
+        {"a line break pasted before the join", false,
+         [&] {
+           QApplication::clipboard()->setText("A\nB");
+           memo.paste();
+         },
+         at(line, join, "A\r\nB")},
+        {"a long line pasted before the join", false,
+         [&] {
+           QApplication::clipboard()->setText(QString::fromStdString(line));
+           memo.paste();
+         },
+         at(line, join, line)},
+        {"the pieces' text selected, cut and typed again", false,
+         [&] {
+           QTextCursor c = memo.textCursor();
+           c.setPosition(0);
+           c.setPosition(static_cast<int>(join) + 1, QTextCursor::KeepAnchor);
+           memo.setTextCursor(c);
+           memo.cut();
+           QCOMPARE(QApplication::clipboard()->text().toStdString(), line.substr(0, join));
+           QTest::keyClicks(&memo, "X");
+         },
+         "X" + line.substr(join), false},
+    };
+    for (const Case& c : cases) {
+      memo.setText(line);
+      QTextCursor cursor = memo.textCursor();
+      cursor.setPosition(static_cast<int>(join) + (c.afterJoin ? 1 : 0));
+      memo.setTextCursor(cursor);
+      c.keys();
+      QVERIFY2(memo.text() == c.text, c.name);
+      // However it was edited, no piece grows much past its length, and none is empty.
+      for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        QVERIFY2(b.length() - 1 <= 2 * textpieces::kPieceLength, c.name);
+        QVERIFY2(!textpieces::joinsPrevious(b) || b.length() > 1, c.name);
+      }
+      if (c.oneEdit) {
+        memo.undo();
+        QVERIFY2(memo.text() == line, c.name);
+      }
+    }
+    // A copy across the join takes the characters on both sides of it, and nothing between.
+    memo.setText(line);
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(static_cast<int>(join) - 2);
+    cursor.setPosition(static_cast<int>(join) + 3, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    memo.copy();
+    QCOMPARE(QApplication::clipboard()->text().toStdString(), line.substr(join - 2, 4));
   }
 
   void memoKeyDownComesBeforeTheKeyTakesEffect() {
@@ -394,6 +511,52 @@ class ControlsTest : public QObject {
     dialog.setFilter(filter.toStdString());
     QCOMPARE(dialog.qtFilters(), qt);
   }
+
+#ifndef _WIN32
+  // A dialog gives a name that is not UTF-8 as text with U+FFFD in place of its bytes: the path
+  // taken is the one file or folder whose name reads so, or none at all (an error) where none
+  // or several do. A name that really holds U+FFFD is its own.
+  void chosenPathsAreTheFilesTheDialogShowed() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    // Qt's own removal passes over names it can't read.
+    const struct Removal {
+      std::string root;
+      ~Removal() { std::filesystem::remove_all(root); }
+    } removal{root};
+    for (const char* name : {"d\xe9", "twice\xe8", "twice\xe9"})
+      QVERIFY(::mkdir((root + "/" + name).c_str(), 0777) == 0);
+    for (const char* name : {"d\xe9/caf\xe9.def", "real\xef\xbf\xbd.def"})
+      guitest::writeDefFile(root + "/" + name, {{1, "x"}});
+    // As Qt's dialogs read the names they show (GTK's through QString::fromUtf8).
+    const auto given = [&](const char* name) { return QString::fromUtf8(root + "/" + name); };
+    const struct {
+      QString given;
+      std::string path;  // "" for refused
+    } cases[] = {
+        {given("plain.def"), root + "/plain.def"},
+        {given("d\xe9/caf\xe9.def"), root + "/d\xe9/caf\xe9.def"},
+        {given("d\xe9/new.def"), root + "/d\xe9/new.def"},
+        {given("real\xef\xbf\xbd.def"), root + "/real\xef\xbf\xbd.def"},
+        {given("twice\xe8/new.def"), ""},      // reads as twice\xe9 too
+        {given("d\xe9/new\xe9.def"), ""},      // a new name that is not UTF-8
+        {given("d\xe9/caf\xe9\xe9.def"), ""},  // no such name
+    };
+    for (const auto& c : cases) {
+      std::string got;
+      const std::string error = [&]() -> std::string {
+        try {
+          got = chosenPath(c.given);
+        } catch (const deffile::Exception& e) {
+          return e.what();
+        }
+        return "";
+      }();
+      QCOMPARE(got, c.path);
+      QCOMPARE(error.empty(), !c.path.empty());
+    }
+  }
+#endif
 };
 
 QTEST_MAIN(ControlsTest)

@@ -189,6 +189,39 @@ class LanguagesTest : public QObject {
     QCOMPARE(guitest::readFileBytes(saved), file_);
   }
 
+  // A text far longer than the edit box holds in one piece of its document (textpieces.h)
+  // shows whole in the box and comes back as its bytes, the pieces cut between its characters
+  // (Japanese has no spaces to cut after): validated unchanged, then typed at.
+  void aLongTextComesBackAsItsBytes_data() {
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("words");
+    QTest::newRow("Russian, windows-1251")
+        << 1251
+        << QByteArray(
+               "\xc7\xe0\xe3\xf0\xf3\xe7\xe8\xf2\xfc \xe8 \xf1\xee\xf5\xf0\xe0\xed\xe8\xf2\xfc ");
+    QTest::newRow("Japanese, windows-932")
+        << 932
+        << QByteArray(
+               "\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x81\x41\x95\xdb\x91\xb6\x82\xb7\x82\xe9\x81\x42");
+    QTest::newRow("Korean, windows-949")
+        << 949 << QByteArray("\xba\xd2\xb7\xaf\xbf\xc0\xb1\xe2 \xc0\xfa\xc0\xe5\xc7\xcf\xb1\xe2 ");
+  }
+  void aLongTextComesBackAsItsBytes() {
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, words);
+    QByteArray text;
+    while (text.size() < 100000) text += words;
+    open(codePage, text, "x");
+    clickCell(3, 1);
+    QVERIFY(memo()->document()->blockCount() > 1);
+    QCOMPARE(memo()->text(), bytes(text));
+    mainUi().validateButton->click();
+    QCOMPARE(grid()->cell(3, 1), bytes(text));
+    memo()->moveCursor(QTextCursor::End);
+    type(memo(), "!", false);
+    QCOMPARE(memo()->text(), bytes(text) + "!");
+  }
+
   void theSearchFindsTextsOfItsLanguage_data() { addLanguages(); }
   void theSearchFindsTextsOfItsLanguage() {
     QFETCH(int, codePage);

@@ -6,6 +6,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QtTest>
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/application.h"
 #include "platform/buttons.h"
@@ -198,6 +203,55 @@ class MainWindowFilesTest : public QObject {
     QCOMPARE(mainWindow()->entryCount(), 2);
     QCOMPARE(mainUi().fileNameLabel->text(), QDir::toNativeSeparators(dir_.filePath(name)));
   }
+
+#ifndef _WIN32
+  // An editor started in a folder whose name is not UTF-8 (unpacked from an old zip): Qt's own
+  // dialog knows the folder only as text with U+FFFD in place of its bytes. Where no folder has
+  // that text's own UTF-8 name, the dialog opens in the nearest folder it can show, and the
+  // save goes there; where one has (a folder made, or planted, beside it), the dialog shows
+  // that one, and the save is refused rather than written into a folder that may not be the
+  // one the user meant. A file of such a name is opened by its bytes (as a native dialog that
+  // lists it gives them).
+  void namesThatAreNotUtf8() {
+    const std::string root = dir_.path().toStdString();
+    const std::string folder = root + "/d\xe9", lookalike = root + "/d\xef\xbf\xbd";
+    QVERIFY(::mkdir(folder.c_str(), 0777) == 0);
+    const struct Removal {
+      std::vector<std::string> paths;
+      ~Removal() {
+        for (const std::string& p : paths) std::filesystem::remove_all(p);
+      }
+    } removal{{folder, lookalike, root + "/new.def"}};
+    guitest::writeDefFile(folder + "/caf\xe9.def", guitest::numberedEntries(3, "t", true));
+    open(folder + "/caf\xe9.def");
+    QCOMPARE(mainWindow()->entryCount(), 3);
+    const std::string saved = guitest::readFileBytes(folder + "/caf\xe9.def");
+    // Save as from the folder, "new" typed into the dialog: the folder it showed, the errors.
+    const auto saveFromTheFolder = [&](QString& shown, QStringList& errors) {
+      BoxRecorder boxes;
+      const bool in = ::chdir(folder.c_str()) == 0;
+      FileDialogDriver driver({"new"});
+      mainUi().saveAsButton->click();
+      const bool back = ::chdir(root.c_str()) == 0;
+      shown = in && back && driver.answered() == 1 ? driver.directories.value(0) : "?";
+      errors = boxes.texts();
+    };
+    QString shown;
+    QStringList errors;
+    saveFromTheFolder(shown, errors);
+    QCOMPARE(shown, dir_.path());
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(guitest::readFileBytes(root + "/new.def"), saved);
+
+    QVERIFY(::mkdir(lookalike.c_str(), 0777) == 0);
+    saveFromTheFolder(shown, errors);
+    QCOMPARE(shown, QString::fromStdString(lookalike));
+    QCOMPARE(errors, QStringList{"The file dialog gave back a changed name (a name on the path is "
+                                 "not UTF-8): rename the file or its folder."});
+    QVERIFY(std::filesystem::is_empty(lookalike));
+    QVERIFY(!std::filesystem::exists(folder + "/new.def"));
+  }
+#endif
 
   void cancelChangesNothing() {
     FileDialogDriver driver({QString()});

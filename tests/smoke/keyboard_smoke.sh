@@ -4,7 +4,9 @@
 # them (Tab, Ctrl+Return), find a row in the search window (Ctrl+F, Return) and close it
 # (Alt+F4), save the table (Ctrl+S), show the About window (F1) and close it (Alt+F4), and
 # quit (Escape). The saved file must hold exactly the changed table, and the editor, started
-# with a fresh home folder, must have left nothing in its configuration folder.
+# with a fresh home folder and no D-Bus session bus, must have left nothing in its
+# configuration folder, started no bus of its own (dbus-launch writes ~/.dbus) and left no
+# process behind.
 # Usage: keyboard_smoke.sh path/to/KarvoEditor
 set -euo pipefail
 SMOKE_NAME=keyboard_smoke
@@ -23,6 +25,7 @@ start_desktop
 write_table "$WORKDIR/strings.def" Alpha Beta Gamma Delta "EndOfFile!"
 write_table "$WORKDIR/expected.def" Alpha Bravo Gamma Dora "EndOfFile!"
 mkdir "$WORKDIR/home"
+mkdir -m 700 "$WORKDIR/runtime"  # the user's runtime folder, with no bus in it
 
 keys() {
   xdotool key --delay 60 "$@"
@@ -33,7 +36,8 @@ type_text() {
   sleep 0.3
 }
 
-start_editor -u XDG_CONFIG_HOME HOME="$WORKDIR/home"
+start_editor -u XDG_CONFIG_HOME -u DBUS_SESSION_BUS_ADDRESS HOME="$WORKDIR/home" \
+  XDG_RUNTIME_DIR="$WORKDIR/runtime"
 wait_for_main_window
 
 # Open, by Ctrl+O and the path typed into the dialog.
@@ -87,3 +91,11 @@ say "saved.def holds the changed table, byte for byte"
 left=$(find "$WORKDIR/home" -mindepth 1 \( -path "$WORKDIR/home/.config" -o -path "$WORKDIR/home/.config/*" \) -print)
 [ -z "$left" ] || fail "the editor left this in its configuration folder: $left"
 say "nothing left in the configuration folder"
+
+[ ! -e "$WORKDIR/home/.dbus" ] || fail "the editor started a D-Bus session bus of its own (~/.dbus)"
+for pid in $(pgrep -u "$(id -u)" . || true); do
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$WORKDIR/home"; then
+    fail "the editor left a process running: $(ps -o pid=,args= -p "$pid")"
+  fi
+done
+say "no session bus started, no process left"
