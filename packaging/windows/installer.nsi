@@ -66,11 +66,41 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
 ; --- The user's PATH --------------------------------------------------------------------------
 ; HKCU\Environment's Path, read and written whole. NSIS's strings hold NSIS_MAX_STRLEN - 1
-; characters: a longer Path would come back cut short, so it is never written back.
+; characters, and a longer value reads as none at all: such a Path is never written, since
+; writing it would lose the user's folders.
+
+!macro PATH_FUNCTIONS un
+; ReadUserPath: $R0 the user's Path ("" where there is none); $R8 1 where it could be read whole
+; (or there is none), 0 where it is too long to change safely.
+Function ${un}ReadUserPath
+  Push $0
+  Push $1
+  StrCpy $R8 1
+  ClearErrors
+  ReadRegStr $R0 HKCU "Environment" "Path"
+  ${If} ${Errors}
+    ; No Path at all, or one NSIS could not read: it is there if a value of that name is.
+    StrCpy $R0 ""
+    StrCpy $0 0
+    ${Do}
+      EnumRegValue $1 HKCU "Environment" $0
+      ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
+      ${If} $1 == "Path"
+        StrCpy $R8 0
+        ${ExitDo}
+      ${EndIf}
+      IntOp $0 $0 + 1
+    ${Loop}
+  ${Else}
+    StrLen $0 $R0
+    ${IfThen} $0 >= ${PATH_LIMIT} ${|} StrCpy $R8 0 ${|}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
 
 ; PathWithout: $R0 a Path, $R1 a folder; gives $R2, the Path without the entries that name the
 ; folder (compared as Windows compares names, without case, a closing backslash or not).
-!macro PATH_WITHOUT un
 Function ${un}PathWithout
   Push $R3
   Push $R4
@@ -115,20 +145,20 @@ Function ${un}PathWithout
   Pop $R3
 FunctionEnd
 !macroend
-!insertmacro PATH_WITHOUT ""
-!insertmacro PATH_WITHOUT "un."
+!insertmacro PATH_FUNCTIONS ""
+!insertmacro PATH_FUNCTIONS "un."
 
 !macro TELL_PATH_CHANGED
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
 
+!define PATH_TOO_LONG "Your PATH is too long for the setup to change it safely.$\r$\nAdd this folder to it yourself to run deftool from any folder:$\r$\n"
+
 Function AddToPath
-  ClearErrors
-  ReadRegStr $R0 HKCU "Environment" "Path"
-  StrLen $0 $R0
-  ${If} $0 >= ${PATH_LIMIT}
+  Call ReadUserPath
+  ${If} $R8 = 0
     DetailPrint "Your PATH is too long for the setup to change it: add $INSTDIR to it yourself."
-    MessageBox MB_ICONEXCLAMATION "Your PATH is too long for the setup to change it safely.$\r$\nAdd this folder to it yourself to run deftool from any folder:$\r$\n$INSTDIR" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION "${PATH_TOO_LONG}$INSTDIR" /SD IDOK
     Return
   ${EndIf}
   StrCpy $R1 $INSTDIR
@@ -137,22 +167,18 @@ Function AddToPath
     DetailPrint "deftool's folder is on your PATH already."
     Return
   ${EndIf}
+  StrCpy $0 $R0 "" -1
   ${If} $R0 == ""
     StrCpy $R2 $INSTDIR
-  ${ElseIf} $R0 == ";"
-    StrCpy $R2 $INSTDIR
+  ${ElseIf} $0 == ";"
+    StrCpy $R2 "$R0$INSTDIR"
   ${Else}
-    StrCpy $0 $R0 "" -1
-    ${If} $0 == ";"
-      StrCpy $R2 "$R0$INSTDIR"
-    ${Else}
-      StrCpy $R2 "$R0;$INSTDIR"
-    ${EndIf}
+    StrCpy $R2 "$R0;$INSTDIR"
   ${EndIf}
   StrLen $0 $R2
   ${If} $0 >= ${PATH_LIMIT}
     DetailPrint "Your PATH is too long for the setup to change it: add $INSTDIR to it yourself."
-    MessageBox MB_ICONEXCLAMATION "Your PATH is too long for the setup to change it safely.$\r$\nAdd this folder to it yourself to run deftool from any folder:$\r$\n$INSTDIR" /SD IDOK
+    MessageBox MB_ICONEXCLAMATION "${PATH_TOO_LONG}$INSTDIR" /SD IDOK
     Return
   ${EndIf}
   WriteRegExpandStr HKCU "Environment" "Path" $R2
@@ -162,17 +188,14 @@ Function AddToPath
 FunctionEnd
 
 Function un.RemoveFromPath
-  ReadRegStr $R0 HKCU "Environment" "Path"
-  StrLen $0 $R0
-  ${If} $0 >= ${PATH_LIMIT}
+  Call un.ReadUserPath
+  ${If} $R8 = 0
     DetailPrint "Your PATH is too long to change safely: remove $INSTDIR from it yourself."
     Return
   ${EndIf}
   StrCpy $R1 $INSTDIR
   Call un.PathWithout
-  ${If} $R2 == $R0
-    Return
-  ${EndIf}
+  ${IfThen} $R2 == $R0 ${|} Return ${|}
   ${If} $R2 == ""
     DeleteRegValue HKCU "Environment" "Path"
   ${Else}
