@@ -87,8 +87,8 @@ bool runWindowsFileDialog(const FileDialog& request, QWidget* owner, std::string
   dialog.lpstrDefExt = save && !extension.empty() ? extension.c_str() : nullptr;
   // The program's current folder stays as it is; the read-only check box is hidden and the
   // dialog can be resized.
-  dialog.Flags =
-      OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_PATHMUSTEXIST;
+  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING |
+                 OFN_PATHMUSTEXIST | OFN_DONTADDTORECENT;
   if (save && request.overwritePrompt()) dialog.Flags |= OFN_OVERWRITEPROMPT;
   if (!save && request.fileMustExist()) dialog.Flags |= OFN_FILEMUSTEXIST;
 
