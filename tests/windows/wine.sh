@@ -51,16 +51,21 @@ use_locale() {
 
 # registry_snapshot FILE [VALUE...]: what the prefix's registry holds, once Wine has written it
 # out, less what Wine itself changes at every start without anything being stored: the times it
-# stamps on keys, the date its display driver writes (DriverDateData) and the display and monitor
-# devices it sets up again (the keys under System\CurrentControlSet\Control\Class). The
-# values named VALUE are left out too.
+# stamps on keys, the date its display driver writes (DriverDateData), and the devices it finds
+# again (display and monitor under System\CurrentControlSet\Control\Class, the network
+# cards). The values named VALUE are left out too, and the keys whose names start with a VALUE
+# that starts with "[" (as "[Software\\Wine").
 registry_snapshot() {
   local out=$1
   shift
   wineserver -w
   python3 - "$WINEPREFIX" "$@" >"$out" <<'PY'
 import re, sys
-prefix, dropped = sys.argv[1], {"DriverDateData", *sys.argv[2:]}
+prefix, asked = sys.argv[1], sys.argv[2:]
+dropped = {"DriverDateData", *(a for a in asked if not a.startswith("["))}
+devices = (r"[System\\CurrentControlSet\\Control\\Class\\",
+           r"[Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
+           *(a for a in asked if a.startswith("[")))
 for hive in ("user", "system", "userdef"):
     print(f"=== {hive}")
     key = ""
@@ -70,7 +75,7 @@ for hive in ("user", "system", "userdef"):
         if header:
             key = header.group(1)
             line = key
-        if line.startswith("#time=") or key.startswith("[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\"):
+        if line.startswith("#time=") or key.startswith(devices):
             continue
         value = re.match(r'"((?:[^"\\]|\\.)*)"=', line)
         if value and value.group(1) in dropped:
