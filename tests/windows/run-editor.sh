@@ -43,23 +43,6 @@ expect_windows_dlls_only "$EDITOR"
 expect_windows_dlls_only "$RELEASE/deftool.exe"
 start_window_manager
 
-keys() {
-  xdotool key --delay 80 "$@"
-  sleep 0.4
-}
-type_text() {
-  xdotool type --delay 40 "$1"
-  sleep 0.4
-}
-# A table from its lines, built by the Linux deftool (the number and offset columns are
-# ignored); \xHH in a text is the byte HH.
-table() {
-  local out=$1
-  shift
-  printf '%s\n' "$@" | sed 's/^/0000\t/; s/|/\t0\t/' >"$WORKDIR/lines.tsv"
-  LC_ALL=C "$deftool" build --utf8 "$WORKDIR/lines.tsv" "$out"
-}
-
 # The tables, in a folder whose name is no ASCII: the dialogs' paths must reach the file layer
 # whole. The editor starts in it, where the dialogs open (xdotool can't type such a name to
 # Wine).
@@ -79,13 +62,7 @@ snapshot() {
     '[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced]'
 }
 snapshot "$WORKDIR/registry-before.txt"
-EDITOR_OUT=$WORKDIR/editor-out.txt
-(cd "$tables" && exec wine "$EDITOR") >"$EDITOR_OUT" 2>&1 &
-EDITOR_PID=$!
-wait_window MAIN 60 window_named '^Karvo Editor$'
-wait_window SPLASH 20 window_sized 635x403
-wait_until 10 window_gone "$SPLASH" || fail "the splash did not close by itself"
-sleep 1
+start_release_editor "$tables"
 
 # The start size is the window's outer size as Windows counts it (its visible frame included).
 size=$(windows_report | awk -F'\t' '$1 == "Karvo Editor" { print $2 }')
@@ -93,16 +70,6 @@ size=$(windows_report | awk -F'\t' '$1 == "Karvo Editor" { print $2 }')
 say "main window: outer size $size"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 
-# open_file NAME: Ctrl+O, NAME typed into Windows' open dialog and Return.
-open_file() {
-  keys ctrl+o
-  local dialog
-  wait_window dialog 20 window_named '^Open Karvo def file$'
-  sleep 0.5
-  type_text "$1"
-  keys Return
-  wait_until 20 window_gone "$dialog" || fail "the open dialog stayed open for $1"
-}
 # expect_box TITLE WHAT: an error or message box of this title appears; Return closes it.
 expect_box() {
   local box
@@ -148,14 +115,6 @@ expect_box Information "a search for a text no row holds"
 close_search
 say "the search found Gamma, which was edited; zzz found nothing"
 
-# save_as NAME: Ctrl+S and NAME typed into Windows' save dialog (which adds ".def").
-save_as() {
-  keys ctrl+s
-  wait_window SAVE 20 window_named '^Saving def file\.\.\.$'
-  sleep 0.5
-  type_text "$1"
-  keys Return
-}
 save_as out
 wait_until 20 window_gone "$SAVE" || fail "the save dialog stayed open"
 wait_until 20 test -s "$tables/out.def" || fail "nothing saved as out.def"

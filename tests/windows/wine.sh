@@ -96,3 +96,58 @@ expect_same_registry() {
 windows_report() {
   wine "$WINDOW_REPORT" | tr -d '\r'
 }
+
+# --- Driving the editor -----------------------------------------------------------------------
+# (On a virtual display with a window manager; RELEASE from unpack_release.)
+
+keys() {
+  xdotool key --delay 80 "$@"
+  sleep 0.4
+}
+type_text() {
+  xdotool type --delay 40 "$1"
+  sleep 0.4
+}
+
+# table OUT LINE...: a table of these lines ("ID|TEXT"), built by the Linux deftool (the one
+# the test was given, as $deftool) in the code page $code_page (1252 unless set); \xHH in a
+# text is the byte HH.
+table() {
+  local out=$1
+  shift
+  printf '%s\n' "$@" | sed 's/^/0000\t/; s/|/\t0\t/' >"$WORKDIR/lines.tsv"
+  LC_ALL=C "$deftool" build --utf8 --code-page "${code_page:-1252}" "$WORKDIR/lines.tsv" "$out"
+}
+
+# start_release_editor FOLDER: the release's editor started in FOLDER, where its dialogs open;
+# waits for its main window (MAIN) and for the splash to close by itself.
+start_release_editor() {
+  EDITOR_OUT=$WORKDIR/editor-out.txt
+  (cd "$1" && exec wine "$RELEASE/KarvoEditor.exe") >"$EDITOR_OUT" 2>&1 &
+  EDITOR_PID=$!
+  wait_window MAIN 60 window_named '^Karvo Editor$'
+  wait_window SPLASH 20 window_sized 635x403
+  wait_until 10 window_gone "$SPLASH" || fail "the splash did not close by itself"
+  sleep 1
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+}
+
+# open_file NAME: Ctrl+O, NAME typed into Windows' open dialog and Return.
+open_file() {
+  keys ctrl+o
+  local dialog
+  wait_window dialog 20 window_named '^Open Karvo def file$'
+  sleep 0.5
+  type_text "$1"
+  keys Return
+  wait_until 20 window_gone "$dialog" || fail "the open dialog stayed open for $1"
+}
+
+# save_as NAME: Ctrl+S and NAME typed into Windows' save dialog (SAVE), which adds ".def".
+save_as() {
+  keys ctrl+s
+  wait_window SAVE 20 window_named '^Saving def file\.\.\.$'
+  sleep 0.5
+  type_text "$1"
+  keys Return
+}
