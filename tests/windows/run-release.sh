@@ -25,7 +25,7 @@ source "$here/wine.sh"
 require_tools wine wineserver winepath wrestool python3 script localedef x86_64-w64-mingw32-g++-posix
 [ -x "$deftool" ] || fail "$deftool is missing: run make build first"
 WORKDIR=$(mktemp -d)
-trap 'stop_wine; [ -n "${KEEP:-}" ] || rm -rf "$WORKDIR"' EXIT
+trap 'stop_wine; rm -rf "$WORKDIR"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export LC_ALL=C.UTF-8
 make_wine_prefix
