@@ -31,17 +31,11 @@ if [ "${3:-}" != "--inside" ]; then
   on_virtual_display "$0" "$build" "$deftool" --inside
 fi
 
-WORKDIR=$(mktemp -d)
-trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; stop_wine
-      kill "${WM_PID:-}" 2>/dev/null || true; rm -rf "$WORKDIR"' EXIT
-# The code page Wine takes from this locale: windows-1252, as the Linux deftool's in C.
-export LC_ALL=C.UTF-8
-make_wine_prefix
-unpack_release "$build"
+# In C.UTF-8, whose code page Wine takes: windows-1252, as the Linux deftool's in C.
+begin_desktop_session "$build"
 EDITOR=$RELEASE/KarvoEditor.exe
 expect_windows_dlls_only "$EDITOR"
 expect_windows_dlls_only "$RELEASE/deftool.exe"
-start_window_manager
 
 # The tables, in a folder whose name is no ASCII: the dialogs' paths must reach the file layer
 # whole. The editor starts in it, where the dialogs open (xdotool can't type such a name to

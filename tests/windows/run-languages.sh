@@ -19,13 +19,7 @@ if [ "${3:-}" != "--inside" ]; then
   on_virtual_display "$0" "$build" "$deftool" --inside
 fi
 
-WORKDIR=$(mktemp -d)
-trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; stop_wine
-      kill "${WM_PID:-}" 2>/dev/null || true; rm -rf "$WORKDIR"' EXIT
-export LC_ALL=C.UTF-8
-make_wine_prefix
-unpack_release "$build"
-start_window_manager
+begin_desktop_session "$build"
 
 # second_group_keys TEXT: the US keyboard layout, with each other character of TEXT in the
 # second group of a letter key (Q, W, E, ...), loaded before Wine reads the keyboard. xdotool
@@ -46,10 +40,7 @@ for key, letter, c in zip(keys, letters, chars):
     print("key <%s> { symbols[Group1] = [ %s, %s ], symbols[Group2] = [ U%04X ] };"
           % (key, letter, letter.upper(), ord(c)))
 ' "$1")
-  setxkbmap -layout us -print |
-    sed "s|xkb_symbols *{ *include \"\([^\"]*\)\"[[:space:]]*};|xkb_symbols { include \"\1\" $(echo $lines) };|" \
-      >"$WORKDIR/keymap.xkb"
-  xkbcomp -w 0 "$WORKDIR/keymap.xkb" "$DISPLAY" || fail "the keyboard layout did not load"
+  load_keymap_with "$lines"
 }
 
 # try_language LOCALE CODE_PAGE FOLDER TYPED TEXT...: opens a table of TEXT... (the end marker

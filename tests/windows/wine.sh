@@ -100,6 +100,18 @@ windows_report() {
 # --- Driving the editor -----------------------------------------------------------------------
 # (On a virtual display with a window manager; RELEASE from unpack_release.)
 
+# begin_desktop_session BUILD: a work folder (WORKDIR) that goes at the end with the editor and
+# the window manager, in the C.UTF-8 locale; a Wine prefix, BUILD's release unpacked, openbox.
+begin_desktop_session() {
+  WORKDIR=$(mktemp -d)
+  trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; stop_wine
+        kill "${WM_PID:-}" 2>/dev/null || true; rm -rf "$WORKDIR"' EXIT
+  export LC_ALL=C.UTF-8
+  make_wine_prefix
+  unpack_release "$1"
+  start_window_manager
+}
+
 keys() {
   xdotool key --delay 80 "$@"
   sleep 0.4
