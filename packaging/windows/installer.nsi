@@ -260,7 +260,32 @@ FunctionEnd
 ; Only what the setup put there goes: a folder the user chose that holds files of their own
 ; keeps them.
 
+; NOT_RUNNING PROGRAM: waits until PROGRAM (a file of the installation) is not running, asking
+; the user to close it; cancelled (and in a silent uninstall) the uninstall stops before it has
+; removed anything. A running program's file can't be removed: without this, the uninstaller
+; would take everything else, the entry in "Apps & features" too, and leave the program behind.
+!macro NOT_RUNNING PROGRAM
+  ${Do}
+    ClearErrors
+    ${IfNot} ${FileExists} "$INSTDIR\${PROGRAM}"
+      ${ExitDo}
+    ${EndIf}
+    ; Windows lets no one write to the file of a program that runs.
+    FileOpen $0 "$INSTDIR\${PROGRAM}" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${ExitDo}
+    ${EndIf}
+    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PROGRAM} is running. Close it, then choose Retry." /SD IDCANCEL IDCANCEL`
+      SetErrorLevel 2
+      Abort "${PROGRAM} is running: nothing was removed."
+    ${EndIf}
+  ${Loop}
+!macroend
+
 Section "Uninstall"
+  !insertmacro NOT_RUNNING KarvoEditor.exe
+  !insertmacro NOT_RUNNING deftool.exe
   ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "AddedToPath"
   ${If} $0 = 1
     Call un.RemoveFromPath

@@ -10,8 +10,9 @@
 #   in the user's programs folder, the Start menu shortcut (starting in Documents), the
 #   "Apps & features" entry, deftool on the PATH from any folder, no file association; then
 #   the silent uninstall takes all of it away, a file of the user's own in the folder excepted,
-#   and leaves the registry as it was. A PATH too long for the installer to change is left as
-#   it is;
+#   and leaves the registry as it was. Installed into another folder, it is not uninstalled
+#   while one of its programs runs. A PATH too long for the installer to change is left as it
+#   is;
 # - the relinking kit links the release's editor again, byte for byte.
 # Usage: run-release.sh [build-windows] [path/to/linux/deftool]
 set -euo pipefail
@@ -25,7 +26,7 @@ source "$here/wine.sh"
 require_tools wine wineserver winepath wrestool python3 script localedef x86_64-w64-mingw32-g++-posix
 [ -x "$deftool" ] || fail "$deftool is missing: run make build first"
 WORKDIR=$(mktemp -d)
-trap 'stop_wine; rm -rf "$WORKDIR"' EXIT
+trap 'kill "${reader:-}" 2>/dev/null || true; stop_wine; rm -rf "$WORKDIR"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 export LC_ALL=C.UTF-8
 make_wine_prefix
@@ -205,6 +206,43 @@ snapshot "$WORKDIR/registry-after.txt"
 expect_same_registry "$WORKDIR/registry-before.txt" "$WORKDIR/registry-after.txt" \
   "installing and uninstalling"
 say "uninstalled silently: the files, the shortcut, the entry and deftool's PATH gone, the user's file kept"
+
+# Installed into another folder (/D=), and while a program of the installation runs, the
+# uninstaller removes nothing (Windows would keep the running program's file, and the
+# uninstaller take everything else): here deftool, its output waiting in a pipe nobody reads.
+# Run in place (_?=, which takes the folder unquoted), the uninstaller ends when it is done,
+# with 2 for a stop.
+other='C:\Tools\Karvo'
+other_unix=$(winepath -u "$other")
+install_silently "/D=$other"
+seq 1 20000 | sed 's/.*/0\t&\t0\tA text of twenty/' >"$WORKDIR/big.tsv"
+LC_ALL=C "$deftool" build "$WORKDIR/big.tsv" "$WORKDIR/big.def"
+# The pipe's reader takes deftool's first bytes, then holds the pipe open and reads no more.
+mkfifo "$WORKDIR/pipe"
+{ head -c 100 >"$WORKDIR/started"; exec sleep 300; } <"$WORKDIR/pipe" &
+reader=$!
+wine "$other_unix/deftool.exe" dump "$(winepath -w "$WORKDIR/big.def")" >"$WORKDIR/pipe" 2>/dev/null &
+blocked=$!
+wait_until 30 test -s "$WORKDIR/started" || fail "deftool did not start"
+status=0
+wine "$other_unix/uninstall.exe" /S "_?=$other" || status=$?
+[ "$status" -eq 2 ] || fail "with deftool running, the uninstaller ended with $status, not 2"
+diff -r --exclude=uninstall.exe "$RELEASE" "$other_unix" >/dev/null &&
+  [ "$(reg_value "$key" InstallLocation)" = "REG_SZ $other" ] && [ -f "$shortcut" ] ||
+  fail "with deftool running, the uninstaller removed something"
+kill "$reader"  # deftool's writes now fail, and it ends
+wait_until 30 sh -c "! kill -0 $blocked 2>/dev/null" || fail "deftool did not end with its pipe"
+wait "$blocked" || true
+wineserver -w
+wine "$other_unix/uninstall.exe" /S "_?=$other" || fail "the uninstaller ended with status $?"
+# (Run in place, it can't remove itself.)
+[ "$(ls -A "$other_unix")" = "uninstall.exe" ] && [ ! -e "$shortcut" ] ||
+  fail "after deftool ended, the uninstaller left $(ls -A "$other_unix" | tr '\n' ' ')"
+rm -r "$other_unix"
+snapshot "$WORKDIR/registry-after.txt"
+expect_same_registry "$WORKDIR/registry-before.txt" "$WORKDIR/registry-after.txt" \
+  "installing into another folder and uninstalling"
+say "installed into $other; while deftool ran, the uninstaller stopped and removed nothing"
 
 # A PATH too long for the setup to read whole is never written back (cut short, it would lose
 # the user's folders): the setup installs and says so, and the PATH stays as it was.
