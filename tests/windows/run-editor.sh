@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The release's KarvoEditor.exe (from the zip, stripped, as a user unpacks it) under Wine on a
-# virtual X display with a window manager (openbox), in windows-1252, driven by keyboard as a
-# user would, through Windows' own dialogs (Wine's):
+# virtual X display with a window manager (openbox), in windows-1252, driven by keyboard alone
+# as a user would, through Windows' own dialogs (Wine's):
 # - the main window's outer size, as Windows gives it, is 572 x 349;
 # - a file that is not a ".def" file and one that does not exist give their error boxes;
 # - a table in a folder named "Café" is opened, a row found by the search window and edited
@@ -128,11 +128,13 @@ keys Tab Return
 wait_until 10 window_gone "$IMPORT" || fail "the import window stayed open"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 
-# About, closed with its button.
+# About, closed with Alt+F4.
 keys F1
 wait_window ABOUT 10 window_sized 635x403
-click_in "$ABOUT" 616 16
-wait_until 10 window_gone "$ABOUT" || fail "the About window's button did not close it"
+xdotool windowfocus --sync "$ABOUT" 2>/dev/null || true
+keys alt+F4
+wait_until 10 window_gone "$ABOUT" || fail "Alt+F4 did not close the About window"
+editor_running || fail "Alt+F4 on the About window closed the editor"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
 say "imported row 1 from other.def; About opened and closed"
 
