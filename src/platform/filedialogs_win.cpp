@@ -85,8 +85,8 @@ bool runWindowsFileDialog(const FileDialog& request, QWidget* owner, std::string
   // Windows adds the extension to a name typed without one, and asks about replacing the file
   // that name then gives.
   dialog.lpstrDefExt = save && !extension.empty() ? extension.c_str() : nullptr;
-  // The program's current folder stays as it is; the read-only check box is hidden and the
-  // dialog can be resized.
+  // The program's current folder stays as it is; the read-only check box is hidden, the
+  // dialog can be resized, and the file chosen is added to no list of recent documents.
   dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING |
                  OFN_PATHMUSTEXIST | OFN_DONTADDTORECENT;
   if (save && request.overwritePrompt()) dialog.Flags |= OFN_OVERWRITEPROMPT;
