@@ -48,12 +48,17 @@ package: build
 windows:
 	@WINDOWS_BUILD=$(WINDOWS_BUILD) JOBS=$(JOBS) scripts/windows/build.sh
 
-# The Windows programs under Wine: the definition-file and deftool tests, then on a virtual
-# display the tool chain probe and the editor (whose saved file the Linux deftool checks)
+# The Windows release under Wine: the definition-file and deftool tests; the programs'
+# resources, deftool in a console, the installer and the relinking kit; then on a virtual
+# display the tool chain probe, the editor with every dialog, and the editor in Russian and
+# Japanese (whose saved files the Linux deftool checks). Each is stopped if it hangs.
+WINDOWS_TEST = timeout --kill-after=30 900
 test-windows: windows build
-	@tests/windows/run-tests.sh $(WINDOWS_BUILD) --gtest_brief=1
-	@tests/windows/run-probe.sh $(WINDOWS_BUILD)
-	@tests/windows/run-editor.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
+	@$(WINDOWS_TEST) tests/windows/run-tests.sh $(WINDOWS_BUILD) --gtest_brief=1
+	@$(WINDOWS_TEST) tests/windows/run-release.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
+	@$(WINDOWS_TEST) tests/windows/run-probe.sh $(WINDOWS_BUILD)
+	@$(WINDOWS_TEST) tests/windows/run-editor.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
+	@$(WINDOWS_TEST) tests/windows/run-languages.sh $(WINDOWS_BUILD) $(BUILD)/src/deftool/deftool
 
 bench: build bench-editor
 	@$(BUILD)/bench/karvo_bench

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "cli.h"
+#include "console_win.h"
 #include "deffile/errors_win.h"
 
 namespace deftool {
@@ -27,6 +28,7 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 void binaryStandardStreams() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
+  relayConsoleText();
 }
 
 }  // namespace deftool

@@ -150,7 +150,8 @@ bool FileDialog::Execute() {
   // Qt's own dialog adds the default extension before it asks about replacing a file. A
   // native one (GTK's) asks about the name as typed, and Qt adds the extension afterwards: so
   // a native save dialog gets no default extension from Qt, and the name it gives is finished
-  // here, with the question asked here about a name the dialog didn't ask about.
+  // here, with the question asked here about a name the dialog didn't ask about. Windows' own
+  // dialog adds the extension itself and asks about the name it gives.
   const bool save = kind_ == Kind::Save;
   QWidget* owner = QApplication::activeWindow();
   std::string chosen;
@@ -160,6 +161,10 @@ bool FileDialog::Execute() {
     chosen = fileName_;
     if (!hook(*this, chosen)) return false;
   } else {
+#ifdef _WIN32
+    if (!runWindowsFileDialog(*this, owner, chosen)) return false;
+    finishHere = false;
+#else
     QFileDialog dlg(owner, toQString(title_), pathToQString(initialDir_));
     dlg.setObjectName(objectName().isEmpty() ? QStringLiteral("FileDialog") : objectName());
     const QString platform = QGuiApplication::platformName();
@@ -181,6 +186,7 @@ bool FileDialog::Execute() {
     const QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return false;
     chosen = chosenPath(QDir::toNativeSeparators(files.first()));
+#endif
   }
   if (finishHere) {
     const std::string finished = withDefaultExt(chosen, defaultExt_);

@@ -7,12 +7,14 @@
 #include <string>
 
 class QFileDialog;
+class QWidget;
 
 namespace platform {
 
 // The open and save file dialogs. The filter is given as "Text|*.a|Text|*.b" pairs. Qt's own
 // dialog keeps nothing in the user's settings: once a FileDialog has been made, the program's
-// QSettings files can't be written or read (the editor has none).
+// QSettings files can't be written or read (the editor has none). On Windows the dialogs are
+// Windows' own, without Qt's (which would keep its settings in the registry).
 class FileDialog : public QObject {
   Q_OBJECT
 
@@ -77,6 +79,13 @@ class SaveDialog : public FileDialog {
  public:
   explicit SaveDialog(QObject* parent = nullptr) : FileDialog(Kind::Save, parent) {}
 };
+
+#ifdef _WIN32
+// Windows' own dialog for `request`, owned by `owner`'s window; true, with the path in
+// `chosen`, when the user chose a file. Windows adds the default extension and asks before a
+// file is replaced.
+bool runWindowsFileDialog(const FileDialog& request, QWidget* owner, std::string& chosen);
+#endif
 
 // A path in the file system's bytes (on Windows UTF-8, as the file layer takes it) shown as
 // text, and back.

@@ -151,6 +151,15 @@ PY
 
 focus_on() { [ "$(focused_window)" = "$1" ]; }
 
+# load_keymap_with SYMBOLS: the US keyboard layout with these xkb_symbols lines added ("key
+# <FK13> { [ U0436 ] };" ...), loaded onto the display.
+load_keymap_with() {
+  setxkbmap -layout us -print |
+    sed "s|xkb_symbols *{ *include \"\([^\"]*\)\"[[:space:]]*};|xkb_symbols { include \"\1\" $(echo $1) };|" \
+      >"$WORKDIR/keymap.xkb"
+  xkbcomp -w 0 "$WORKDIR/keymap.xkb" "$DISPLAY" || fail "the keyboard layout did not load"
+}
+
 # Waits for the main window (MAIN) and the splash, until the splash has closed by itself and
 # the keyboard focus is on the main window.
 wait_for_main_window() {

@@ -50,10 +50,7 @@ if len(chars) > 12:
 for i, c in enumerate(chars):
     print("key <FK%02d> { [ U%04X ] };" % (13 + i, ord(c)))
 ' "$1")
-  setxkbmap -layout us -print |
-    sed "s|xkb_symbols *{ *include \"\([^\"]*\)\"[[:space:]]*};|xkb_symbols { include \"\1\" $(echo $lines) };|" \
-      >"$WORKDIR/keymap.xkb"
-  xkbcomp -w 0 "$WORKDIR/keymap.xkb" "$DISPLAY" || fail "the keyboard layout did not load"
+  load_keymap_with "$lines"
 }
 
 # try_language LOCALE CODEC TYPED TEXT...: opens a table of TEXT... in an editor started in

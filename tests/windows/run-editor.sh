@@ -1,100 +1,176 @@
 #!/usr/bin/env bash
-# Smoke test of KarvoEditor.exe under Wine on a virtual X display with a window manager
-# (openbox): the window "Karvo Editor" appears; a table is opened through the native Open
-# dialog (Wine's), its first text is edited and the table saved through the native Save dialog;
-# the saved file must be the bytes the Linux deftool builds from the same lines.
+# The release's KarvoEditor.exe (from the zip, stripped, as a user unpacks it) under Wine on a
+# virtual X display with a window manager (openbox), in windows-1252, driven by keyboard alone
+# as a user would, through Windows' own dialogs (Wine's):
+# - the main window's outer size, as Windows gives it, is 572 x 349;
+# - a file that is not a ".def" file and one that does not exist give their error boxes;
+# - a table in a folder named "Café" is opened, a row found by the search window and edited
+#   ("No matches found" for a text no row holds), and saved;
+# - a row is imported from a second table through the import window, the About window opens
+#   and closes;
+# - saving over the saved table asks first (Windows' own question): No keeps the file, Yes
+#   replaces it;
+# - each saved file is byte for byte what the Linux deftool builds from the same lines, and
+#   the folder holds nothing else;
+# - the registry is as it was before the session: the editor keeps no settings.
 # Usage: run-editor.sh [build-windows] [path/to/linux/deftool]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build-windows}")
 deftool=$(realpath "${2:-build/src/deftool/deftool}")
-EDITOR=$build/src/KarvoEditor/KarvoEditor.exe
 SMOKE_NAME=windows_editor
 source "$here/../smoke/desktop.sh"
+source "$here/wine.sh"
 source "$here/windows-dlls.sh"
+WINDOW_REPORT=$build/tests/windows/karvo_window_report.exe
 
 if [ "${3:-}" != "--inside" ]; then
-  require_tools wine xvfb-run xdotool xwininfo xprop openbox
-  [ -f "$EDITOR" ] || fail "$EDITOR is missing: run make windows first"
+  require_tools wine xvfb-run xdotool xwininfo xprop openbox python3 x86_64-w64-mingw32-objdump
+  [ -f "$WINDOW_REPORT" ] || fail "$WINDOW_REPORT is missing: run make windows first"
   [ -x "$deftool" ] || fail "$deftool is missing: run make build first"
-  require_tools x86_64-w64-mingw32-objdump
-  expect_windows_dlls_only "$EDITOR"
-  expect_windows_dlls_only "$build/src/deftool/deftool.exe"
   on_virtual_display "$0" "$build" "$deftool" --inside
 fi
 
-WORKDIR=$(mktemp -d)
-trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; wineserver -k 2>/dev/null || true
-      kill "${WM_PID:-}" 2>/dev/null || true; rm -rf "$WORKDIR"' EXIT
-export WINEPREFIX=$WORKDIR/wine WINEDEBUG=-all
-# No prompts to install Wine's Mono and Gecko while the prefix is made: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# The code page Wine takes from this locale: windows-1252, as the Linux deftool's in C.
-export LC_ALL=C.UTF-8
-started=$(date +%s)
-wineboot --init >"$WORKDIR/wineboot.txt" 2>&1 || fail "wineboot failed: $(cat "$WORKDIR/wineboot.txt")"
-wineserver -w
-say "Wine prefix made in $(($(date +%s) - started)) s"
-start_window_manager
+# In C.UTF-8, whose code page Wine takes: windows-1252, as the Linux deftool's in C.
+begin_desktop_session "$build"
+EDITOR=$RELEASE/KarvoEditor.exe
+expect_windows_dlls_only "$EDITOR"
+expect_windows_dlls_only "$RELEASE/deftool.exe"
 
-# The table and the one the edit must give, built by the Linux deftool from their lines.
-# A folder whose name is no ASCII: the dialogs' paths must reach the file layer whole. The
-# editor starts in it, where the dialogs open: xdotool can't type such a name to Wine.
+# The tables, in a folder whose name is no ASCII: the dialogs' paths must reach the file layer
+# whole. The editor starts in it, where the dialogs open (xdotool can't type such a name to
+# Wine).
 tables=$WORKDIR/Caf$(printf '\xc3\xa9')
 mkdir "$tables"
-printf '0001\t100\t0\tAlpha\n0002\t101\t0\tCaf\xc3\xa9 \\x81\n0003\t102\t0\tEndOfFile!\n' \
-  >"$WORKDIR/in.tsv"
-sed 's/\tAlpha$/\tOmega/' "$WORKDIR/in.tsv" >"$WORKDIR/want.tsv"
-LC_ALL=C "$deftool" build --utf8 "$WORKDIR/in.tsv" "$tables/in.def"
-LC_ALL=C "$deftool" build --utf8 "$WORKDIR/want.tsv" "$WORKDIR/want.def"
+table "$tables/in.def" "100|Alpha" "101|Café \\x81" "102|Gamma" "103|EndOfFile!"
+table "$tables/other.def" "200|One" "201|Two"
+# After the search and its edit; then after the import of the other table's first row.
+table "$WORKDIR/edited.def" "100|Alpha" "101|Café \\x81" "102|Omega" "103|EndOfFile!"
+table "$WORKDIR/imported.def" "100|One" "101|Café \\x81" "102|Omega" "103|EndOfFile!"
 
-EDITOR_OUT=$WORKDIR/editor-out.txt
-(cd "$tables" && exec wine "$EDITOR") >"$EDITOR_OUT" 2>&1 &
-EDITOR_PID=$!
-wait_window MAIN 60 window_named '^Karvo Editor$'
-wait_window SPLASH 20 window_sized 635x403
-wait_until 10 window_gone "$SPLASH" || fail "the splash did not close by itself"
-sleep 1
+# The registry before the session, and after it: the same but for what Windows' own file dialogs
+# keep for every program (the folder each program last used them in, under ComDlg32), and the
+# key Wine's shell makes when it first reads its settings there (Windows has it from the start).
+snapshot() {
+  registry_snapshot "$1" '[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32' \
+    '[Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced]'
+}
+snapshot "$WORKDIR/registry-before.txt"
+start_release_editor "$tables"
 
+# The start size is the window's outer size as Windows counts it (its visible frame included).
+size=$(windows_report | awk -F'\t' '$1 == "Karvo Editor" { print $2 }')
+[ "$size" = "572x349" ] || fail "the main window's outer size is $size, not 572x349: $(windows_report)"
+say "main window: outer size $size"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key ctrl+o
+
+# expect_box TITLE WHAT: an error or message box of this title appears; Return closes it.
+expect_box() {
+  local box
+  wait_window box 20 window_named "^$1\$"
+  keys Return
+  wait_until 10 window_gone "$box" || fail "Return did not close the box \"$1\" ($2)"
+}
+
+open_file notes.txt
+expect_box Error "a file that is not a .def file"
+open_file missing.def
+expect_box Karvoeditor "a file that does not exist"
+say "error boxes for notes.txt (not a def file) and missing.def (not found)"
+
+open_file in.def
+sleep 1
+# Alt+F4 on the search window closes it alone.
+close_search() {
+  xdotool windowfocus --sync "$SEARCH" 2>/dev/null || true
+  keys alt+F4
+  wait_until 10 window_gone "$SEARCH" || fail "Alt+F4 did not close the search window"
+  editor_running || fail "Alt+F4 on the search window closed the editor"
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+}
+# The search window finds "Gamma", which the edit box then shows: typed over and validated.
+keys ctrl+f
+wait_window SEARCH 10 window_named '^Searching in string table$'
+sleep 0.5
+type_text gam
+keys Return
+close_search
+keys Tab ctrl+a
+type_text Omega
+keys ctrl+Return
+# A text no row holds.
+keys ctrl+f
+wait_window SEARCH 10 window_named '^Searching in string table$'
+sleep 0.5
+keys ctrl+a
+type_text zzz
+keys Return
+expect_box Information "a search for a text no row holds"
+close_search
+say "the search found Gamma, which was edited; zzz found nothing"
+
+save_as out
+wait_until 20 window_gone "$SAVE" || fail "the save dialog stayed open"
+wait_until 20 test -s "$tables/out.def" || fail "nothing saved as out.def"
+cmp -s "$tables/out.def" "$WORKDIR/edited.def" ||
+  fail "out.def is not the edited table: $(LC_ALL=C "$deftool" dump "$tables/out.def" | tr '\t\n' ' ;')"
+say "saved out.def: the found row edited, the other texts byte for byte"
+
+# The import window takes the other table's first row (selected when it opens).
+keys ctrl+i
 wait_window dialog 20 window_named '^Open Karvo def file$'
-sleep 1
-xdotool type --delay 20 in.def
-xdotool key Return
-wait_until 20 window_gone "$dialog" || fail "the open dialog stayed"
-sleep 2
-
-# The first text into the edit box, then the word typed over it and validated.
-size=$(inner_size "$MAIN")
-width=${size%x*} height=${size#*x}
-say "main window $size"
-click_in "$MAIN" 250 98
 sleep 0.5
-click_in "$MAIN" 100 $((height - 89 + 35))
-xdotool key ctrl+a
-xdotool type --delay 50 Omega
+type_text other.def
+keys Return
+wait_window IMPORT 20 window_named '^Import strings'
 sleep 0.5
-click_in "$MAIN" $((width - 30)) $((height - 56))
-sleep 0.5
-
-xdotool key ctrl+s
-wait_window dialog 20 window_named '^Saving def file\.\.\.$'
-sleep 1
-xdotool type --delay 20 out.def
-xdotool key Return
-wait_until 20 test -s "$tables/out.def" || fail "nothing saved"
-sleep 1
-if [ -n "${KARVO_EDITOR_SCREENSHOT:-}" ] && command -v import >/dev/null; then
-  import -window root "$KARVO_EDITOR_SCREENSHOT"
-fi
+keys Tab Return
+wait_until 10 window_gone "$IMPORT" || fail "the import window stayed open"
 xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
-xdotool key Escape
+
+# About, closed with Alt+F4.
+keys F1
+wait_window ABOUT 10 window_sized 635x403
+xdotool windowfocus --sync "$ABOUT" 2>/dev/null || true
+keys alt+F4
+wait_until 10 window_gone "$ABOUT" || fail "Alt+F4 did not close the About window"
+editor_running || fail "Alt+F4 on the About window closed the editor"
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+say "imported row 1 from other.def; About opened and closed"
+
+# Saving over out.def asks first, in Windows' own words ("... already exists. Do you want to
+# replace it?", a box of the dialog's): No keeps the file (and the dialog).
+question() {
+  windows_report | awk -F'\t' '/^[^\t]/ { box = ($1 == "Saving def file..." && $4 == "#32770") }
+                                 box && /already exists/ { found = 1 } END { exit !found }'
+}
+save_as out
+wait_until 20 question || fail "no question before out.def was replaced: $(windows_report)"
+keys n
+sleep 1
+cmp -s "$tables/out.def" "$WORKDIR/edited.def" || fail "No replaced out.def"
+window_gone "$SAVE" && fail "after No the save dialog closed"
+keys Escape
+wait_until 10 window_gone "$SAVE" || fail "Escape did not cancel the save dialog"
+cmp -s "$tables/out.def" "$WORKDIR/edited.def" || fail "cancelling the save changed out.def"
+# Yes replaces it.
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+save_as out
+wait_until 20 question || fail "no question before out.def was replaced"
+keys y
+wait_until 20 window_gone "$SAVE" || fail "after Yes the save dialog stayed open"
+wait_until 20 cmp -s "$tables/out.def" "$WORKDIR/imported.def" ||
+  fail "Yes did not replace out.def with the imported table: $(LC_ALL=C "$deftool" dump "$tables/out.def" | tr '\t\n' ' ;')"
+say "saving over out.def asked first: No kept it, Yes replaced it"
+
+xdotool windowfocus --sync "$MAIN" 2>/dev/null || true
+keys Escape
 expect_exit 20 "Escape did not close the editor"
 
-cmp -s "$tables/out.def" "$WORKDIR/want.def" ||
-  fail "the saved table differs from the Linux deftool's: $(LC_ALL=C "$deftool" dump "$tables/out.def" | tr '\t\n' ' ;')"
-# Nothing else was left in the folder (no temporary file of the save).
-[ "$(ls -A "$tables" | tr '\n' ' ')" = "in.def out.def " ] ||
-  fail "the folder holds more than the two tables: $(ls -A "$tables")"
-say "opened, edited and saved as the Linux deftool builds it; passed"
+# Nothing else in the folder (no temporary file of a save), nothing in the registry.
+[ "$(ls -A "$tables" | tr '\n' ' ')" = "in.def other.def out.def " ] ||
+  fail "the folder holds more than the tables: $(ls -A "$tables")"
+snapshot "$WORKDIR/registry-after.txt"
+expect_same_registry "$WORKDIR/registry-before.txt" "$WORKDIR/registry-after.txt" \
+  "a session with every dialog"
+say "nothing left in the folder or the registry; passed"

@@ -10,6 +10,7 @@ probe=$build/tests/windows/karvo_windows_probe.exe
 SMOKE_NAME=windows_probe
 source "$here/../smoke/desktop.sh"
 source "$here/windows-dlls.sh"
+source "$here/wine.sh"
 
 if [ "${2:-}" != "--inside" ]; then
   require_tools x86_64-w64-mingw32-objdump wine xvfb-run xdotool file
@@ -21,14 +22,8 @@ if [ "${2:-}" != "--inside" ]; then
 fi
 
 WORKDIR=$(mktemp -d)
-trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$WORKDIR"' EXIT
-export WINEPREFIX=$WORKDIR/wine WINEDEBUG=-all
-# No prompts to install Wine's Mono and Gecko while the prefix is made: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-started=$(date +%s)
-wineboot --init >"$WORKDIR/wineboot.txt" 2>&1 || fail "wineboot failed: $(cat "$WORKDIR/wineboot.txt")"
-wineserver -w
-say "Wine prefix made in $(($(date +%s) - started)) s"
+trap 'kill "${EDITOR_PID:-}" 2>/dev/null || true; stop_wine; rm -rf "$WORKDIR"' EXIT
+make_wine_prefix
 
 EDITOR_OUT=$WORKDIR/probe-out.txt
 wine "$probe" >"$EDITOR_OUT" 2>"$WORKDIR/probe-err.txt" &

@@ -1,34 +1,32 @@
 #!/usr/bin/env bash
-# Runs the definition-file and deftool tests built for Windows (deffile_tests.exe, which runs
-# deftool.exe) under Wine, in a Wine prefix of their own that goes at the end.
+# Runs the definition-file and deftool tests built for Windows (deffile_tests.exe) under Wine, in
+# a Wine prefix of their own that goes at the end. The deftool they run is the release's, from
+# the zip (stripped, as a user unpacks it).
 # Usage: run-tests.sh [build-windows] [GoogleTest options...]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build-windows}")
 shift || true
+SMOKE_NAME=windows_tests
+source "$here/../smoke/desktop.sh"
+source "$here/wine.sh"
 tests=$build/tests/deffile/deffile_tests.exe
-[ -f "$tests" ] || { echo "$tests is missing: run make windows first" >&2; exit 1; }
-command -v wine >/dev/null || { echo "wine is not installed" >&2; exit 1; }
+[ -f "$tests" ] || fail "$tests is missing: run make windows first"
+require_tools wine wineserver winepath python3
 
-workdir=$(mktemp -d)
-trap 'WINEPREFIX=$workdir/wine wineserver -k 2>/dev/null || true; rm -rf "$workdir"' EXIT
-export WINEPREFIX=$workdir/wine WINEDEBUG=-all
-# No prompts to install Wine's Mono and Gecko while the prefix is made: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+WORKDIR=$(mktemp -d)
+trap 'stop_wine; rm -rf "$WORKDIR"' EXIT
 # Wine takes the code page from the locale it runs in: the tests expect the C locale's
 # (windows-1252). Its UTF-8 form lets Wine give files names in any script. No display: the
 # tests have no window.
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
-started=$(date +%s)
-wineboot --init >"$workdir/wineboot.txt" 2>&1 || {
-  cat "$workdir/wineboot.txt" >&2
-  echo "wineboot failed" >&2
-  exit 1
-}
-wineserver -w
-echo "windows tests: Wine prefix made in $(($(date +%s) - started)) s"
+make_wine_prefix
+unpack_release "$build"
+KARVO_DEFTOOL=$(winepath -w "$RELEASE/deftool.exe")
+export KARVO_DEFTOOL
 started=$(date +%s)
 status=0
 wine "$tests" "$@" || status=$?
-echo "windows tests: ran in $(($(date +%s) - started)) s under $(wine --version)"
+say "ran in $(($(date +%s) - started)) s, with the zip's deftool.exe"
 exit "$status"
