@@ -932,7 +932,6 @@ class PoImport {
 
   // A source text the table's code page can't hold: told for the entry of its row.
   void carryFault(int r, char32_t lacking) {
-    hints_.lacking = hints_.lacking || !deffile::isStandIn(lacking);
     // A row whose translation was refused was counted then.
     State& state = states_[static_cast<std::size_t>(r)];
     if (state != kRefused) ++refusedEntries_;

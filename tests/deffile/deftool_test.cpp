@@ -191,6 +191,60 @@ TEST(DefTool, PipesAreReadAsStandardInputIs) {
 }
 #endif
 
+// "-" is standard input where a command reads a file and standard output where it writes one:
+// each command gives what it gives with files.
+TEST(DefTool, AHyphenIsStandardInputOrOutput) {
+  TempDir dir;
+  writeAll(dir / "in.def", encode({{1, "Hello"}, {2, "Caf\xe9"}, {1, "dup"}, {3, "EndOfFile!"}}));
+  writeAll(dir / "in.tsv", "0001\t1\t0\tHello\n0002\t2\t0\tCaf\\xe9\n");
+  writeAll(dir / "in.po", "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n");
+  const std::string epoch =
+#ifdef _WIN32
+      "set SOURCE_DATE_EPOCH=0&& ";
+#else
+      "SOURCE_DATE_EPOCH=0 ";
+#endif
+  const struct Case {
+    std::string withFiles, output;  // the command with files, and the file it writes
+    std::string withHyphen, input;  // the command with "-", and what it reads there
+  } cases[] = {
+      {"dump in.def", "", "dump -", "in.def"},
+      {"dump --utf8 --diff in.def", "", "dump --diff --utf8 -", "in.def"},
+      {"check in.def", "", "check -", "in.def"},
+      {"build in.tsv out.def", "out.def", "build - out.def", "in.tsv"},
+      {"build in.tsv out.def", "out.def", "build in.tsv -", ""},
+      {"import-po in.def in.po out.def", "out.def", "import-po in.def - out.def", "in.po"},
+      {"import-po in.def in.po out.def", "out.def", "import-po - in.po out.def", "in.def"},
+      {"import-po in.def in.po out.def", "out.def", "import-po in.def in.po -", ""},
+      {epoch + deftoolCommand("export-po in.def out.po"), "out.po",
+       epoch + deftoolCommand("export-po in.def -"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withHyphen);
+    const auto command = [](const std::string& args) {
+      return args.find("deftool") != std::string::npos ? args : deftoolCommand(args);
+    };
+    const Ran files = run(dir, command(c.withFiles));
+    const std::string wrote = c.output.empty() ? files.out : readAll(dir / c.output);
+    if (!c.output.empty()) fs::remove(dir / c.output);
+    const Ran hyphen = run(dir, command(c.withHyphen), c.input);
+    EXPECT_EQ(hyphen.exitCode, files.exitCode) << hyphen.err;
+    EXPECT_EQ(hyphen.err, files.err);
+    EXPECT_EQ(c.withHyphen.back() == '-' || c.output.empty() ? hyphen.out : readAll(dir / c.output),
+              wrote);
+    EXPECT_FALSE(wrote.empty());
+    if (!c.output.empty()) fs::remove(dir / c.output);
+  }
+  // A file's errors name it; standard input's, "<stdin>".
+  writeAll(dir / "bad.po", "msgid \"x\"\nmsgstr \"y\n");
+  const Ran bad = run(dir, deftoolCommand("import-po in.def - out.def"), "bad.po");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "<stdin>:2: end-of-line within string.\n");
+  const Ran empty = run(dir, deftoolCommand("dump -"));
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out + empty.err, "");
+}
+
 TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   TempDir dir;
   const std::string file = sharedTextTable();

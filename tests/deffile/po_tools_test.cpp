@@ -689,6 +689,55 @@ TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
   }
 }
 
+// A percent sign before a word is the text's own: such a text is not flagged c-format, and its
+// translation is taken however it writes it; a text with real directives is flagged, and its
+// translation checked. msgfmt --check-format, reading the flags export-po writes, agrees with
+// every verdict; and so does it where the translator marks an entry no-c-format.
+TEST(PoImport, PercentSignsOfTheTextAreNotDirectivesAndMsgfmtAgrees) {
+  TempDir dir;
+  const struct Case {
+    std::string source, translation;
+    bool flagged;
+  } cases[] = {
+      {"50% damage", "50 % урона", false},
+      {"+50% damage", "+50 % урона", false},
+      {"93% of width", "93 % ширины", false},
+      {"100% complete", "готово на 100 %", false},
+      {"Invalid %-encoding", "Неверная %-кодировка", false},
+      {"%d gold", "%d золота", true},
+      {"%d gold", "%s золота", true},
+      {"%5.2f%%", "%5.2f %%", true},
+      {"%5.2f%%", "%5.2f %", true},
+      {"%d%% done", "%d% готово", true},
+      {"%1$s %2$d", "%2$d %1$s", true},
+      {"%Lf", "%f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.translation);
+    writeAll(dir / "src.def", encode({{1, c.source}, {2, "EndOfFile!"}}));
+    ASSERT_EQ(run(dir, deftoolCommand("export-po src.def src.pot")).exitCode, 0);
+    EXPECT_EQ(readAll(dir / "src.pot").find("#, c-format") != std::string::npos, c.flagged);
+    for (const char* flag : {"", "no-c-format"}) {
+      ASSERT_EQ(run(dir, kTranslate + " src.pot ru.po --language ru --set " +
+                             quoted("1=" + c.translation))
+                    .exitCode,
+                0);
+      if (*flag) {
+        std::string po = readAll(dir / "ru.po");
+        const std::size_t at = po.find("msgctxt \"1\"");
+        po.insert(at, "#, " + std::string(flag) + "\n");
+        writeAll(dir / "ru.po", po);
+      }
+      const bool msgfmt = run(dir, "msgfmt --check-format -o /dev/null ru.po").exitCode == 0;
+      const Ran ours = run(dir, deftoolCommand("import-po src.def ru.po out.def"));
+      EXPECT_EQ(ours.exitCode == 0, msgfmt) << flag << ": " << ours.err;
+      if (*flag) {
+        EXPECT_TRUE(msgfmt);
+      }
+    }
+  }
+}
+
 // Every translation the table cannot take is named in one run, each on its line with file,
 // line and entry, however many; nothing is written. With --keep-going the table is written with
 // every good translation, each refused entry keeping its source text, and the exit status is 1.
