@@ -245,6 +245,44 @@ TEST(DefTool, AHyphenIsStandardInputOrOutput) {
   EXPECT_EQ(empty.out + empty.err, "");
 }
 
+#ifndef _WIN32
+// git shows a table's changes through deftool, one driver a code page, as the README sets them
+// up: a text made longer is one changed line, whatever comes behind it, in its own characters.
+TEST(DefTool, GitDiffsTablesLineByLineInTheirOwnCodePages) {
+  TempDir dir;
+  std::vector<Entry> english, russian;
+  for (int i = 1; i <= 425; ++i) {
+    english.push_back({1000 + i, "Text number " + std::to_string(i) + " \x96 Caf\xe9"});
+    russian.push_back({1000 + i, "\xd2\xe5\xea\xf1\xf2 " + std::to_string(i)});  // "Текст"
+  }
+  english.push_back({9999, "EndOfFile!"});
+  russian.push_back({9999, "EndOfFile!"});
+  writeAll(dir / "strings.def", encode(english));
+  writeAll(dir / "strings.ru.def", encode(russian));
+  writeAll(dir / ".gitattributes", "*.def diff=def\n*.ru.def diff=def-1251\n");
+  const std::string deftool = builtPath("KARVO_DEFTOOL", DEFTOOL_PATH);
+  const std::string git = "git -c user.name=Test -c user.email=test@example.org ";
+  const Ran setup = run(dir, "git init -q . && git config diff.def.textconv " +
+                                 quoted(deftool + " dump --utf8 --diff") +
+                                 " && git config diff.def-1251.textconv " +
+                                 quoted(deftool + " dump --utf8 --diff --code-page 1251") +
+                                 " && git add -A && " + git + "commit -q -m tables");
+  if (setup.exitCode != 0 && run(dir, "git --version").exitCode != 0)
+    GTEST_SKIP() << "git is not installed";
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+  english[9].text += "!";
+  russian[9].text += "\xff";  // я
+  writeAll(dir / "strings.def", encode(english));
+  writeAll(dir / "strings.ru.def", encode(russian));
+  const Ran diff = run(dir, "LC_ALL=C git diff --no-color -U0 | grep '^[-+][^-+]'");
+  EXPECT_EQ(diff.out,
+            "-1010\tText number 10 \xe2\x80\x93 Caf\xc3\xa9\n"
+            "+1010\tText number 10 \xe2\x80\x93 Caf\xc3\xa9!\n"
+            "-1010\t\xd0\xa2\xd0\xb5\xd0\xba\xd1\x81\xd1\x82 10\n"
+            "+1010\t\xd0\xa2\xd0\xb5\xd0\xba\xd1\x81\xd1\x82 10\xd1\x8f\n");
+}
+#endif
+
 TEST(DefTool, DumpStopsAtItsBoundWhenSharedTextsWouldPrintWithoutEnd) {
   TempDir dir;
   const std::string file = sharedTextTable();
