@@ -39,6 +39,14 @@ CASES = [
     ("check, a sparse file", ["sparse.def"], "check {F}/sparse.def"),
     ("check, entries inside one long text", ["rising-66m.def"], "check {F}/rising-66m.def"),
     ("check, an honest table", ["honest-135m.def"], "check {F}/honest-135m.def"),
+    # Within twice their inputs and 64 MiB, however many directives a translation holds; and an
+    # import within the table, the translations and 64 MiB.
+    ("import-po, a translation of 20 M %d", ["directives-20m.def", "directives-20m.po"],
+     "import-po {F}/directives-20m.def {F}/directives-20m.po {F}/out.def"),
+    ("export-po, a text of 20 M %d", ["directives-20m.def"],
+     "export-po {F}/directives-20m.def {F}/out.po"),
+    ("import-po, 512 MiB of texts all translated", ["translated-512m.def", "translated-512m.po"],
+     "import-po {F}/translated-512m.def {F}/translated-512m.po {F}/out.def"),
 ]
 
 
@@ -72,6 +80,8 @@ def write_inputs(folder):
     crafted_files.shared(at("shared-64k.def"))
     crafted_files.honest(at("honest-135m.def"))
     crafted_files.deftool_files(folder)
+    crafted_files.directives(at("directives-20m.def"), at("directives-20m.po"), 20_000_000)
+    crafted_files.translated(at("translated-512m.def"), at("translated-512m.po"), 8192)
 
 
 def main():

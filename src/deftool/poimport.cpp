@@ -228,9 +228,10 @@ class EntryReader {
             const PoHeaderHandler& onHeader, const std::function<void()>& beforeFirstEntry) {
     result_.clear();
     texts_.resize(0);
-    // Room for what the piece can hold, in large pages, and for as many entries as it could
-    // hold, so that nothing is copied as it grows: each fresh page costs a fault.
-    reserveInLargePages(texts_, static_cast<std::size_t>(end - begin));
+    // Room for what the piece can hold, and for as many entries as it could hold, so that
+    // nothing is copied as it grows. Not in large pages: a reader's share of them would stay
+    // whole for each of the many readers, far beyond what they hold.
+    texts_.reserve(static_cast<std::size_t>(end - begin));
     result_.entries.reserve(static_cast<std::size_t>(end - begin) / kLeastEntry + 1);
     beforeEntry_ = &beforeFirstEntry;
     try {
