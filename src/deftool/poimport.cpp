@@ -208,9 +208,8 @@ class EntryReader {
   // on in `texts` (the table's buffer) with its 0 byte, the row pointed at it; each row's state
   // and the line of its entry (the piece's first line being `firstLine`) in `states`, `lines`.
   // Rows are each some piece's alone, so that the pieces do this together.
-  void putInPlace(deffile::TableData& rows, std::size_t to, std::vector<State>& states,
-                  std::vector<PoLine>& lines, PoLine firstLine) {
-    char* const texts = rows.textBuffer().data();
+  void putInPlace(deffile::TableData& rows, char* texts, std::size_t to,
+                  std::vector<State>& states, std::vector<PoLine>& lines, PoLine firstLine) {
     for (const PieceResult::Entry& e : result_.entries) {
       if (e.second) continue;
       states[static_cast<std::size_t>(e.row)] = e.state;
@@ -685,10 +684,11 @@ class PoImport {
         l += r.end.lines - 1;
       }
       buffer.resize(texts);
+      char* const bytes = buffer.data();
       workers.run(pieces, [&](std::size_t k) {
         // Each piece's pages mapped in one call, not a fault each.
         buffer.prefault(to[k], to[k] + readers[k]->result().takenBytes);
-        readers[k]->putInPlace(rows(), to[k], states_, lines_, firstLine[k]);
+        readers[k]->putInPlace(rows(), bytes, to[k], states_, lines_, firstLine[k]);
       });
       for (std::size_t k = 0; k < pieces; ++k) {
         const PieceResult& r = readers[k]->result();
