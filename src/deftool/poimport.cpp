@@ -208,8 +208,8 @@ class EntryReader {
   // on in `texts` (the table's buffer) with its 0 byte, the row pointed at it; each row's state
   // and the line of its entry (the piece's first line being `firstLine`) in `states`, `lines`.
   // Rows are each some piece's alone, so that the pieces do this together.
-  void putInPlace(deffile::TableData& rows, char* texts, std::size_t to,
-                  std::vector<State>& states, std::vector<PoLine>& lines, PoLine firstLine) {
+  void putInPlace(deffile::TableData& rows, char* texts, std::size_t to, std::vector<State>& states,
+                  std::vector<PoLine>& lines, PoLine firstLine) {
     for (const PieceResult::Entry& e : result_.entries) {
       if (e.second) continue;
       states[static_cast<std::size_t>(e.row)] = e.state;
@@ -224,7 +224,8 @@ class EntryReader {
   // Reads bytes [begin, end) of `file`, a piece that starts where an entry starts, after pieces
   // that left `before`; `onHeader` is called from this thread. Errors are kept in the result.
   void read(deffile::InputFile& file, std::uint64_t begin, std::uint64_t end, const PoPiece& before,
-            const PoHeaderHandler& onHeader, const std::function<void()>& beforeFirstEntry) {
+            deffile::TextBuffer& window, const PoHeaderHandler& onHeader,
+            const std::function<void()>& beforeFirstEntry) {
     result_.clear();
     texts_.resize(0);
     // Room for what the piece can hold, and for as many entries as it could hold, so that
@@ -236,7 +237,7 @@ class EntryReader {
     try {
       result_.end = readPoPiece(
           file, begin, end, before, c_.poName, [this](const PoMessage& m) { take(m); }, false,
-          window_, onHeader);
+          window, onHeader);
     } catch (const PoError& e) {
       result_.poError = Fault{e.line(), e.message()};
     } catch (...) {
@@ -409,10 +410,9 @@ class EntryReader {
   const ImportContext& c_;
   const std::function<void()>* beforeEntry_ = nullptr;
   deffile::Composer translationForm_, idForm_, sourceForm_;
-  std::string decoded_;         // a reference decoded, while its key is in use
-  int next_ = 1;                // where the key found last was, plus one
-  deffile::TextBuffer window_;  // on the piece
-  deffile::TextBuffer texts_;   // its translations
+  std::string decoded_;        // a reference decoded, while its key is in use
+  int next_ = 1;               // where the key found last was, plus one
+  deffile::TextBuffer texts_;  // its translations
   PieceResult result_;
   Hints hints_;
 };
@@ -424,7 +424,7 @@ class EntryReader {
 class Workers {
  public:
   explicit Workers(unsigned count) {
-    for (unsigned k = 1; k < count; ++k) threads_.emplace_back([this] { serve(); });
+    for (unsigned k = 1; k < count; ++k) threads_.emplace_back([this, k] { serve(k); });
   }
   ~Workers() {
     {
@@ -439,11 +439,11 @@ class Workers {
 
   std::size_t count() const { return threads_.size() + 1; }
 
-  // Runs task(k) for each k below `count` and returns when all are done. The task raises
-  // nothing.
-  void run(std::size_t count, const std::function<void(std::size_t)>& task) {
+  // Runs task(k, thread) for each k below `count`, `thread` being which of them (from 0) runs
+  // it, and returns when all are done. The task raises nothing.
+  void run(std::size_t count, const std::function<void(std::size_t, std::size_t)>& task) {
     if (threads_.empty() || count <= 1) {
-      for (std::size_t k = 0; k < count; ++k) task(k);
+      for (std::size_t k = 0; k < count; ++k) task(k, 0);
       return;
     }
     {
@@ -455,16 +455,16 @@ class Workers {
       ++round_;
     }
     start_.notify_all();
-    work();
+    work(0);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return running_ == 0; });
   }
 
  private:
-  void work() {
-    for (std::size_t k; (k = next_.fetch_add(1)) < count_;) (*task_)(k);
+  void work(std::size_t thread) {
+    for (std::size_t k; (k = next_.fetch_add(1)) < count_;) (*task_)(k, thread);
   }
-  void serve() {
+  void serve(std::size_t thread) {
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -472,7 +472,7 @@ class Workers {
       if (stopping_) return;
       seen = round_;
       lock.unlock();
-      work();
+      work(thread);
       lock.lock();
       if (--running_ == 0) done_.notify_one();
     }
@@ -481,7 +481,7 @@ class Workers {
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable start_, done_;
-  const std::function<void(std::size_t)>* task_ = nullptr;
+  const std::function<void(std::size_t, std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0, running_ = 0;
   std::atomic<std::size_t> next_{0};
   std::uint64_t round_ = 0;
@@ -494,7 +494,7 @@ unsigned readerThreads(const ImportOptions& options, std::uint64_t bytes) {
   const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t enough = std::uint64_t{2} << 20;
   return static_cast<unsigned>(
-      std::clamp<std::uint64_t>(bytes / enough, 1, std::min<std::uint64_t>(machine, 8)));
+      std::clamp<std::uint64_t>(bytes / enough, 1, std::min<std::uint64_t>(machine, 12)));
 }
 
 // One import of a PO file into a table, step by step: the source read, the PO file read in
@@ -519,19 +519,24 @@ class PoImport {
   // a double-byte code page's tables take a few milliseconds to build.
   // The threads that read the PO file start meanwhile.
   void prepare() {
-    workers_.emplace(readerThreads(options_, fileSize(poFile_)));
-    std::exception_ptr failed;
-    workers_->run(2, [&](std::size_t k) {
-      if (k == 1) {
-        peekAtHeader();
-        return;
-      }
-      try {
-        load();
-      } catch (...) {
-        failed = std::current_exception();
-      }
+    const unsigned threads = readerThreads(options_, fileSize(poFile_));
+    if (threads == 1) {
+      workers_.emplace(1);
+      peekAtHeader();
+      load();
+      return;
+    }
+    std::thread helping([&] {
+      workers_.emplace(threads);
+      peekAtHeader();
     });
+    std::exception_ptr failed;
+    try {
+      load();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    helping.join();
     if (failed) std::rethrow_exception(failed);
   }
 
@@ -609,8 +614,9 @@ class PoImport {
       // Only a head start: without it the buffer grows as the texts come.
     }
     const unsigned threads = static_cast<unsigned>(workers_->count());
-    // Pieces for a few times as many threads.
-    const std::size_t batch = threads == 1 ? 1 : 4 * threads;
+    // Pieces for a few times as many threads, of no more than 32 MiB of the file in all: their
+    // translations stay with the readers until the next batch.
+    const std::size_t batch = threads == 1 ? 1 : std::min<std::size_t>(4 * threads, 32);
     FirstEntries firstEntries(static_cast<std::size_t>(count_) + 1);
     ImportContext context{poName_, rows(), *keys_, initial_, firstEntries};
     context_ = &context;
@@ -623,6 +629,8 @@ class PoImport {
     for (std::size_t k = 0; k < batch; ++k)
       readers.push_back(std::make_unique<EntryReader>(context));
     Workers& workers = *workers_;
+    // Each thread reads its pieces through a window of its own.
+    std::vector<deffile::TextBuffer> windows(threads);
 
     struct Span {
       std::uint64_t begin, end;
@@ -655,17 +663,18 @@ class PoImport {
         at = end;
       }
       const PoPiece before{{}, 0, left.headerSeen, left.asciiOnly};
-      const auto readPiece = [&](std::size_t k) {
+      const auto readPiece = [&](std::size_t k, std::size_t thread) {
         EntryReader& reader = *readers[k];
+        deffile::TextBuffer& window = windows[thread];
         if (spans.size() == 1)
-          reader.read(file, spans[k].begin, spans[k].end, before, onHeader, settleFirst);
+          reader.read(file, spans[k].begin, spans[k].end, before, window, onHeader, settleFirst);
         else
-          reader.read(file, spans[k].begin, spans[k].end, before, {}, {});
+          reader.read(file, spans[k].begin, spans[k].end, before, window, {}, {});
       };
       workers.run(spans.size(), readPiece);
       // Which entries came first for their rows, and where their translations go; then the
       // pieces put them in place together, and their faults are told in file order.
-      workers.run(spans.size(), [&](std::size_t k) { readers[k]->sortOut(); });
+      workers.run(spans.size(), [&](std::size_t k, std::size_t) { readers[k]->sortOut(); });
       std::vector<std::size_t> to(spans.size());
       std::vector<PoLine> firstLine(spans.size());
       deffile::TextBuffer& buffer = rows().textBuffer();
@@ -685,7 +694,7 @@ class PoImport {
       }
       buffer.resize(texts);
       char* const bytes = buffer.data();
-      workers.run(pieces, [&](std::size_t k) {
+      workers.run(pieces, [&](std::size_t k, std::size_t) {
         // Each piece's pages mapped in one call, not a fault each.
         buffer.prefault(to[k], to[k] + readers[k]->result().takenBytes);
         readers[k]->putInPlace(rows(), bytes, to[k], states_, lines_, firstLine[k]);
