@@ -309,9 +309,13 @@ void exportPo(const std::string& source, const std::string& out, const ExportOpt
   };
   // Texts of two code pages are the same where their characters are, composed.
   deffile::Composer composer, otherComposer;
-  const bool composeTranslations = !NotInertCharacters(translationPage, composer).none();
+  // (Only where there are translations.)
+  const bool translating = !options.translation.empty();
+  const bool composeTranslations =
+      translating && !NotInertCharacters(translationPage, composer).none();
   const bool composeSources =
-      samePage ? composeTranslations : !NotInertCharacters(codePage, composer).none();
+      translating &&
+      (samePage ? composeTranslations : !NotInertCharacters(codePage, composer).none());
   std::string utf8, otherUtf8;
   const auto same = [&](std::string_view translation, std::string_view text) {
     if (samePage) return translation == text;
