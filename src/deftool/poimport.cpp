@@ -182,9 +182,9 @@ struct PieceResult {
 };
 
 // Reads pieces of the PO file and takes their entries: the key looked up, the msgid compared
-// with the source text, the translation checked and converted into a buffer of its own. Which
-// entry comes second for a key, and where the translations go in the table, the merge decides in
-// file order.
+// with the source text, the translation checked and converted into a buffer of its own. Once
+// every piece read together is read, which entry came first for a row (sortOut()) and where its
+// translation goes in the table (putInPlace()) are settled, the pieces together.
 class EntryReader {
  public:
   // The fewest bytes a PO entry for a row takes: `msgid ""` and `msgstr ""`, and their line ends.
@@ -228,10 +228,11 @@ class EntryReader {
             const std::function<void()>& beforeFirstEntry) {
     result_.clear();
     texts_.resize(0);
-    // Room for what the piece can hold, and for as many entries as it could hold, so that
-    // nothing is copied as it grows. Not in large pages: a reader's share of them would stay
-    // whole for each of the many readers, far beyond what they hold.
-    texts_.reserve(static_cast<std::size_t>(end - begin));
+    // Room for what the piece's translations take as a rule (a third of it), and for as many
+    // entries as it could hold, so that little is copied as they grow. Below a large buffer's
+    // size: a large page would stay whole for each of the many readers, far beyond what they
+    // hold.
+    texts_.reserve(std::min<std::size_t>(static_cast<std::size_t>(end - begin) / 2, 1 << 19));
     result_.entries.reserve(static_cast<std::size_t>(end - begin) / kLeastEntry + 1);
     beforeEntry_ = &beforeFirstEntry;
     try {
@@ -515,9 +516,9 @@ class PoImport {
         source_file_(source),
         options_(options) {}
 
-  // Loads the table, while the PO file's header (where it comes first) settles the code pages:
-  // a double-byte code page's tables take a few milliseconds to build.
-  // The threads that read the PO file start meanwhile.
+  // Loads the table, while the PO file's header (where it comes first) settles the code pages
+  // (a double-byte code page's tables take a few milliseconds to build) and the threads that
+  // read the PO file start.
   void prepare() {
     const unsigned threads = readerThreads(options_, fileSize(poFile_));
     if (threads == 1) {
