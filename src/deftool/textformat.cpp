@@ -164,23 +164,6 @@ std::string unescape(std::string_view text, const deffile::CodePage* utf8) {
 }
 
 namespace {
-void appendText(std::string& out, std::string_view text, const deffile::CodePage* utf8,
-                std::size_t piece, const std::function<void(std::string&)>& flush);
-}  // namespace
-
-void appendLine(std::string& out, const deffile::StringTable& table, int row,
-                const deffile::CodePage* utf8, std::size_t piece,
-                const std::function<void(std::string&)>& flush) {
-  out += table.cell(deffile::kColNumber, row);
-  out += '\t';
-  out += table.cell(deffile::kColId, row);
-  out += '\t';
-  out += table.cell(deffile::kColPos, row);
-  out += '\t';
-  appendText(out, table.text(row), utf8, piece, flush);
-}
-
-namespace {
 // The text of a line, escaped, handed to `flush` a piece at a time; then its line end.
 void appendText(std::string& out, std::string_view text, const deffile::CodePage* utf8,
                 std::size_t piece, const std::function<void(std::string&)>& flush) {
@@ -203,6 +186,18 @@ void appendText(std::string& out, std::string_view text, const deffile::CodePage
   if (out.size() >= piece) flush(out);
 }
 }  // namespace
+
+void appendLine(std::string& out, const deffile::StringTable& table, int row,
+                const deffile::CodePage* utf8, std::size_t piece,
+                const std::function<void(std::string&)>& flush) {
+  out += table.cell(deffile::kColNumber, row);
+  out += '\t';
+  out += table.cell(deffile::kColId, row);
+  out += '\t';
+  out += table.cell(deffile::kColPos, row);
+  out += '\t';
+  appendText(out, table.text(row), utf8, piece, flush);
+}
 
 void appendDiffLine(std::string& out, const deffile::StringTable& table, int row,
                     const deffile::CodePage* utf8, std::size_t piece,

@@ -16,10 +16,6 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kTranslate =
-    "/usr/bin/python3 " +
-    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
-
 // An English game's table in windows-1252, with what English texts hold beyond ASCII: typographic
 // quotes and dots, accented letters of loanwords and names, a multiplication sign.
 const std::vector<Entry> kEnglish = {

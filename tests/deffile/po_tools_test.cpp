@@ -15,10 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kTranslate =
-    "/usr/bin/python3 " +
-    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
-
 struct Loaded {
   MemoryTable table;
   std::int32_t count = 0;

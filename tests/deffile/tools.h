@@ -84,6 +84,11 @@ inline std::string deftoolCommand(const std::string& args, const std::string& lo
 inline bool runsIn(const std::string&) {
   return true;
 }
+
+// A translation tool's edits of a PO file (see po_translate.py), as a command for run().
+inline const std::string kTranslate =
+    "/usr/bin/python3 " +
+    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
 #endif
 
 }  // namespace testsupport
