@@ -90,8 +90,9 @@ bool literalPercent(std::string_view text, std::size_t at) {
   return !(j + 1 == wordEnd && kConversions.find(text[j]) != std::string_view::npos);
 }
 
-// Reads the directives of `text` in turn: onArgument(index, type, start, last) for each argument
-// taken (from 0, with the directive's first and last byte). Returns what is wrong, or "";
+// Reads the directives of `text` in turn: onArgument(index, type, start, last, numbered) for each
+// argument taken (from 0, with the directive's first and last byte, and whether it was taken by
+// its number; unnumbered arguments come in order, one each). Returns what is wrong, or "";
 // `directives` tells whether any was met.
 template <typename OnArgument>
 std::string scan(std::string_view text, PercentSigns percents, bool& directives,
@@ -105,7 +106,7 @@ std::string scan(std::string_view text, PercentSigns percents, bool& directives,
     const int isNumbered = number != 0 ? 1 : 0;
     if (numbered != -1 && numbered != isNumbered) return false;
     numbered = isNumbered;
-    return onArgument(number != 0 ? number - 1 : next++, type, start, last);
+    return onArgument(number != 0 ? number - 1 : next++, type, start, last, number != 0);
   };
   const char* const clash = "an argument taken as two types or numbered and not";
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -169,7 +170,7 @@ std::string directiveTaking(std::string_view text, PercentSigns percents, std::s
   std::string out;
   bool directives = false;
   scan(text, percents, directives,
-       [&](std::size_t k, std::uint8_t, std::size_t start, std::size_t last) {
+       [&](std::size_t k, std::uint8_t, std::size_t start, std::size_t last, bool) {
          if (k == index && out.empty()) out = quoted(text, start, last);
          return true;
        });
@@ -182,7 +183,7 @@ CFormat readCFormat(std::string_view text, PercentSigns percents) {
   CFormat f;
   std::vector<std::uint8_t> types;
   f.fault = scan(text, percents, f.directives,
-                 [&](std::size_t index, std::uint8_t type, std::size_t, std::size_t) {
+                 [&](std::size_t index, std::uint8_t type, std::size_t, std::size_t, bool) {
                    // Argument numbers stop at 100,000, and each unnumbered one takes a directive
                    // of the text: the array stays within the text's size.
                    if (index >= types.size()) types.resize(index + 1, kNoType);
@@ -209,13 +210,39 @@ bool isCFormat(std::string_view text) {
 
 std::string compareCFormat(std::string_view sourceText, const CFormat& source,
                            std::string_view translation) {
-  const CFormat t = readCFormat(translation, PercentSigns::kDirectives);
-  if (!t.valid) {
-    std::string fault = "is no valid format string: " + t.fault;
+  // Unnumbered arguments are compared with the source's as they come, so that a translation of
+  // millions of directives keeps nothing of its own; numbered ones (at most 100,000) are kept.
+  std::vector<std::uint8_t> numbered;
+  std::size_t count = 0, mismatch = SIZE_MAX;  // the first argument of another type
+  bool directives = false, isNumbered = false;
+  std::string fault = scan(
+      translation, PercentSigns::kDirectives, directives,
+      [&](std::size_t index, std::uint8_t type, std::size_t, std::size_t, bool byNumber) {
+        if (!byNumber) {
+          if (index < source.types.size() && source.types[index] != type && mismatch == SIZE_MAX)
+            mismatch = index;
+          count = index + 1;
+          return true;
+        }
+        isNumbered = true;
+        if (index >= numbered.size()) numbered.resize(index + 1, kNoType);
+        if (numbered[index] != kNoType && numbered[index] != type) return false;
+        numbered[index] = type;
+        return true;
+      });
+  if (fault.empty() && isNumbered) {
+    for (std::size_t k = 0; k < numbered.size(); ++k)
+      if (numbered[k] == kNoType) {
+        fault = "no directive takes argument " + std::to_string(k + 1);
+        break;
+      }
+  }
+  if (!fault.empty()) {
+    std::string wrong = "is no valid format string: " + fault;
     // A percent sign the translator meant as one.
-    if (t.fault.find("which is no directive") != std::string::npos)
-      fault += " (a percent sign is written %% in a format string)";
-    return fault;
+    if (fault.find("which is no directive") != std::string::npos)
+      wrong += " (a percent sign is written %% in a format string)";
+    return wrong;
   }
   const auto theirs = [&](std::size_t k) {
     return directiveTaking(translation, PercentSigns::kDirectives, k);
@@ -223,14 +250,19 @@ std::string compareCFormat(std::string_view sourceText, const CFormat& source,
   const auto ours = [&](std::size_t k) {
     return directiveTaking(sourceText, PercentSigns::kLiteralBeforeWords, k);
   };
-  const std::size_t n = std::min(source.types.size(), t.types.size());
-  for (std::size_t k = 0; k < n; ++k)
-    if (source.types[k] != t.types[k])
-      return "has '" + theirs(k) + "' where the source has '" + ours(k) + "' for argument " +
-             std::to_string(k + 1);
-  if (t.types.size() < source.types.size())
+  if (isNumbered) {
+    count = numbered.size();
+    mismatch = SIZE_MAX;
+    for (std::size_t k = 0; k < std::min(count, source.types.size()) && mismatch == SIZE_MAX; ++k)
+      if (numbered[k] != source.types[k]) mismatch = k;
+  }
+  if (mismatch != SIZE_MAX)
+    return "has '" + theirs(mismatch) + "' where the source has '" + ours(mismatch) +
+           "' for argument " + std::to_string(mismatch + 1);
+  const std::size_t n = std::min(count, source.types.size());
+  if (count < source.types.size())
     return "lacks argument " + std::to_string(n + 1) + " ('" + ours(n) + "' in the source)";
-  if (t.types.size() > source.types.size())
+  if (count > source.types.size())
     return "takes argument " + std::to_string(n + 1) + " ('" + theirs(n) +
            "'), which the source lacks";
   return {};

@@ -721,13 +721,16 @@ class PoImport {
   // Where a piece of the PO file that starts at `begin` (where an entry starts) and is to be
   // about `want` bytes long ends: where the first entry at or behind begin + want starts, found
   // by reading a little of the file there, else at the file's end. Where a 0 byte comes first,
-  // the piece ends just behind it, and `last` is set: the reading stops there.
+  // the piece ends just behind it, and `last` is set: the reading stops there. An entry of more
+  // than 16 MiB is not read through to find its end: the rest of the file is the piece, read as
+  // one (its reader holds the entry whole anyway).
   std::uint64_t pieceEnd(deffile::InputFile& file, std::uint64_t size, std::uint64_t begin,
                          std::uint64_t want, bool& last) {
     if (want >= size - begin) return size;
     // From the byte before, which tells whether a line starts there.
     const std::uint64_t from = begin + want - 1;
     for (std::size_t n = std::size_t{1} << 12;; n *= 2) {
+      if (n > kLongestProbe) return size;
       probe_.resize(n);
       const std::size_t got = file.readAt(probe_.data(), n, static_cast<std::int64_t>(from));
       const std::string_view text(probe_.data(), got);
@@ -808,6 +811,7 @@ class PoImport {
  private:
   static constexpr std::uint64_t kSmallestPiece = std::uint64_t{1} << 16;
   static constexpr std::uint64_t kLargestPiece = std::uint64_t{1} << 20;
+  static constexpr std::size_t kLongestProbe = std::size_t{16} << 20;
 
   deffile::TableData& rows() { return src_.rows; }
 
