@@ -234,6 +234,21 @@ TEST(DefTool, AHyphenIsStandardInputOrOutput) {
               wrote);
     EXPECT_FALSE(wrote.empty());
     if (!c.output.empty()) fs::remove(dir / c.output);
+#ifndef _WIN32
+    // And what it reads through a pipe: on standard input, and named as the shell names one.
+    if (c.input.empty()) continue;
+    // The word "-" that reads: the first (a writing one comes last).
+    std::string named = c.withHyphen + " ";
+    named.replace(named.find(" - "), 3, " <(cat " + c.input + ") ");
+    for (const std::string& piped : {"cat " + c.input + " | " + command(c.withHyphen),
+                                     "/bin/bash -c \"" + command(named) + "\""}) {
+      SCOPED_TRACE(piped);
+      const Ran r = run(dir, piped);
+      EXPECT_EQ(r.exitCode, files.exitCode) << r.err;
+      EXPECT_EQ(c.output.empty() ? r.out : readAll(dir / c.output), wrote);
+      if (!c.output.empty()) fs::remove(dir / c.output);
+    }
+#endif
   }
   // A file's errors name it; standard input's, "<stdin>".
   writeAll(dir / "bad.po", "msgid \"x\"\nmsgstr \"y\n");
