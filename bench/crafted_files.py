@@ -35,6 +35,12 @@ For deftool's commands (deftool_files):
   marks-1m.po
       a PO file for one-entry.def whose translation is "a" and 1 MB of combining marks of two
       classes in turn (U+0301 U+0323, both in windows-1258), which composing puts in order.
+  directives-20m.def, directives-20m.po (directives())
+      a table whose one text is 20 million "%d", and a PO file translating it as it is, flagged
+      c-format (40 MB and 80 MB).
+  translated-512m.def, translated-512m.po (translated())
+      65,535 entries of 8 KiB texts (512 MiB) and a PO file translating every one with a text
+      as long (1 GiB).
 """
 import os
 import struct
@@ -174,6 +180,33 @@ def deftool_files(folder):
     with open(at("marks-1m.po"), "wb") as f:
         marks = "\u0301\u0323".encode() * (1_000_000 // 4)
         f.write(header + b'\nmsgctxt "1"\nmsgid "Hello"\nmsgstr "a' + marks + b'"\n')
+
+
+def directives(table_path, po_path, count):
+    """A table of one text of `count` "%d" (and its end marker), and its translation."""
+    text = b"%d" * count
+    with open(table_path, "wb") as f:
+        f.write(struct.pack("<IIiIiI", 2, 0, 1, 24, 2, 24 + len(text) + 1))
+        f.write(text + b"\0EndOfFile!\0")
+    header = b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n'
+    with open(po_path, "wb") as f:
+        f.write(header + b'\n#, c-format\nmsgctxt "1"\nmsgid "' + text + b'"\nmsgstr "' + text +
+                b'"\n')
+
+
+def translated(table_path, po_path, text_len):
+    """65,535 entries of texts of `text_len` bytes laid out as the editor writes them, and a PO
+    file translating each with a text as long."""
+    with open(table_path, "wb") as f:
+        f.write(index(TEXT_AREA + i * (text_len + 1) for i in range(ENTRIES)))
+        for i in range(ENTRIES - 1):
+            f.write((b"%08d" % i) * (text_len // 8) + b"\0")
+        f.write(b"EndOfFile!\0")
+    with open(po_path, "wb") as f:
+        f.write(b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n')
+        for i in range(ENTRIES - 1):
+            f.write(b'\nmsgctxt "%d"\nmsgid "%s"\nmsgstr "%s"\n'
+                    % (i, (b"%08d" % i) * (text_len // 8), (b"T%07d" % i) * (text_len // 8)))
 
 
 def main():

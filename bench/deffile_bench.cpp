@@ -349,6 +349,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       "import-po's floor (load, PO file read, save)");
         ratio(label, "BM_PoImportFloor" + args + time, "BM_PoLoadOfTheSource" + args + time);
       }
+    // import-po beside its floor, warm and fresh: at most twice it.
+    for (const char* codePage : {"1252", "1251", "932"})
+      for (const char* fresh : {"0", "1"}) {
+        const std::string args = std::string("/cp:") + codePage + "/fresh:" + fresh;
+        char label[96];
+        std::snprintf(label, sizeof label, "import-po (its floor the baseline), windows-%s%s",
+                      codePage, *fresh == '1' ? ", fresh" : "");
+        ratio(label, "BM_PoImport" + args, "BM_PoImportFloor" + args);
+      }
   }
 
  private:

@@ -158,7 +158,10 @@ const Files& files(int codePage) {
     const std::string source = tableBytes(sourceTexts), translation = tableBytes(translationTexts);
     writeFile(out.source, source);
     writeFile(out.translation, translation);
-    deftool::exportPo(out.source, out.po, {out.translation, "xx", ""}, deffile::CodePage(codePage));
+    deftool::ExportOptions options;
+    options.translation = out.translation;
+    options.language = codePage == 1251 ? "ru" : codePage == 932 ? "ja" : "fr";
+    deftool::exportPo(out.source, out.po, options, deffile::CodePage(codePage));
     out.sourceBytes = static_cast<std::int64_t>(source.size());
     out.poBytes = static_cast<std::int64_t>(fs::file_size(out.po));
   }
@@ -226,7 +229,9 @@ void BM_PoImport(benchmark::State& state) {
   const Files& f = files(codePage);
   const std::string out = folder().file("import.def");
   measure(state, [&] {
-    const deftool::ImportCounts counts = deftool::importPo(f.source, f.po, out, {codePage, 1252});
+    deftool::ImportOptions options;
+    options.codePage = codePage;
+    const deftool::ImportCounts counts = deftool::importPo(f.source, f.po, out, options);
     // The end marker and the texts that came out empty are not translated.
     if (counts.translated < kEntries - 2000 || counts.notInTable != 0)
       throw std::runtime_error("wrong import");

@@ -48,6 +48,14 @@ CASES = [
      "export-po {F}/stretched-2g.def {F}/out.po"),
     ("import-po, texts across 2 GiB of holes", ["stretched-2g.def", "header-only.po"],
      "import-po {F}/stretched-2g.def {F}/header-only.po {F}/out.def"),
+    # Within twice their inputs and 64 MiB, however many directives a translation holds; and an
+    # import within the table, the translations and 64 MiB.
+    ("import-po, a translation of 20 M %d", ["directives-20m.def", "directives-20m.po"],
+     "import-po {F}/directives-20m.def {F}/directives-20m.po {F}/out.def"),
+    ("export-po, a text of 20 M %d", ["directives-20m.def"],
+     "export-po {F}/directives-20m.def {F}/out.po"),
+    ("import-po, 512 MiB of texts all translated", ["translated-512m.def", "translated-512m.po"],
+     "import-po {F}/translated-512m.def {F}/translated-512m.po {F}/out.def"),
 ]
 
 
@@ -82,6 +90,8 @@ def write_inputs(folder):
     crafted_files.honest(at("honest-135m.def"))
     crafted_files.stretched(at("stretched-2g.def"))
     crafted_files.deftool_files(folder)
+    crafted_files.directives(at("directives-20m.def"), at("directives-20m.po"), 20_000_000)
+    crafted_files.translated(at("translated-512m.def"), at("translated-512m.po"), 8192)
 
 
 def main():

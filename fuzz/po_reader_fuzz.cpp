@@ -19,6 +19,7 @@
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/normalize.h"
+#include "fuzz_support.h"
 #include "po.h"
 #include "pofile.h"
 #include "scratch.h"
@@ -46,9 +47,9 @@ void checkString(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) fail("a string with a 0 byte");
 }
 
-// What the header says of the code page, and whether messages came before it.
+// What the header says of the code pages, and whether messages came before it.
 struct Header {
-  std::string codePage;
+  std::string codePage, translationCodePage, language;
   bool afterMessages = false;
   bool operator==(const Header&) const = default;
 };
@@ -62,6 +63,9 @@ std::vector<Message> read(std::string_view text, bool checkStrings = true,
   const auto onHeader = [&](std::string_view h, deftool::PoLine) {
     if (!header) return;
     header->codePage = std::string(deftool::poHeaderField(h, deftool::kCodePageField));
+    header->translationCodePage =
+        std::string(deftool::poHeaderField(h, deftool::kTranslationCodePageField));
+    header->language = std::string(deftool::poHeaderField(h, "Language"));
     header->afterMessages = !out.empty();
   };
   std::size_t lastEnd = 0;
@@ -139,21 +143,39 @@ const deffile::CodePage& codePage(int number) {
   return pages.try_emplace(number, number).first->second;
 }
 
+// The text `utf8` in the code page `cp`, composed where that converts, else as it is.
+std::optional<std::string> converted(const deffile::CodePage& cp, const std::string& utf8) {
+  std::string bytes;
+  deffile::Utf8Fault fault;
+  if (cp.appendFromUtf8(bytes, composed(utf8), fault)) return bytes;
+  bytes.clear();
+  if (cp.appendFromUtf8(bytes, utf8, fault)) return bytes;
+  return std::nullopt;
+}
+
 // The import's rules, read plainly: the texts it gives, or nothing where it must refuse. The
-// code page is the one the header names, else the locale's (windows-1252 here); a header that
-// names one that is none, or another than the entries before it were read in, is refused. A
-// msgid names its source composed or not; a translation goes in composed where the code page
-// takes that, else as it is; one flagged c-format (or flagged neither way, with a msgid that is
-// a format string) must take the arguments its msgid takes.
+// source's code page is the one the header names, else the locale's (windows-1252 here); the
+// table's, the one it names for the translation, else the one of its language, else the
+// source's. A header that names one that is none, or other ones than the entries before it
+// were read in, is refused. A msgid names its source composed or not; an entry whose context
+// names no row is matched by its first reference that does; a translation goes in composed
+// where the code page takes that, else as it is; one flagged c-format (or flagged neither way)
+// whose msgid has directives (percent signs before words being the text's own) must take the
+// arguments its msgid takes. Every other row keeps its source text, carried into the table's
+// code page.
 std::optional<std::vector<std::string>> expectedImport(const std::vector<Message>& messages,
                                                        const Header& header) {
-  int number = 1252;
-  if (!header.codePage.empty()) {
-    const int named = deffile::codePageNumber(header.codePage);
-    if (named == 0 || (header.afterMessages && named != number)) return std::nullopt;
-    number = named;
-  }
-  const deffile::CodePage& cp = codePage(number);
+  const auto named = [](const std::string& field, int otherwise) {
+    return field.empty() ? otherwise : deffile::codePageNumber(field);
+  };
+  const int sourceNumber = named(header.codePage, 1252);
+  const int language = deftool::languageCodePage(header.language);
+  const int targetNumber =
+      named(header.translationCodePage, language != 0 ? language : sourceNumber);
+  if (sourceNumber == 0 || targetNumber == 0) return std::nullopt;
+  if (header.afterMessages && (sourceNumber != 1252 || targetNumber != 1252)) return std::nullopt;
+  const deffile::CodePage& source = codePage(sourceNumber);
+  const deffile::CodePage& cp = codePage(targetNumber);
   std::map<std::string, std::size_t> keys;
   std::map<std::int32_t, int> uses;
   for (std::size_t i = 0; i < kTable.size(); ++i) {
@@ -162,40 +184,45 @@ std::optional<std::vector<std::string>> expectedImport(const std::vector<Message
   }
   std::vector<std::string> texts;
   for (const Entry& e : kTable) texts.push_back(e.text);
-  std::vector<bool> seen(kTable.size());
+  std::vector<bool> seen(kTable.size()), translated(kTable.size());
   for (const Message& m : messages) {
     std::optional<std::size_t> row;
-    if (m.hasContext) {
-      if (keys.count(m.context)) row = keys[m.context];
-    } else {
+    if (m.hasContext && keys.count(m.context)) row = keys[m.context];
+    if (!row)
       for (const std::string& r : m.references)
         if (keys.count(r)) {
           row = keys[r];
           break;
         }
-    }
     if (!row || kTable[*row].text == "EndOfFile!") continue;
     if (seen[*row]) return std::nullopt;
     seen[*row] = true;
-    const std::string source = cp.toUtf8(kTable[*row].text);
-    if (m.str.empty() || m.fuzzy || (m.id != source && composed(m.id) != composed(source)))
-      continue;
+    const std::string utf8 = source.toUtf8(kTable[*row].text);
+    if (m.str.empty() || m.fuzzy || (m.id != utf8 && composed(m.id) != composed(utf8))) continue;
     if (m.format != deftool::PoFormatFlag::kNoCFormat) {
       const deftool::CFormat f = deftool::readCFormat(m.id);
-      if (f.valid && (m.format == deftool::PoFormatFlag::kCFormat || f.directives) &&
-          !deftool::compareCFormat(f, m.str).empty())
+      if (f.valid && f.directives && !deftool::compareCFormat(m.id, f, m.str).empty())
         return std::nullopt;
     }
-    std::string bytes;
-    deffile::Utf8Fault fault;
-    if (!cp.appendFromUtf8(bytes, composed(m.str), fault)) {
-      bytes.clear();
-      if (!cp.appendFromUtf8(bytes, m.str, fault)) return std::nullopt;
-    }
-    for (char c : bytes)
+    const std::optional<std::string> bytes = converted(cp, m.str);
+    if (!bytes) return std::nullopt;
+    for (char c : *bytes)
       if (static_cast<unsigned char>(c) < 0x15) return std::nullopt;
-    texts[*row] = bytes;
+    texts[*row] = *bytes;
+    translated[*row] = true;
   }
+  // The source texts of the rest, where the code pages differ: a byte that is no character, or
+  // a character the table's code page lacks, is refused.
+  if (sourceNumber != targetNumber)
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+      if (translated[i]) continue;
+      const std::string utf8 = source.toUtf8(kTable[i].text);
+      for (std::size_t at = 0; at < utf8.size();)
+        if (deffile::isStandIn(deffile::decodeUtf8(utf8, at))) return std::nullopt;
+      const std::optional<std::string> bytes = converted(cp, utf8);
+      if (!bytes) return std::nullopt;
+      texts[i] = *bytes;
+    }
   return texts;
 }
 
@@ -224,11 +251,37 @@ void checkImport(std::string_view text, const std::optional<std::vector<Message>
   fs::remove(out);
   const std::optional<std::vector<std::string>> expected =
       messages ? expectedImport(*messages, header) : std::nullopt;
-  try {
-    deftool::importPo(tablePath(), in, out, {0, 1252});
-  } catch (const deffile::Exception&) {
+  // Read whole, and read in pieces of a few entries on three threads: the same table, or the
+  // same faults told in the same order and the same error.
+  std::vector<std::string> faults[2];
+  std::string errors[2];
+  bool refused[2] = {false, false};
+  std::string written;
+  for (int pieces = 0; pieces < 2; ++pieces) {
+    deftool::ImportOptions options;
+    options.onFault = [&](const std::string& line) { faults[pieces].push_back(line); };
+    if (pieces) {
+      options.pieceBytes = 1 + text.size() % 64;
+      options.threads = 3;
+    }
+    fs::remove(out);
+    try {
+      deftool::importPo(tablePath(), in, out, options);
+    } catch (const deffile::Exception& e) {
+      refused[pieces] = true;
+      errors[pieces] = e.what();
+      if (fs::exists(out)) fail("a refused import wrote its file");
+      continue;
+    }
+    if (pieces == 0)
+      written = fuzzsupport::readFile(out);
+    else if (fuzzsupport::readFile(out) != written)
+      fail("read in pieces, the import wrote another table");
+  }
+  if (refused[0] != refused[1] || errors[0] != errors[1] || faults[0] != faults[1])
+    fail("read in pieces, the import told other faults");
+  if (refused[0]) {
     if (expected) fail("import refused what the rules take");
-    if (fs::exists(out)) fail("a refused import wrote its file");
     return;
   }
   if (!expected) fail("import took what the rules refuse");

@@ -21,12 +21,16 @@ for page in "$@"; do
 done
 [ -n "${deftool_page:-}" ] || { fail "deftool.1 not among the pages"; exit 1; }
 
-# What the program says it takes, from its usage message (wrong usage: status 2).
+# What the program says it takes, from its usage message (--help: status 0; wrong usage, such as
+# no command at all, status 2 and a line saying so).
 set +e
-usage=$("$deftool" 2>&1 >/dev/null)
+usage=$("$deftool" --help 2>/dev/null)
 status=$?
+"$deftool" >/dev/null 2>&1
+wrong=$?
 set -e
-[ "$status" -eq 2 ] || fail "deftool without arguments ended with $status, not 2"
+[ "$status" -eq 0 ] || fail "deftool --help ended with $status, not 0"
+[ "$wrong" -eq 2 ] || fail "deftool without arguments ended with $wrong, not 2"
 commands=$(grep -o 'deftool [a-z][a-z0-9-]*' <<<"$usage" | cut -d' ' -f2 | sort -u)
 [ -n "$commands" ] || fail "no commands in the usage message: $usage"
 for command in $commands; do

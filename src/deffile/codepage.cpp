@@ -388,15 +388,15 @@ bool CodePage::samePairsAsUtf8(std::string_view bytes, std::string_view utf8) co
   static constexpr std::uint32_t kMasks[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
   for (std::size_t i = 0; i < n;) {
     // The units of their own (ASCII, single bytes, pairs) with no branch on which, each form
-    // compared a word at a time; a lead byte without its pair, or a twin, stops the run.
+    // compared a word at a time; a lead byte without its pair, or a twin, stops the run (their
+    // pair has no form: word 0).
     if constexpr (std::endian::native == std::endian::little) {
       while (t.doubleByte && i + 1 < n && m >= 4) {
         const unsigned char c0 = p[i];
         const bool lead = t.byteChar[c0] == kLead;
-        const std::size_t at = lead ? static_cast<std::size_t>(c0 & 0x7F) << 8 | p[i + 1] : 0;
-        const char32_t pc = t.pairChar[at];
-        if (lead && (pc == kNotAPair || pc == kTwin)) break;
+        const std::size_t at = static_cast<std::size_t>(c0 & 0x7F) << 8 | p[i + 1];
         const std::uint32_t word = lead ? t.pairUtf8[at] : t.byteUtf8[c0].word;
+        if (word == 0) break;
         const std::size_t size = formLength(static_cast<unsigned char>(word));
         std::uint32_t w;
         std::memcpy(&w, b, 4);

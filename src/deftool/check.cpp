@@ -11,6 +11,7 @@
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/stringtable.h"
+#include "output.h"
 #include "textmeasure.h"
 
 namespace deftool {
@@ -289,10 +290,10 @@ std::vector<std::string> checkFile(const std::string& path, const deffile::CodeP
 int checkCommand(const std::string& path, const deffile::CodePage& codePage) {
   const std::vector<std::string> findings = checkFile(path, codePage);
   for (const std::string& f : findings) {
-    std::fwrite(f.data(), 1, f.size(), stdout);
-    std::fputc('\n', stdout);
+    writeOutput(f);
+    writeOutput("\n");
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) deffile::raiseFromErrno(errno);
+  flushOutput();
   return findings.empty() ? 0 : 1;
 }
 

@@ -27,12 +27,18 @@ void binaryStandardStreams();
 
 // Splits `args` (the words after the command) into operands and options, in any order.
 // `flags` take no value; `valued` take one, as "--name VALUE" or "--name=VALUE". "--" ends
-// the options. False for an option not listed, a flag given a value, a missing value or an
-// option given twice.
-bool parseArguments(const std::vector<std::string>& args, const std::set<std::string>& flags,
-                    const std::set<std::string>& valued, Arguments& out);
+// the options; "-" alone is an operand (standard input or output). Returns what is wrong, in
+// a few words ("unknown option '--lang'", "--language needs a value", "--utf8 takes no value",
+// "--code-page given twice"), or "".
+std::string parseArguments(const std::vector<std::string>& args, const std::set<std::string>& flags,
+                           const std::set<std::string>& valued, Arguments& out);
+
+// A word of the command line as a message quotes it: printable, however it was typed.
+std::string shownWord(const std::string& word);
 
 // How to call deftool, with the rule for PO contexts.
 extern const char* const kUsage;
+// "deftool (Karvo Editor) 2.0".
+extern const char* const kVersion;
 
 }  // namespace deftool

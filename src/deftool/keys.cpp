@@ -119,7 +119,7 @@ char* EntryKeys::writeKey(char* out, int row) const {
   return out;
 }
 
-int EntryKeys::find(std::string_view key) const {
+int EntryKeys::find(std::string_view key, int& next) const {
   std::int32_t id = 0;
   int occurrence = 1;
   std::string_view rest;
@@ -129,16 +129,16 @@ int EntryKeys::find(std::string_view key) const {
         occurrence < 2)
       return 0;
   }
-  return find(id, occurrence);
+  return find(id, occurrence, next);
 }
 
-int EntryKeys::find(std::int32_t id, int occurrence) const {
+int EntryKeys::find(std::int32_t id, int occurrence, int& next) const {
   const int rows = static_cast<int>(size_) - 1;
   if (occurrence < 1) return 0;
   int row = 0;
-  if (next_ <= rows && id == entries_[static_cast<std::size_t>(next_)].id &&
-      occurrence == entries_[static_cast<std::size_t>(next_)].occurrence) {
-    row = next_;
+  if (next <= rows && id == entries_[static_cast<std::size_t>(next)].id &&
+      occurrence == entries_[static_cast<std::size_t>(next)].occurrence) {
+    row = next;
   } else if (rising_) {
     const Entry* const begin = entries_.data() + 1;
     const Entry* const end = entries_.data() + size_;
@@ -150,7 +150,7 @@ int EntryKeys::find(std::int32_t id, int occurrence) const {
   } else if (const int* found = byKey_[0].find(pack(id, occurrence))) {
     row = *found;
   }
-  if (row != 0) next_ = row + 1;
+  if (row != 0) next = row + 1;
   return row;
 }
 

@@ -32,9 +32,13 @@ class EntryKeys {
     appendKey(out, row);
     return out;
   }
-  // The row whose key is exactly `key`, or 0. Looking keys up in entry order is fastest.
-  int find(std::string_view key) const;
-  int find(std::int32_t id, int occurrence) const;
+  // The row whose key is exactly `key`, or 0. Looking keys up in entry order is fastest:
+  // `next` is where the last key found was, plus one (each reader that looks keys up from its
+  // own thread keeps its own).
+  int find(std::string_view key) const { return find(key, next_); }
+  int find(std::int32_t id, int occurrence) const { return find(id, occurrence, next_); }
+  int find(std::string_view key, int& next) const;
+  int find(std::int32_t id, int occurrence, int& next) const;
 
  private:
   // Open addressing from 64-bit keys to rows (never 0), at most half full.
@@ -69,7 +73,7 @@ class EntryKeys {
   // Otherwise every key goes into a hash map.
   bool rising_ = true;
   std::vector<Map> byKey_;  // empty while rising_
-  mutable int next_ = 1;    // where the last key found was, plus one
+  mutable int next_ = 1;    // find()'s own `next`
 };
 
 }  // namespace deftool

@@ -197,6 +197,23 @@ int hexValue(char c) {
   return -1;
 }
 
+// The charset the header's Content-Type names, as written; empty where it names none.
+std::string headerCharset(std::string_view header) {
+  while (!header.empty()) {
+    const std::size_t nl = header.find('\n');
+    const std::string_view field = header.substr(0, nl);
+    header.remove_prefix(nl == std::string_view::npos ? header.size() : nl + 1);
+    const std::string lower = lowerAscii(field);
+    if (lower.rfind("content-type:", 0) != 0) continue;
+    const std::size_t at = lower.find("charset=");
+    if (at == std::string::npos) return {};
+    std::size_t end = at + 8;
+    while (end < field.size() && field[end] != ';' && !isSpace(field[end])) ++end;
+    return std::string(field.substr(at + 8, end - at - 8));
+  }
+  return {};
+}
+
 // The value of one keyword: its strings joined. A single string without escapes stays a view
 // of the file; anything else is built apart.
 struct Field {
@@ -220,14 +237,17 @@ struct Field {
   std::string_view value() const { return built ? std::string_view(buffer) : view; }
 };
 
-// A PO file read through a window that moves along it.
+// A PO file, or bytes [next, end) of it, read through a window that moves along it.
 struct PoWindow {
-  PoWindow(const std::string& path, std::size_t least) : file(path), size(least) {}
+  PoWindow(deffile::InputFile& file, std::size_t least, deffile::TextBuffer& bytes,
+           std::int64_t from = 0, std::int64_t end = -1)
+      : file(file), size(least), bytes(bytes), next(from), end(end) {}
 
-  deffile::InputFile file;
-  std::size_t size;           // how much a move reads at least
-  deffile::TextBuffer bytes;  // the window
-  std::int64_t next = 0;      // the file offset behind its last byte
+  deffile::InputFile& file;
+  std::size_t size;            // how much a move reads at least
+  deffile::TextBuffer& bytes;  // the window
+  std::int64_t next;           // the file offset behind its last byte
+  std::int64_t end;            // where to stop reading, -1 at the file's end
   bool atEnd = false;
 };
 
@@ -248,11 +268,20 @@ class PoReader {
     str_.keyword = "msgstr";
   }
 
+  // Reads a piece that starts at `base` in the file, after pieces that left these.
+  void startAt(std::size_t base, bool headerSeen, bool asciiOnly) {
+    base_ = base;
+    headerSeen_ = headerSeen;
+    asciiOnly_ = asciiOnly;
+  }
+  PoPieceEnd end() const { return {line_, headerSeen_, asciiOnly_}; }
+
   void run() {
     std::size_t i = 0;
     line_ = 1;
     move(i);
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark
+    // A byte order mark, where the file starts.
+    if (base_ == 0 && text_.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     while (i < whole_ || move(i)) {
       const std::size_t n = text_.size();
       const char c = text_[i];
@@ -311,7 +340,9 @@ class PoReader {
       // A line longer than the window takes it over whole: the window doubles for it.
       const std::size_t want = std::max(w.size, kept);
       w.bytes.resize(kept + want);
-      const std::size_t got = w.file.readAt(w.bytes.data() + kept, want, w.next);
+      const std::size_t ask =
+          w.end < 0 ? want : std::min<std::size_t>(want, static_cast<std::size_t>(w.end - w.next));
+      const std::size_t got = ask == 0 ? 0 : w.file.readAt(w.bytes.data() + kept, ask, w.next);
       w.bytes.resize(kept + got);
       w.next += static_cast<std::int64_t>(got);
       w.atEnd = got < want;
@@ -544,9 +575,14 @@ class PoReader {
 
   void finish() {
     needString();
+    const bool header = !context_.present && id_.value().empty() && !headerSeen_;
+    // The charset first: a file in another says so, not that its strings are not UTF-8.
+    if (header) checkCharset(str_.value(), str_.line);
+    if (asciiOnly_)
+      for (const Field* f : {&context_, &id_, &str_})
+        if (f->present) checkAscii(*f);
     message_.hasContext = context_.present;
     message_.context = context_.present ? checkedValue(context_) : std::string_view();
-    const bool header = !message_.hasContext && id_.value().empty() && !headerSeen_;
     message_.id = checkStrings_ || header ? checkedValue(id_) : id_.value();
     message_.str = checkStrings_ || header ? checkedValue(str_) : str_.value();
     message_.fuzzy = fuzzy_;
@@ -557,7 +593,6 @@ class PoReader {
     message_.end = stringEnd_;
     message_.references = PoReferences(references_);
     if (header) {
-      checkCharset(message_.str, str_.line);
       headerSeen_ = true;
       if (onHeader_) onHeader_(message_.str, str_.line);
     } else {
@@ -574,22 +609,30 @@ class PoReader {
   }
 
   void checkCharset(std::string_view header, PoLine line) {
-    while (!header.empty()) {
-      const std::size_t nl = header.find('\n');
-      const std::string_view field = header.substr(0, nl);
-      header.remove_prefix(nl == std::string_view::npos ? header.size() : nl + 1);
-      const std::string lower = lowerAscii(field);
-      if (lower.rfind("content-type:", 0) != 0) continue;
-      const std::size_t at = lower.find("charset=");
-      if (at == std::string::npos) return;
-      std::size_t end = at + 8;
-      while (end < field.size() && field[end] != ';' && !isSpace(field[end])) ++end;
-      const std::string charset(field.substr(at + 8, end - at - 8));
-      const std::string name = lowerAscii(charset);
-      if (name == "utf-8" || name == "utf8" || name == "ascii" || name == "us-ascii") return;
-      fail(line, "the file's charset is " + charset +
-                     "; only UTF-8 PO files are read (msgconv --to-code=UTF-8 converts one)");
+    const std::string charset = headerCharset(header);
+    const std::string name = lowerAscii(charset);
+    if (charset.empty() || name == "utf-8" || name == "utf8" || name == "ascii" ||
+        name == "us-ascii")
+      return;
+    if (name == "charset") {
+      asciiOnly_ = true;
+      return;
     }
+    // Named as it is, in characters that show whatever it holds.
+    std::string shown;
+    for (char c : charset) shown += static_cast<unsigned char>(c) - 0x21u < 0x5Eu ? c : '?';
+    fail(line, "the file's charset is " + shown +
+                   "; only UTF-8 PO files are read (msgconv --to-code=UTF-8 converts one)");
+  }
+
+  // Under charset=CHARSET, a string of ASCII alone.
+  void checkAscii(const Field& f) {
+    for (char c : f.value())
+      if (static_cast<unsigned char>(c) >= 0x80)
+        fail(f.line, "'" + std::string(f.keyword) +
+                         "' holds a character beyond ASCII, but the file's charset is CHARSET, "
+                         "a template's placeholder: write the charset it is in into its header "
+                         "(and convert it with msgconv --to-code=UTF-8 where that is not UTF-8)");
   }
 
   std::string_view text_;  // the whole text, or the window on it
@@ -608,6 +651,7 @@ class PoReader {
   PoFormatFlag format_ = PoFormatFlag::kNone;
   std::string_view references_;  // the entry's "#:" lines so far, as PoReferences holds them
   bool headerSeen_ = false;
+  bool asciiOnly_ = false;  // the header said charset=CHARSET
   PoMessage message_;
 };
 
@@ -621,10 +665,110 @@ void readPo(std::string_view text, const std::string& name,
 
 void readPoFile(const std::string& path, const std::function<void(const PoMessage&)>& onMessage,
                 bool checkStrings, std::size_t window, const PoHeaderHandler& onHeader) {
-  PoWindow w(path, std::max<std::size_t>(window, 1));
+  deffile::InputFile file(path);
+  deffile::TextBuffer bytes;
+  PoWindow w(file, std::max<std::size_t>(window, 1), bytes);
   // One large page holds the window, and what moves it reads: a fault for it all.
   reserveInLargePages(w.bytes, std::max(kLargePage, 2 * w.size));
   PoReader({}, path, onMessage, checkStrings, onHeader, &w).run();
+}
+
+PoPieceEnd readPoPiece(deffile::InputFile& file, std::uint64_t begin, std::uint64_t end,
+                       const PoPiece& piece, const std::string& name,
+                       const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+                       deffile::TextBuffer& window, const PoHeaderHandler& onHeader) {
+  // A small window: each reader of a piece has its own.
+  constexpr std::size_t kPieceWindow = 1 << 16;
+  window.reserve(2 * kPieceWindow);
+  PoWindow w(file, kPieceWindow, window, static_cast<std::int64_t>(begin),
+             static_cast<std::int64_t>(end));
+  PoReader reader({}, name, onMessage, checkStrings, onHeader, &w);
+  reader.startAt(begin, piece.headerSeen, piece.asciiOnly);
+  reader.run();
+  return reader.end();
+}
+
+PoPieceEnd readPoPiece(const PoPiece& piece, const std::string& name,
+                       const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+                       const PoHeaderHandler& onHeader) {
+  PoReader reader(piece.text, name, onMessage, checkStrings, onHeader);
+  reader.startAt(piece.base, piece.headerSeen, piece.asciiOnly);
+  reader.run();
+  return reader.end();
+}
+
+namespace {
+
+// Where the line that starts at `at` ends (its '\n', or the text's end).
+std::size_t lineEnd(std::string_view text, std::size_t at) {
+  return at + lineStop(text.data() + at, text.size() - at);
+}
+
+// Past the blanks of [at, end).
+std::size_t pastBlanks(std::string_view text, std::size_t at, std::size_t end) {
+  while (at < end && isSpace(text[at])) ++at;
+  return at;
+}
+
+// Whether [at, end) holds nothing but whole strings and blanks.
+bool onlyStrings(std::string_view text, std::size_t at, std::size_t end) {
+  for (at = pastBlanks(text, at, end); at < end; at = pastBlanks(text, at, end)) {
+    if (text[at] != '"') return false;
+    for (++at;; ++at) {
+      if (at >= end || text[at] == '\0') return false;
+      if (text[at] == '\\') {
+        ++at;
+        if (at >= end || text[at] == '\0') return false;
+        continue;
+      }
+      if (text[at] == '"') break;
+    }
+    ++at;
+  }
+  return true;
+}
+
+// Whether the word `word` is at text[at], followed by a blank, a quote or the line's end.
+bool keywordAt(std::string_view text, std::size_t at, std::size_t end, std::string_view word) {
+  if (end - at < word.size() || text.compare(at, word.size(), word) != 0) return false;
+  const std::size_t behind = at + word.size();
+  return behind == end || text[behind] == '"' || isSpace(text[behind]);
+}
+
+}  // namespace
+
+std::size_t nextPoEntry(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  // The start of a line.
+  if (at > 0 && at <= text.size() && text[at - 1] != '\n') {
+    at = lineEnd(text, at);
+    if (at < text.size()) ++at;
+  }
+  // A 0 byte, which no PO file holds, ends the search: the reading stops there anyway.
+  while (at < text.size()) {
+    // A line of msgstr and its strings alone.
+    std::size_t end = lineEnd(text, at);
+    if (end < text.size() && text[end] == '\0') return std::string_view::npos;
+    std::size_t word = pastBlanks(text, at, end);
+    if (end == text.size() || !keywordAt(text, word, end, "msgstr") ||
+        !onlyStrings(text, word + 6, end)) {
+      at = end + 1;
+      continue;
+    }
+    // Then lines of strings or blanks, and then the line that starts the next entry.
+    for (at = end + 1; at < text.size(); at = end + 1) {
+      end = lineEnd(text, at);
+      // A line not yet whole, or one with a 0 byte.
+      if (end == text.size() || text[end] == '\0') return std::string_view::npos;
+      word = pastBlanks(text, at, end);
+      if (!onlyStrings(text, word, end)) break;
+    }
+    if (at >= text.size()) return std::string_view::npos;
+    if (text[word] == '#' || keywordAt(text, word, end, "msgctxt") ||
+        keywordAt(text, word, end, "msgid"))
+      return at;
+  }
+  return std::string_view::npos;
 }
 
 std::string_view poHeaderField(std::string_view header, std::string_view name) {
@@ -685,6 +829,10 @@ void PoTextWriter::append(std::string& out, std::string_view bytes) const {
   out.resize(old + poTextBound(bytes.size()));
   char* end = write(out.data() + old, bytes);
   out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* writePoString(char* out, std::string_view utf8) {
+  return writeEscaped<false>(out, utf8, utf8Forms());
 }
 
 void appendPoString(std::string& out, std::string_view utf8) {

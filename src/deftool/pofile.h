@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "deffile/bytefile.h"
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
+#include "deffile/tabledata.h"
 
 namespace deftool {
 
@@ -20,7 +22,16 @@ using PoLine = std::int64_t;
 class PoError : public deffile::Exception {
  public:
   PoError(const std::string& name, PoLine line, const std::string& message)
-      : Exception(name + ":" + std::to_string(line) + ": " + message) {}
+      : Exception(name + ":" + std::to_string(line) + ": " + message),
+        line_(line),
+        message_(message) {}
+  PoLine line() const { return line_; }
+  // The message without its place.
+  const std::string& message() const { return message_; }
+
+ private:
+  PoLine line_;
+  std::string message_;
 };
 
 // The words of a message's "#:" lines (file:line references, or anything a tool put there),
@@ -76,13 +87,46 @@ struct PoMessage {
 // `onHeader` where given (its msgstr and line), not to `onMessage`; obsolete entries ("#~") are
 // skipped. Raises PoError, `name` being the file's name, for anything that is not PO, a string
 // that is not UTF-8 or holds a 0 byte, a plural entry (msgid_plural) and a charset other than
-// UTF-8. With `checkStrings` false, msgid and msgstr are left to the caller to check (with
-// checkPoUtf8, or by finding them equal to well-formed UTF-8), which saves a pass over them when
-// it reads them anyway.
+// UTF-8 (a file whose header says "charset=CHARSET", xgettext's placeholder, is read as long as
+// its strings are ASCII, as msgfmt reads it). With `checkStrings` false, msgid and msgstr are
+// left to the caller to check (with checkPoUtf8, or by finding them equal to well-formed UTF-8),
+// which saves a pass over them when it reads them anyway.
 using PoHeaderHandler = std::function<void(std::string_view header, PoLine line)>;
 void readPo(std::string_view text, const std::string& name,
             const std::function<void(const PoMessage&)>& onMessage, bool checkStrings = true,
             const PoHeaderHandler& onHeader = {});
+
+// A piece of a PO file that starts where an entry starts (see nextPoEntry()), read as readPo()
+// reads the whole: its lines counted from 1, its messages' `end` offsets from `base` (a byte
+// order mark is looked for at 0 only). `headerSeen` and `asciiOnly` are what the pieces before
+// it left: whether the header was among them, and whether it said charset=CHARSET (strings of
+// ASCII alone). Returns the same for the pieces up to its end, and its lines (line ends + 1).
+struct PoPiece {
+  std::string_view text;
+  std::size_t base = 0;
+  bool headerSeen = false;
+  bool asciiOnly = false;
+};
+struct PoPieceEnd {
+  PoLine lines = 1;
+  bool headerSeen = false;
+  bool asciiOnly = false;
+};
+PoPieceEnd readPoPiece(const PoPiece& piece, const std::string& name,
+                       const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+                       const PoHeaderHandler& onHeader = {});
+// The same for bytes [begin, end) of `file` (`piece.text` unused), read through a small window
+// in `window`, which a caller reading many pieces keeps.
+PoPieceEnd readPoPiece(deffile::InputFile& file, std::uint64_t begin, std::uint64_t end,
+                       const PoPiece& piece, const std::string& name,
+                       const std::function<void(const PoMessage&)>& onMessage, bool checkStrings,
+                       deffile::TextBuffer& window, const PoHeaderHandler& onHeader = {});
+// Where the first entry of `text` that starts at or behind `from` starts, at the start of a
+// line, or npos: a line that starts a comment, a msgctxt or a msgid, after a line of msgstr and
+// its strings alone and lines of strings or blanks. A PO file read in pieces cut there reads as
+// it reads whole (a fault of the entry before shows as it would).
+std::size_t nextPoEntry(std::string_view text, std::size_t from);
+
 // The same for the file at `path` (its name in errors), read through a window of about
 // `window` bytes that moves along it: however large the file, the reader touches little memory,
 // and that stays in the processor's caches. A line longer than the window widens it. Reading
@@ -131,6 +175,8 @@ constexpr std::size_t poTextBound(std::size_t size) {
 }
 // Appends the inside of a PO string holding a text already in UTF-8.
 void appendPoString(std::string& out, std::string_view utf8);
+// Writes it at `out`, which has room for poTextBound(utf8.size()) bytes; returns the end.
+char* writePoString(char* out, std::string_view utf8);
 
 template <typename F>
 bool PoReferences::findIf(F&& f) const {

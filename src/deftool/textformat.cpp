@@ -84,12 +84,30 @@ void appendEscaped(std::string& out, std::string_view bytes, const deffile::Code
   }
 }
 
+std::string quotedForMessage(std::string_view text, bool utf8) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) {
+    if (characters == 60) {
+      out += "\u2026";  // an ellipsis
+      break;
+    }
+    const std::size_t at = i;
+    const auto b = static_cast<unsigned char>(text[i]);
+    const char32_t c = utf8 || b < 0x80 ? deffile::decodeUtf8(text, i) : (++i, deffile::kBadUtf8);
+    if (c == deffile::kBadUtf8 || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0))
+      for (std::size_t k = at; k < i; ++k)
+        appendHexEscape(out, static_cast<unsigned char>(text[k]));
+    else
+      out.append(text, at, i - at);
+  }
+  return out;
+}
+
 namespace {
-[[noreturn]] void badEscape(std::string_view text) {
-  // A 0 byte would end the message where it is printed: it is quoted as its escape.
-  std::string quoted;
-  for (char c : text) c == '\0' ? quoted += "\\x00" : quoted += c;
-  throw deffile::EConvertError("'" + quoted + "' is not a valid escaped text");
+[[noreturn]] void badEscape(std::string_view text, const deffile::CodePage* utf8) {
+  throw deffile::EConvertError("'" + quotedForMessage(text, utf8 != nullptr) +
+                               "' is not a valid escaped text");
 }
 }  // namespace
 
@@ -101,19 +119,21 @@ std::string unescape(std::string_view text, const deffile::CodePage* utf8) {
     // A run up to the next escape: the code page's characters in UTF-8, or bytes.
     std::size_t end = i;
     while (end < text.size() && text[end] != '\\' && text[end] != '\0') ++end;
-    if (end < text.size() && text[end] == '\0') badEscape(text);  // a text ends at its first 0
+    if (end < text.size() && text[end] == '\0')
+      badEscape(text, utf8);  // a text ends at its first 0
     if (utf8) {
       deffile::Utf8Fault fault;
       if (!utf8->appendFromUtf8(out, text.substr(i, end - i), fault)) {
         fault.at += i;
-        throw deffile::EConvertError("'" + std::string(text) + "': " + utf8->describeFault(fault));
+        throw deffile::EConvertError("'" + quotedForMessage(text, true) +
+                                     "': " + utf8->describeFault(fault));
       }
     } else {
       out.append(text, i, end - i);
     }
     if (end == text.size()) break;
     i = end + 1;
-    if (i >= text.size()) badEscape(text);
+    if (i >= text.size()) badEscape(text, utf8);
     switch (text[i]) {
       case '\\':
         out += '\\';
@@ -130,29 +150,23 @@ std::string unescape(std::string_view text, const deffile::CodePage* utf8) {
       case 'x': {
         int hi = i + 1 < text.size() ? deffile::hexDigitValue(text[i + 1]) : -1;
         int lo = i + 2 < text.size() ? deffile::hexDigitValue(text[i + 2]) : -1;
-        if (hi < 0 || lo < 0 || hi + lo == 0) badEscape(text);
+        if (hi < 0 || lo < 0 || hi + lo == 0) badEscape(text, utf8);
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
         break;
       }
       default:
-        badEscape(text);
+        badEscape(text, utf8);
     }
     ++i;
   }
   return out;
 }
 
-void appendLine(std::string& out, const deffile::StringTable& table, int row,
-                const deffile::CodePage* utf8, std::size_t piece,
-                const std::function<void(std::string&)>& flush) {
-  out += table.cell(deffile::kColNumber, row);
-  out += '\t';
-  out += table.cell(deffile::kColId, row);
-  out += '\t';
-  out += table.cell(deffile::kColPos, row);
-  out += '\t';
-  std::string_view text = table.text(row);
+namespace {
+// The text of a line, escaped, handed to `flush` a piece at a time; then its line end.
+void appendText(std::string& out, std::string_view text, const deffile::CodePage* utf8,
+                std::size_t piece, const std::function<void(std::string&)>& flush) {
   if (utf8) {
     // A character at a time: a pair is never cut.
     utf8->forEachCharacter(text, [&](char32_t c, std::string_view bytes) {
@@ -171,9 +185,30 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row,
   out += '\n';
   if (out.size() >= piece) flush(out);
 }
+}  // namespace
+
+void appendLine(std::string& out, const deffile::StringTable& table, int row,
+                const deffile::CodePage* utf8, std::size_t piece,
+                const std::function<void(std::string&)>& flush) {
+  out += table.cell(deffile::kColNumber, row);
+  out += '\t';
+  out += table.cell(deffile::kColId, row);
+  out += '\t';
+  out += table.cell(deffile::kColPos, row);
+  out += '\t';
+  appendText(out, table.text(row), utf8, piece, flush);
+}
+
+void appendDiffLine(std::string& out, const deffile::StringTable& table, int row,
+                    const deffile::CodePage* utf8, std::size_t piece,
+                    const std::function<void(std::string&)>& flush) {
+  out += table.cell(deffile::kColId, row);
+  out += '\t';
+  appendText(out, table.text(row), utf8, piece, flush);
+}
 
 std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
-                        const deffile::CodePage* utf8) {
+                        const deffile::CodePage* utf8, const std::string& name) {
   // The most entries a file's 16-bit count can carry.
   constexpr std::size_t kMaxEntries = 65535;
   // The rows go into the table as they are read (no copy of every text on the way): it gets
@@ -185,28 +220,45 @@ std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
   }
   table.setRowCount(static_cast<int>(std::min(lines, kMaxEntries)) + 1);
   std::size_t rows = 0;
+  std::size_t number = 0;  // of the line
+  // A fault of the line, led by its place.
+  const auto fault = [&](const std::string& message) {
+    throw deffile::EConvertError(
+        name.empty() ? message : name + ":" + std::to_string(number) + ": " + message);
+  };
   while (!text.empty()) {
+    ++number;
     auto nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
+    if (line.find('\0') != std::string_view::npos)
+      fault("a 0 byte, which no text file holds (is it a table written by deftool dump?)");
     const std::string_view whole = line;
     std::string_view fields[4];
     for (int f = 0; f < 3; ++f) {
       auto tab = line.find('\t');
       if (tab == std::string_view::npos)
-        throw deffile::EConvertError("'" + std::string(whole) + "' is not a valid table line");
+        fault("'" + quotedForMessage(whole, utf8 != nullptr) + "' is not a valid table line");
       fields[f] = line.substr(0, tab);
       line.remove_prefix(tab + 1);
     }
     fields[3] = line;
-    deffile::strToInt(fields[1]);
-    if (rows == kMaxEntries) throw deffile::EConvertError("A table holds at most 65535 entries");
+    try {
+      deffile::strToInt(fields[1]);
+    } catch (const deffile::EConvertError&) {
+      fault("'" + quotedForMessage(fields[1], utf8 != nullptr) + "' is not a valid integer value");
+    }
+    if (rows == kMaxEntries) fault("A table holds at most 65535 entries");
     const int r = static_cast<int>(++rows);
     table.setCell(deffile::kColNumber, r, deffile::entryNumber(r));
     table.setCell(deffile::kColId, r, fields[1]);
-    table.setCell(deffile::kColText, r, unescape(fields[3], utf8));
+    try {
+      table.setCell(deffile::kColText, r, unescape(fields[3], utf8));
+    } catch (const deffile::EConvertError& e) {
+      fault(e.what());
+    }
   }
   table.setRowCount(static_cast<int>(rows) + 1);
   return static_cast<std::int32_t>(rows);

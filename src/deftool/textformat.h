@@ -31,8 +31,19 @@ void appendLine(std::string& out, const deffile::StringTable& table, int row,
                 const std::function<void(std::string&)>& flush);
 
 // Fills rows 1..n of `table` (ids and texts) from such lines and returns n. The number and
-// offset columns are ignored.
+// offset columns are ignored. A bad line raises deffile::EConvertError, its message led by
+// "NAME:LINE: " where `name` is given.
 std::int32_t parseLines(std::string_view text, deffile::StringTable& table,
-                        const deffile::CodePage* utf8 = nullptr);
+                        const deffile::CodePage* utf8 = nullptr, const std::string& name = {});
+
+// Appends "ID<TAB>TEXT\n" for one row, the form of a dump made for diffs: a text changed is
+// one line changed, whatever the texts before it (see appendLine()).
+void appendDiffLine(std::string& out, const deffile::StringTable& table, int row,
+                    const deffile::CodePage* utf8, std::size_t piece,
+                    const std::function<void(std::string&)>& flush);
+
+// `text` as a message quotes it: valid UTF-8 of whole characters, control bytes and (without
+// `utf8`, or where it is not well-formed) bytes beyond ASCII as \xHH, cut at 60 characters.
+std::string quotedForMessage(std::string_view text, bool utf8);
 
 }  // namespace deftool

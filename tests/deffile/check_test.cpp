@@ -185,9 +185,12 @@ TEST(Check, TheCommandPrintsFindingsAndExitsWithOneIfAny) {
   } cases[] = {
       {"check clean.def", 0, "", ""},
       {"check twice.def", 1, "identifier 4 is used by 2 entries: 0001, 0002\n", ""},
-      {"check " + quoted(fixture("five-bytes.def").string()), 1, "", "Read beyond end of file.\n"},
-      {"check missing.def", 1, "", "File not found.\n"},
-      {"check", 2, "", std::string(deftool::kUsage)},
+      {"check " + quoted(fixture("five-bytes.def").string()), 1, "",
+       fixture("five-bytes.def").string() + ": Read beyond end of file.\n"},
+      {"check missing.def", 1, "", "missing.def: File not found.\n"},
+      {"check", 2, "",
+       "deftool: check takes FILE.def, but no file was given\nTry 'deftool --help' for more "
+       "information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -114,51 +114,187 @@ TEST(DefTool, DumpOfAnEmptyFilePrintsNothing) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(DefTool, FailuresPrintTheErrorWithItsFullStop) {
+// Each error names the file it is about, as the command line named it, and a bad line of a
+// table's text its line; what it quotes is shown in whole characters, whatever the file holds.
+TEST(DefTool, FailuresNameTheirFileAndLineAndEndWithAFullStop) {
   TempDir dir;
+  const std::string five = fixture("five-bytes.def").string(),
+                    negative = fixture("negative-offset.def").string();
+  writeAll(dir / "good.tsv", "0001\t1\t0\tHi\n");
+  writeAll(dir / "bad.tsv", "0001\t1\t0\tfine\n\n0003\t7x0\t0\ttext\n");
+  writeAll(dir / "tabs.tsv", "0001\t1\ttext\n");
+  writeAll(dir / "escape.tsv", "0001\t1\t0\tbad \\q\n");
+  // A program, not a text: bytes of every kind, a 0 byte among them.
+  writeAll(dir / "binary.tsv", std::string("\x7f"
+                                           "ELF\x02\x01\t\xff\xfe\x80",
+                                           10) +
+                                   std::string(1, '\0'));
+  writeAll(dir / "latin.tsv", "0001\t1\t0\tcaf\xe9 \\q\n");
+  writeAll(dir / "out.def", "kept");
   struct Case {
     std::string args, err;
   } cases[] = {
-      {"dump " + quoted(dir / "missing.def"), "File not found.\n"},
-      {"dump " + quoted(fixture("five-bytes.def").string()), "Read beyond end of file.\n"},
+      {"dump missing.def", "missing.def: File not found.\n"},
+      {"dump " + quoted(five), five + ": Read beyond end of file.\n"},
 #ifdef _WIN32
-      {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 131.\n"},
+      {"dump " + quoted(negative), negative + ": I/O error 131.\n"},
 #else
-      {"dump " + quoted(fixture("negative-offset.def").string()), "I/O error 22.\n"},
+      {"dump " + quoted(negative), negative + ": I/O error 22.\n"},
 #endif
-      {"build " + quoted(dir / "missing.tsv") + " " + quoted(dir / "out.def"), "File not found.\n"},
-      {"build " + quoted(dir.path().string()) + " " + quoted(dir / "out.def"),
-       "File access denied.\n"},
+      {"build missing.tsv out.def", "missing.tsv: File not found.\n"},
+      {"build . out.def", ".: File access denied.\n"},
+      {"build good.tsv no/such/folder/out.def", "no/such/folder/out.def: Invalid filename.\n"},
+      {"build bad.tsv out.def", "bad.tsv:3: '7x0' is not a valid integer value.\n"},
+      {"build tabs.tsv out.def", "tabs.tsv:1: '0001\t1\ttext' is not a valid table line.\n"},
+      {"build escape.tsv out.def", "escape.tsv:1: 'bad \\q' is not a valid escaped text.\n"},
+      {"build binary.tsv out.def",
+       "binary.tsv:1: a 0 byte, which no text file holds (is it a table written by deftool "
+       "dump?)\n"},
+      // Bytes of a code page are shown as such, not as characters they would not be.
+      {"build latin.tsv out.def", "latin.tsv:1: 'caf\\xe9 \\q' is not a valid escaped text.\n"},
+      {"check missing.def", "missing.def: File not found.\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
     const Ran r = run(dir, deftoolCommand(c.args));
-    EXPECT_EQ(r.exitCode, 1) << c.args;
-    EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readAll(dir / "out.def"), "kept");
   }
-  writeAll(dir / "bad.tsv", "0001\tx1\t0\ttext\n");
-  writeAll(dir / "out.def", "kept");
-  const Ran bad =
-      run(dir, deftoolCommand("build " + quoted(dir / "bad.tsv") + " " + quoted(dir / "out.def")));
-  EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.err, "'x1' is not a valid integer value.\n");
-  EXPECT_EQ(readAll(dir / "out.def"), "kept");
-  EXPECT_EQ(run(dir, deftoolCommand("dump")).exitCode, 2);
 }
 
 #ifndef _WIN32  // no pipes in Windows' file system
-TEST(DefTool, APipeNamedLikeADefinitionFileIsRefusedAtOnce) {
+// A pipe, named or made by the shell, is read as standard input is: to its end, once its writer
+// writes. What is no file and no pipe is still refused at once.
+TEST(DefTool, PipesAreReadAsStandardInputIs) {
   TempDir dir;
+  writeAll(dir / "in.def", encode({{1, "Hi"}, {2, "EndOfFile!"}}));
+  const std::string want = run(dir, deftoolCommand("dump in.def")).out;
+  ASSERT_EQ(want, "0001\t1\t24\tHi\n0002\t2\t27\tEndOfFile!\n");
   ASSERT_EQ(::mkfifo((dir / "pipe.def").c_str(), 0666), 0);
-  // Nobody ever writes to the pipe: waiting for it would run into the time limit (status 124).
-  for (const std::string& args :
-       {"dump " + quoted(dir / "pipe.def"),
-        "build " + quoted(dir / "pipe.def") + " " + quoted(dir / "out.def")}) {
-    const Ran r = run(dir, "timeout 5 env " + deftoolCommand(args));
-    EXPECT_EQ(r.exitCode, 1) << args;
-    EXPECT_EQ(r.err, "File access denied.\n") << args;
+  // Each within a time limit (status 124 past it): a reader waiting for ever fails.
+  const std::string d = "timeout 10 env " + deftoolCommand("");
+  for (const std::string& command :
+       {"{ cat in.def >pipe.def & } && " + d + "dump pipe.def",
+        "/bin/bash -c \"" + d + "dump <(cat in.def)\"", "cat in.def | " + d + "dump -",
+        d + "dump - <in.def", d + "dump /dev/stdin <in.def",
+        "cat in.def | " + d + "dump /dev/stdin"}) {
+    SCOPED_TRACE(command);
+    const Ran r = run(dir, command);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, want);
   }
-  EXPECT_FALSE(fs::exists(dir / "out.def"));
+  const Ran device = run(dir, d + "dump /dev/zero");
+  EXPECT_EQ(device.exitCode, 1);
+  EXPECT_EQ(device.err, "/dev/zero: File access denied.\n");
+}
+#endif
+
+// "-" is standard input where a command reads a file and standard output where it writes one:
+// each command gives what it gives with files.
+TEST(DefTool, AHyphenIsStandardInputOrOutput) {
+  TempDir dir;
+  writeAll(dir / "in.def", encode({{1, "Hello"}, {2, "Caf\xe9"}, {1, "dup"}, {3, "EndOfFile!"}}));
+  writeAll(dir / "in.tsv", "0001\t1\t0\tHello\n0002\t2\t0\tCaf\\xe9\n");
+  writeAll(dir / "in.po", "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n");
+  const std::string epoch =
+#ifdef _WIN32
+      "set SOURCE_DATE_EPOCH=0&& ";
+#else
+      "SOURCE_DATE_EPOCH=0 ";
+#endif
+  const struct Case {
+    std::string withFiles, output;  // the command with files, and the file it writes
+    std::string withHyphen, input;  // the command with "-", and what it reads there
+  } cases[] = {
+      {"dump in.def", "", "dump -", "in.def"},
+      {"dump --utf8 --diff in.def", "", "dump --diff --utf8 -", "in.def"},
+      {"check in.def", "", "check -", "in.def"},
+      {"build in.tsv out.def", "out.def", "build - out.def", "in.tsv"},
+      {"build in.tsv out.def", "out.def", "build in.tsv -", ""},
+      {"import-po in.def in.po out.def", "out.def", "import-po in.def - out.def", "in.po"},
+      {"import-po in.def in.po out.def", "out.def", "import-po - in.po out.def", "in.def"},
+      {"import-po in.def in.po out.def", "out.def", "import-po in.def in.po -", ""},
+      {epoch + deftoolCommand("export-po in.def out.po"), "out.po",
+       epoch + deftoolCommand("export-po in.def -"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withHyphen);
+    const auto command = [](const std::string& args) {
+      return args.find("deftool") != std::string::npos ? args : deftoolCommand(args);
+    };
+    const Ran files = run(dir, command(c.withFiles));
+    const std::string wrote = c.output.empty() ? files.out : readAll(dir / c.output);
+    if (!c.output.empty()) fs::remove(dir / c.output);
+    const Ran hyphen = run(dir, command(c.withHyphen), c.input);
+    EXPECT_EQ(hyphen.exitCode, files.exitCode) << hyphen.err;
+    EXPECT_EQ(hyphen.err, files.err);
+    EXPECT_EQ(c.withHyphen.back() == '-' || c.output.empty() ? hyphen.out : readAll(dir / c.output),
+              wrote);
+    EXPECT_FALSE(wrote.empty());
+    if (!c.output.empty()) fs::remove(dir / c.output);
+#ifndef _WIN32
+    // And what it reads through a pipe: on standard input, and named as the shell names one.
+    if (c.input.empty()) continue;
+    // The word "-" that reads: the first (a writing one comes last).
+    std::string named = c.withHyphen + " ";
+    named.replace(named.find(" - "), 3, " <(cat " + c.input + ") ");
+    for (const std::string& piped : {"cat " + c.input + " | " + command(c.withHyphen),
+                                     "/bin/bash -c \"" + command(named) + "\""}) {
+      SCOPED_TRACE(piped);
+      const Ran r = run(dir, piped);
+      EXPECT_EQ(r.exitCode, files.exitCode) << r.err;
+      EXPECT_EQ(c.output.empty() ? r.out : readAll(dir / c.output), wrote);
+      if (!c.output.empty()) fs::remove(dir / c.output);
+    }
+#endif
+  }
+  // A file's errors name it; standard input's, "<stdin>".
+  writeAll(dir / "bad.po", "msgid \"x\"\nmsgstr \"y\n");
+  const Ran bad = run(dir, deftoolCommand("import-po in.def - out.def"), "bad.po");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err, "<stdin>:2: end-of-line within string.\n");
+  const Ran empty = run(dir, deftoolCommand("dump -"));
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out + empty.err, "");
+}
+
+#ifndef _WIN32
+// git shows a table's changes through deftool, one driver a code page, as the README sets them
+// up: a text made longer is one changed line, whatever comes behind it, in its own characters.
+TEST(DefTool, GitDiffsTablesLineByLineInTheirOwnCodePages) {
+  TempDir dir;
+  std::vector<Entry> english, russian;
+  for (int i = 1; i <= 425; ++i) {
+    english.push_back({1000 + i, "Text number " + std::to_string(i) + " \x96 Caf\xe9"});
+    russian.push_back({1000 + i, "\xd2\xe5\xea\xf1\xf2 " + std::to_string(i)});  // "Текст"
+  }
+  english.push_back({9999, "EndOfFile!"});
+  russian.push_back({9999, "EndOfFile!"});
+  writeAll(dir / "strings.def", encode(english));
+  writeAll(dir / "strings.ru.def", encode(russian));
+  writeAll(dir / ".gitattributes", "*.def diff=def\n*.ru.def diff=def-1251\n");
+  const std::string deftool = builtPath("KARVO_DEFTOOL", DEFTOOL_PATH);
+  const std::string git = "git -c user.name=Test -c user.email=test@example.org ";
+  const Ran setup = run(dir, "git init -q . && git config diff.def.textconv " +
+                                 quoted(deftool + " dump --utf8 --diff") +
+                                 " && git config diff.def-1251.textconv " +
+                                 quoted(deftool + " dump --utf8 --diff --code-page 1251") +
+                                 " && git add -A && " + git + "commit -q -m tables");
+  if (setup.exitCode != 0 && run(dir, "git --version").exitCode != 0)
+    GTEST_SKIP() << "git is not installed";
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+  english[9].text += "!";
+  russian[9].text += "\xff";  // я
+  writeAll(dir / "strings.def", encode(english));
+  writeAll(dir / "strings.ru.def", encode(russian));
+  const Ran diff = run(dir, "LC_ALL=C git diff --no-color -U0 | grep '^[-+][^-+]'");
+  EXPECT_EQ(diff.out,
+            "-1010\tText number 10 \xe2\x80\x93 Caf\xc3\xa9\n"
+            "+1010\tText number 10 \xe2\x80\x93 Caf\xc3\xa9!\n"
+            "-1010\t\xd0\xa2\xd0\xb5\xd0\xba\xd1\x81\xd1\x82 10\n"
+            "+1010\t\xd0\xa2\xd0\xb5\xd0\xba\xd1\x81\xd1\x82 10\xd1\x8f\n");
 }
 #endif
 
@@ -210,7 +346,7 @@ TEST(DefTool, BuildTakesAtMostTheEntriesAFileCanCarry) {
       fs::remove(dir / "out.def");
     } else {
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_EQ(r.err, "A table holds at most 65535 entries.\n");
+      EXPECT_EQ(r.err, dir / "in.tsv" + ":65536: A table holds at most 65535 entries.\n");
       EXPECT_FALSE(fs::exists(dir / "out.def"));
     }
   }
@@ -227,6 +363,8 @@ TEST(DefTool, BuildReadsASparseFileOnlyUpToItsHole) {
   const Ran r =
       run(dir, deftoolCommand("build " + quoted(dir / "in.tsv") + " " + quoted(dir / "out.def")));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "'EndOfFile!\\x00' is not a valid escaped text.\n");
+  EXPECT_EQ(r.err, dir / "in.tsv" +
+                       ":2: a 0 byte, which no text file holds (is it a table written by deftool "
+                       "dump?)\n");
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }

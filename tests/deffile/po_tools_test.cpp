@@ -15,10 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kTranslate =
-    "/usr/bin/python3 " +
-    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
-
 struct Loaded {
   MemoryTable table;
   std::int32_t count = 0;
@@ -53,6 +49,24 @@ std::string dumpOf(const TempDir& dir, const std::string& path) {
 const std::vector<std::string> kTables = {
     "awkward.def",    "two-entries.def",      "ids.def", "filtered-bytes.def", "shared-texts.def",
     "count-zero.def", "header-high-bytes.def"};
+
+// What an import that refused `n` entries of `po` says last: it wrote nothing.
+std::string nothingWritten(const std::string& po, int n) {
+  return po + ": " + std::to_string(n) + (n == 1 ? " entry" : " entries") +
+         " refused, so nothing was written (--keep-going writes the table, with the source text "
+         "for each of them)\n";
+}
+// The notes that follow faults: how a text that is no format string is marked, and where the
+// code page came from when it lacks a character of a translation.
+const std::string kNoFormatNote =
+    "An entry whose text is no format string can be marked \"#, no-c-format\" in the PO file: "
+    "its translation is then not checked against it.\n";
+std::string codePageNote(const std::string& page, const std::string& why) {
+  return "The translations were taken as " + page + " (" + why +
+         "): --code-page names the code page of the table to write, for instance 1251 for "
+         "Russian.\n";
+}
+const std::string kNoLanguage = "the source's: in.po names no Language";
 
 int translatable(const std::string& path) {
   Loaded t;
@@ -301,32 +315,50 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
   struct Case {
     std::string name, po, error;
   } cases[] = {
-      {"bad syntax", header + hello + "msgstr \"Bonjour\n", "in.po:7: end-of-line within string."},
+      {"bad syntax", header + hello + "msgstr \"Bonjour\n",
+       "in.po:7: end-of-line within string.\n"},
       {"unknown keyword", header + hello + "msgstr \"\"\nmsgstring \"x\"\n",
-       "in.po:8: keyword \"msgstring\" unknown."},
+       "in.po:8: keyword \"msgstring\" unknown.\n"},
       {"charset", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-15\\n\"\n",
        "in.po:2: the file's charset is ISO-8859-15; only UTF-8 PO files are read (msgconv "
-       "--to-code=UTF-8 converts one)"},
+       "--to-code=UTF-8 converts one)\n"},
+      // Its header is in its charset too: the charset is what is wrong, not its UTF-8.
+      {"charset, with a header in it",
+       "msgid \"\"\nmsgstr \"\"\n\"Last-Translator: J\xf6rg\\n\"\n"
+       "\"Content-Type: text/plain; charset=ISO-8859-15\\n\"\n\n" +
+           hello + "msgstr \"\xe9t\xe9\"\n",
+       "in.po:2: the file's charset is ISO-8859-15; only UTF-8 PO files are read (msgconv "
+       "--to-code=UTF-8 converts one)\n"},
+      // xgettext's placeholder, in a file that is not ASCII: which charset is it in?
+      {"CHARSET beyond ASCII",
+       "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n\n" + hello +
+           "msgstr \"\xc3\xa9t\xc3\xa9\"\n",
+       "in.po:6: 'msgstr' holds a character beyond ASCII, but the file's charset is CHARSET, a "
+       "template's placeholder: write the charset it is in into its header (and convert it with "
+       "msgconv --to-code=UTF-8 where that is not UTF-8)\n"},
       {"plural", header + hello + "msgid_plural \"Hellos\"\nmsgstr[0] \"\"\n",
-       "in.po:7: plural forms (msgid_plural) are not supported: a table entry has one text."},
+       "in.po:7: plural forms (msgid_plural) are not supported: a table entry has one text.\n"},
       {"outside the code page", header + hello + "msgstr \"\xce\xa9mega\"\n",
-       "in.po:7: the translation of 10 holds '\xce\xa9' (U+03A9), which windows-1252 lacks."},
+       "in.po:7: the translation of 10 holds '\xce\xa9' (U+03A9), which windows-1252 lacks.\n" +
+           codePageNote("windows-1252", kNoLanguage) + nothingWritten("in.po", 1)},
       {"line break", header + hello + "msgstr \"Bon\\njour\"\n",
        "in.po:7: the translation of 10 holds U+000A, which becomes byte 0x0A, a byte that a load "
-       "of the table drops."},
+       "of the table drops.\n" +
+           nothingWritten("in.po", 1)},
       {"a code page the header names that is none",
        "msgid \"\"\nmsgstr \"\"\n\"X-Karvo-Code-Page: koi8-r\\n\"\n\n" + hello + "msgstr \"x\"\n",
        "in.po:2: the header's code page 'koi8-r' is none of 874, 1250 to 1258, 932, 936, 949 and "
-       "950."},
+       "950.\n"},
       {"a header after entries read in another code page",
        hello + "msgstr \"x\"\n\nmsgid \"\"\nmsgstr \"X-Karvo-Code-Page: windows-1251\\n\"\n",
        "in.po:6: the header names windows-1251, but the entries before it were read as "
-       "windows-1252: the header must come first."},
+       "windows-1252: the header must come first.\n"},
       {"not UTF-8", header + hello + "msgstr \"Bonjour \\xe9\"\n",
-       "in.po:7: 'msgstr' of 10 is not valid UTF-8 (malformed UTF-8 at byte 8)"},
+       "in.po:7: 'msgstr' of 10 is not valid UTF-8 (malformed UTF-8 at byte 8)\n" +
+           nothingWritten("in.po", 1)},
       {"two entries for one key",
        header + hello + "msgstr \"Salut\"\n\n#: 10\nmsgid \"Hello\"\nmsgstr \"Bonjour\"\n",
-       "in.po:10: a second entry for 10 (the first is at line 5)"},
+       "in.po:10: a second entry for 10 (the first is at line 5)\n" + nothingWritten("in.po", 1)},
   };
   // The full stop comes as behind every error: not behind a closing parenthesis.
   for (const Case& c : cases) {
@@ -335,7 +367,7 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
     const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.error + "\n");
+    EXPECT_EQ(r.err, c.error);
     EXPECT_FALSE(fs::exists(dir / "out.def"));
   }
   // An existing OUT stays as it was.
@@ -384,7 +416,9 @@ TEST(PoImport, ARussianTranslationComesBackInWindows1251) {
   EXPECT_EQ(greek.exitCode, 1);
   EXPECT_EQ(greek.err, "tr.po:" + std::to_string(lineOf(dir / "tr.po", "msgstr \"Ήχος\"")) +
                            ": the translation of 3 holds '\xce\x89' (U+0389), which windows-1251 "
-                           "lacks.\n");
+                           "lacks.\n" +
+                           codePageNote("windows-1251", "the one of its Language, ru") +
+                           nothingWritten("tr.po", 1));
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 
   ASSERT_EQ(run(dir, translate + " --set '3=Звук'").exitCode, 0);
@@ -485,36 +519,59 @@ TEST(PoCommands, FailuresAndWrongUsage) {
   TempDir dir;
   writeAll(dir / "src.def", encode({{1, "Hi"}, {2, "EndOfFile!"}}));
   writeAll(dir / "ok.po", "msgctxt \"1\" msgid \"Hi\" msgstr \"Salut\"\n");
+  // A usage error says what is wrong, then where to read more.
+  const std::string more = "\nTry 'deftool --help' for more information.\n";
   struct Case {
     std::string args;
     int exitCode;
-    std::string err;  // its first line
+    std::string err;
   } cases[] = {
-      {"export-po missing.def out.po", 1, "File not found."},
-      {"export-po src.def no/such/folder/out.po", 1, "Invalid filename."},
-      {"export-po src.def out.po --translation missing.def", 1, "File not found."},
-      {"export-po src.def " + quoted(dir.path().string()), 1, "File access denied."},
-      {"import-po src.def missing.po out.po", 1, "File not found."},
-      {"import-po missing.def ok.po out.def", 1, "File not found."},
-      {"import-po src.def ok.po no/such/folder/out.def", 1, "Invalid filename."},
-      {"export-po src.def out.po --language 'pt BR'", 2, "deftool: 'pt BR' is not a language code"},
-      {"export-po src.def out.po --translation=", 2, "deftool: --translation needs a file"},
+      {"export-po missing.def out.po", 1, "missing.def: File not found.\n"},
+      {"export-po src.def no/such/folder/out.po", 1, "no/such/folder/out.po: Invalid filename.\n"},
+      {"export-po src.def out.po --translation missing.def", 1, "missing.def: File not found.\n"},
+      {"export-po src.def .", 1, ".: File access denied.\n"},
+      {"import-po src.def missing.po out.po", 1, "missing.po: File not found.\n"},
+      {"import-po missing.def ok.po out.def", 1, "missing.def: File not found.\n"},
+      {"import-po src.def ok.po no/such/folder/out.def", 1,
+       "no/such/folder/out.def: Invalid filename.\n"},
+      {"export-po src.def out.po --language 'pt BR'", 2,
+       "deftool: 'pt BR' is not a language code (fr, pt_BR, sr@latin, ...)" + more},
+      {"export-po src.def out.po --translation=", 2, "deftool: --translation needs a file" + more},
       {"export-po src.def out.po --translation-source src.def", 2,
-       "deftool: --translation-source needs a file and --translation"},
-      {"export-po src.def out.po --lang fr", 2, "usage: deftool dump [--utf8] FILE.def"},
-      {"export-po src.def out.po --language", 2, "usage: deftool dump [--utf8] FILE.def"},
-      {"export-po src.def", 2, "usage: deftool dump [--utf8] FILE.def"},
-      {"import-po src.def ok.po", 2, "usage: deftool dump [--utf8] FILE.def"},
-      {"import-po src.def ok.po out.def --utf8", 2, "usage: deftool dump [--utf8] FILE.def"},
+       "deftool: --translation-source needs a file and --translation" + more},
+      {"export-po src.def out.po --lang fr", 2,
+       "deftool: export-po: unknown option '--lang'" + more},
+      {"export-po src.def out.po --language", 2,
+       "deftool: export-po: --language needs a value" + more},
+      {"export-po src.def out.po --language=fr --language=de", 2,
+       "deftool: export-po: --language given twice" + more},
+      {"export-po src.def", 2,
+       "deftool: export-po takes SOURCE.def OUT.po, but 1 file was given" + more},
+      {"import-po src.def ok.po", 2,
+       "deftool: import-po takes SOURCE.def IN.po OUT.def, but 2 files were given" + more},
+      {"import-po src.def ok.po out.def --utf8", 2,
+       "deftool: import-po: unknown option '--utf8'" + more},
+      {"import-po src.def ok.po out.def --keep-going=yes", 2,
+       "deftool: import-po: --keep-going takes no value" + more},
+      {"import-po - - out.def", 2, "deftool: standard input (-) can be read only once" + more},
+      {"import-po src.def ok.po out.def --source-code-page 1200", 2,
+       "deftool: '1200' is not a code page deftool knows: give one of 874, 1250 to 1258, 932, "
+       "936, 949 and 950, as 1251, cp1251 or windows-1251\n"},
+      {"impot-po src.def ok.po out.def", 2,
+       "deftool: 'impot-po' is no command (dump, build, export-po, import-po, check)" + more},
+      {"", 2, "deftool: no command given" + more},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const Ran r = run(dir, deftoolCommand(c.args));
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"ok.po", "src.def"}));
   }
+  const Ran version = run(dir, deftoolCommand("--version"));
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "deftool (Karvo Editor) 2.0\n");
   const Ran help = run(dir, deftoolCommand("--help"));
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("1004, 1004#2, 1004#3"), std::string::npos) << help.out;
@@ -628,36 +685,97 @@ TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
   }
 }
 
-// Every translation the table cannot take is named in one run, with file, line and entry,
-// the first twenty of them with a count of the rest; nothing is written.
-TEST(PoImport, EveryBadTranslationIsNamedInOneRun) {
+// A percent sign before a word is the text's own: such a text is not flagged c-format, and its
+// translation is taken however it writes it; a text with real directives is flagged, and its
+// translation checked. msgfmt --check-format, reading the flags export-po writes, agrees with
+// every verdict; and so does it where the translator marks an entry no-c-format.
+TEST(PoImport, PercentSignsOfTheTextAreNotDirectivesAndMsgfmtAgrees) {
   TempDir dir;
+  const struct Case {
+    std::string source, translation;
+    bool flagged;
+  } cases[] = {
+      {"50% damage", "50 % урона", false},
+      {"+50% damage", "+50 % урона", false},
+      {"93% of width", "93 % ширины", false},
+      {"100% complete", "готово на 100 %", false},
+      {"Invalid %-encoding", "Неверная %-кодировка", false},
+      {"%d gold", "%d золота", true},
+      {"%d gold", "%s золота", true},
+      {"%5.2f%%", "%5.2f %%", true},
+      {"%5.2f%%", "%5.2f %", true},
+      {"%d%% done", "%d% готово", true},
+      {"%1$s %2$d", "%2$d %1$s", true},
+      {"%Lf", "%f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.translation);
+    writeAll(dir / "src.def", encode({{1, c.source}, {2, "EndOfFile!"}}));
+    ASSERT_EQ(run(dir, deftoolCommand("export-po src.def src.pot")).exitCode, 0);
+    EXPECT_EQ(readAll(dir / "src.pot").find("#, c-format") != std::string::npos, c.flagged);
+    for (const char* flag : {"", "no-c-format"}) {
+      ASSERT_EQ(run(dir, kTranslate + " src.pot ru.po --language ru --set " +
+                             quoted("1=" + c.translation))
+                    .exitCode,
+                0);
+      if (*flag) {
+        std::string po = readAll(dir / "ru.po");
+        const std::size_t at = po.find("msgctxt \"1\"");
+        po.insert(at, "#, " + std::string(flag) + "\n");
+        writeAll(dir / "ru.po", po);
+      }
+      const bool msgfmt = run(dir, "msgfmt --check-format -o /dev/null ru.po").exitCode == 0;
+      const Ran ours = run(dir, deftoolCommand("import-po src.def ru.po out.def"));
+      EXPECT_EQ(ours.exitCode == 0, msgfmt) << flag << ": " << ours.err;
+      if (*flag) {
+        EXPECT_TRUE(msgfmt);
+      }
+    }
+  }
+}
+
+// Every translation the table cannot take is named in one run, each on its line with file,
+// line and entry, however many; nothing is written. With --keep-going the table is written with
+// every good translation, each refused entry keeping its source text, and the exit status is 1.
+TEST(PoImport, EveryBadTranslationIsNamedInOneRunAndKeepGoingWritesTheRest) {
+  TempDir dir;
+  constexpr int kEntries = 45;
   std::vector<Entry> entries;
-  for (int i = 1; i <= 30; ++i) entries.push_back({i, "%d gold"});
+  for (int i = 1; i <= kEntries; ++i) entries.push_back({i, "%d gold"});
   entries.push_back({99, "EndOfFile!"});
   writeAll(dir / "src.def", encode(entries));
   std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-  const std::vector<std::string> translations = {"%s or", "\xce\xa9 %d", "%d\\nor", "%d or"};
-  for (int i = 1; i <= 30; ++i)
+  const std::vector<std::string> translations = {"%s or", "\xce\xa9 %d", "%d\\nor"};
+  for (int i = 1; i <= kEntries; ++i)
     po += "\n#, c-format\nmsgctxt \"" + std::to_string(i) + "\"\nmsgid \"%d gold\"\nmsgstr \"" +
           (i <= 3    ? translations[static_cast<std::size_t>(i - 1)]
-           : i <= 24 ? "%s"
+           : i <= 40 ? "%s"
                      : "%d or") +
           "\"\n";
   writeAll(dir / "in.po", po);
-  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
-  EXPECT_EQ(r.exitCode, 1);
-  std::string expected =
+  std::string faults =
       "in.po:7: the translation of 1 has '%s' where the source has '%d' for argument 1.\n"
       "in.po:12: the translation of 2 holds '\xce\xa9' (U+03A9), which windows-1252 lacks.\n"
       "in.po:17: the translation of 3 holds U+000A, which becomes byte 0x0A, a byte that a load "
       "of the table drops.\n";
-  for (int i = 4; i <= 20; ++i)
-    expected += "in.po:" + std::to_string(5 * i + 2) + ": the translation of " + std::to_string(i) +
-                " has '%s' where the source has '%d' for argument 1.\n";
-  expected += "and 4 more like these.\n";
-  EXPECT_EQ(r.err, expected);
+  for (int i = 4; i <= 40; ++i)
+    faults += "in.po:" + std::to_string(5 * i + 2) + ": the translation of " + std::to_string(i) +
+              " has '%s' where the source has '%d' for argument 1.\n";
+  faults += kNoFormatNote + codePageNote("windows-1252", kNoLanguage);
+
+  const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, faults + nothingWritten("in.po", 40));
   EXPECT_FALSE(fs::exists(dir / "out.def"));
+
+  const Ran going = run(dir, deftoolCommand("import-po src.def in.po out.def --keep-going"));
+  EXPECT_EQ(going.exitCode, 1);
+  EXPECT_EQ(going.err, faults +
+                           "5 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 "
+                           "not in the table, 40 refused (source kept)\n");
+  for (auto& e : entries)
+    if (e.id > 40 && e.id <= kEntries) e.text = "%d or";
+  EXPECT_EQ(readAll(dir / "out.def"), encode(entries));
 }
 
 // Second entries for a key and strings that are not UTF-8 are named with the translations the
@@ -684,7 +802,8 @@ TEST(PoImport, SecondEntriesAndMalformedStringsAreNamedWithTheRest) {
             "in.po:16: a second entry for 2 (the first is at line 8)\n"
             "in.po:23: the translation of 3 has '%s' where the source has '%d' for argument 1.\n"
             "in.po:26: a second entry for 2 (the first is at line 8)\n"
-            "in.po:31: 'msgstr' of 77 is not valid UTF-8 (malformed UTF-8 at byte 0)\n");
+            "in.po:31: 'msgstr' of 77 is not valid UTF-8 (malformed UTF-8 at byte 0)\n" +
+                kNoFormatNote + nothingWritten("in.po", 6));
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
 
@@ -797,8 +916,10 @@ TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
     writeAll(dir / "src.def", encode({{1, c.source}, {2, "EndOfFile!"}}));
     writeAll(dir / "in.po",
              header + "msgctxt \"1\"\nmsgid \"" + c.msgid + "\"\nmsgstr \"" + c.msgstr + "\"\n");
-    const Ran r = run(dir, deftoolCommand("import-po --code-page " + std::to_string(c.codePage) +
-                                          " src.def in.po out.def"));
+    // The source is in the code page too.
+    const std::string page = std::to_string(c.codePage);
+    const Ran r = run(dir, deftoolCommand("import-po --code-page " + page + " --source-code-page " +
+                                          page + " src.def in.po out.def"));
     EXPECT_EQ(r.err,
               "1 translated, 0 fuzzy or outdated (source kept), 0 untranslated, 0 not in the "
               "table\n");
@@ -810,10 +931,12 @@ TEST(PoImport, LettersTypedWithCombiningMarksGoInComposed) {
            header + "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"a\xcc\x82\xcc\x81\"\n");
   EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).err,
             "in.po:6: the translation of 1 holds '\xe1\xba\xa5' (U+1EA5), which windows-1252 "
-            "lacks.\n");
+            "lacks.\n" +
+                codePageNote("windows-1252", kNoLanguage) + nothingWritten("in.po", 1));
   // Where neither form converts, the character named is one the text holds as it was typed.
   writeAll(dir / "in.po",
            header + "msgctxt \"1\"\nmsgid \"Hello\"\nmsgstr \"\xe2\x84\xab \xc3\xa9\"\n");
   EXPECT_EQ(run(dir, deftoolCommand("import-po --code-page 932 src.def in.po out.def")).err,
-            "in.po:6: the translation of 1 holds '\xc3\xa9' (U+00E9), which windows-932 lacks.\n");
+            "in.po:6: the translation of 1 holds '\xc3\xa9' (U+00E9), which windows-932 lacks.\n" +
+                nothingWritten("in.po", 1));
 }

@@ -2,10 +2,10 @@
 """Edits a PO file as a translation tool would, through python3-polib.
 
     po_translate.py IN OUT [--fuzzy KEY] [--change-msgid KEY] [--drop-contexts]
-                           [--set KEY=TEXT]... [--language CODE]
+                           [--set KEY=TEXT]... [--only-set] [--language CODE]
 
 Every entry gets the msgstr "[fr] " + its msgid, or with --set the entry of context KEY gets
-TEXT. --fuzzy marks the entry of context KEY fuzzy; --change-msgid changes that entry's msgid
+TEXT; with --only-set the others keep the msgstr they have. --fuzzy marks the entry of context KEY fuzzy; --change-msgid changes that entry's msgid
 (as if its source text had changed since); --drop-contexts removes every msgctxt, as tools that
 lose contexts do. The header's Language becomes CODE (fr without --language).
 """
@@ -23,7 +23,8 @@ def main(argv):
     texts = dict(opts[i + 1].split("=", 1) for i, o in enumerate(opts) if o == "--set")
     po = polib.pofile(src)
     for entry in po:
-        entry.msgstr = texts.get(entry.msgctxt, "[fr] " + entry.msgid)
+        if entry.msgctxt in texts or "--only-set" not in opts:
+            entry.msgstr = texts.get(entry.msgctxt, "[fr] " + entry.msgid)
         if entry.msgctxt == fuzzy:
             entry.flags.append("fuzzy")
         if entry.msgctxt == changed:

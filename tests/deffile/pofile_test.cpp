@@ -215,7 +215,8 @@ TEST(PoReader, RefusesWhatItCannotReadWithFileAndLine) {
 }
 
 TEST(PoReader, TakesUtf8AndAsciiCharsetsAndAHeaderWithout) {
-  for (const char* charset : {"UTF-8", "utf8", "ASCII", "us-ascii"}) {
+  // CHARSET is xgettext's placeholder: a file of ASCII alone is read, as msgfmt reads it.
+  for (const char* charset : {"UTF-8", "utf8", "ASCII", "us-ascii", "CHARSET"}) {
     const std::string po = std::string("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=") +
                            charset + "\\n\"\n\nmsgid \"a\" msgstr \"b\"\n";
     EXPECT_EQ(read(po).size(), 1u) << charset;
@@ -223,6 +224,80 @@ TEST(PoReader, TakesUtf8AndAsciiCharsetsAndAHeaderWithout) {
   EXPECT_EQ(read("msgid \"a\" msgstr \"b\"\n").size(), 1u);
   EXPECT_EQ(read("msgid \"\" msgstr \"MIME-Version: 1.0\\n\"\nmsgid \"a\" msgstr \"b\"\n").size(),
             1u);
+}
+
+// Cut where nextPoEntry() finds an entry's start, a file reads in pieces as it reads whole:
+// the same messages with the same lines, or the same error.
+TEST(PoReader, PiecesCutWhereEntriesStartReadAsTheWhole) {
+  static const char kZeroEntry[] = "msgid \"c\0\"\nmsgstr \"d\"\n";
+  const std::string h = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  const std::string files[] = {
+      h + "\nmsgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n\n#: x\n#, fuzzy\nmsgid \"c\"\nmsgstr \"\"\n"
+          "\"d\"\n\"e\"\n# note\nmsgctxt \"2\"\nmsgid \"f\"\nmsgstr \"g\"\n",
+      // Entries on one line, and strings on the lines after their keyword.
+      h + "msgctxt \"1\" msgid \"a\" msgstr \"b\"\nmsgid \"c\" msgstr "
+          "\"d\"\nmsgid\n\"e\"\nmsgstr\n\"f\"\n",
+      // Obsolete entries, line ends of Windows, quotes and backslashes in strings.
+      h + "\r\n#~ msgid \"old\"\r\n#~ msgstr \"x\"\r\n\r\nmsgid \"a\\\"\\\\\"\r\nmsgstr \"msgid "
+          "\\\"b\"\r\n",
+      // Faults, that stop the reading where they are.
+      h + "\nmsgid \"a\"\nmsgstr \"b\"\nmsgstr \"c\"\nmsgid \"d\"\nmsgstr \"e\"\n",
+      h + "\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\n\nmsgid \"e\"\nmsgstr \"f\"\n",
+      h + "\nmsgid \"a\"\nmsgstr \"b\"\n\n" + std::string(kZeroEntry, sizeof kZeroEntry - 1),
+      h + "\nmsgid \"a\"\nmsgstr\n#, fuzzy\nmsgid \"c\"\nmsgstr \"d\"\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::string whole, error;
+    const auto readAs = [](std::string& into) {
+      return [&into](const deftool::PoMessage& m) {
+        into += std::to_string(m.line) + ":" + std::string(m.context) + "|" + std::string(m.id) +
+                "|" + std::string(m.str) + "|" + std::to_string(m.fuzzy) + "\n";
+      };
+    };
+    try {
+      deftool::readPo(file, "in.po", readAs(whole));
+    } catch (const deffile::Exception& e) {
+      error = e.what();
+    }
+    for (std::size_t want = 1; want < file.size(); want += 7) {
+      std::string pieces, pieceError;
+      deftool::PoPieceEnd left;
+      deftool::PoLine line = 1;
+      try {
+        for (std::size_t at = 0; at < file.size();) {
+          std::size_t cut = deftool::nextPoEntry(file, at + want);
+          if (cut == std::string_view::npos || at + want >= file.size()) cut = file.size();
+          ASSERT_GT(cut, at);
+          std::string read;
+          const PoLine first = line;
+          try {
+            left = deftool::readPoPiece(
+                {std::string_view(file).substr(at, cut - at), at, left.headerSeen, left.asciiOnly},
+                "in.po", readAs(read), true);
+          } catch (const deftool::PoError& e) {
+            throw deftool::PoError("in.po", first + e.line() - 1, e.message());
+          }
+          // Its lines are the piece's own.
+          for (std::size_t k = 0; k < read.size();) {
+            const std::size_t colon = read.find(':', k);
+            pieces += std::to_string(first + std::stoll(read.substr(k, colon - k)) - 1);
+            const std::size_t end = read.find('\n', colon);
+            pieces += read.substr(colon, end + 1 - colon);
+            k = end + 1;
+          }
+          line += left.lines - 1;
+          at = cut;
+        }
+      } catch (const deffile::Exception& e) {
+        pieceError = e.what();
+      }
+      EXPECT_EQ(pieceError, error) << want;
+      if (error.empty()) {
+        EXPECT_EQ(pieces, whole) << want;
+      }
+    }
+  }
 }
 
 TEST(PoStrings, EveryByteOfTheCodePageReadsBackAsItsCharacter) {

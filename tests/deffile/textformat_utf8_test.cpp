@@ -56,10 +56,11 @@ TEST(TextFormatUtf8, UnescapeUndoesEscapeForEveryByteButZero) {
 TEST(TextFormatUtf8, RefusesWhatIsNotUtf8OrNotInTheCodePage) {
   EXPECT_EQ(errorOf([] { deftool::unescape("ab\xce\xa9", &western()); }),
             "'ab\xce\xa9': '\xce\xa9' (U+03A9) is not in windows-1252");
+  // What is no UTF-8 is quoted as its bytes, so that the message is UTF-8.
   EXPECT_EQ(errorOf([] { deftool::unescape("caf\xe9", &western()); }),
-            "'caf\xe9': malformed UTF-8 at byte 3");
+            "'caf\\xe9': malformed UTF-8 at byte 3");
   EXPECT_EQ(errorOf([] { deftool::unescape("\\t\xe9", &western()); }),
-            "'\\t\xe9': malformed UTF-8 at byte 2");
+            "'\\t\\xe9': malformed UTF-8 at byte 2");
   EXPECT_EQ(errorOf([] { deftool::unescape("\\q", &western()); }),
             "'\\q' is not a valid escaped text");
   EXPECT_EQ(errorOf([] { deftool::unescape("\xc3\xa9", &japanese()); }),
@@ -99,7 +100,7 @@ TEST(TextFormatUtf8, DumpThenBuildGivesBackTheSameBytes) {
   writeAll(dir / "bad.txt", "0001\t1\t0\t\xce\xa9\n");
   const Ran bad = run(dir, deftoolCommand("build --utf8 bad.txt bad.def"));
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.err, "'\xce\xa9': '\xce\xa9' (U+03A9) is not in windows-1252.\n");
+  EXPECT_EQ(bad.err, "bad.txt:1: '\xce\xa9': '\xce\xa9' (U+03A9) is not in windows-1252.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.def"));
   EXPECT_EQ(run(dir, deftoolCommand("dump --utf8")).exitCode, 2);
   EXPECT_EQ(run(dir, deftoolCommand("dump --utf8=yes in.def")).exitCode, 2);
@@ -152,7 +153,7 @@ TEST(TextFormatUtf8, TheLocaleOrCodePageOptionGivesTheCodePage) {
   writeAll(dir / "dump.txt", russian);
   const Ran western = run(dir, deftoolCommand("build --utf8 dump.txt out.def"));
   EXPECT_EQ(western.exitCode, 1);
-  EXPECT_EQ(western.err, "'Загрузить': '\xd0\x97' (U+0417) is not in windows-1252.\n");
+  EXPECT_EQ(western.err, "dump.txt:1: 'Загрузить': '\xd0\x97' (U+0417) is not in windows-1252.\n");
 }
 
 TEST(TextFormatUtf8, AnUnknownCodePageIsRefusedByName) {

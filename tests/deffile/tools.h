@@ -27,11 +27,13 @@ inline std::string quoted(const std::string& path) {
 }
 
 // Runs `command` through Windows' command interpreter in `dir`'s folder, standard output and
-// error kept apart. The command is UTF-8 and reaches the interpreter whole, as UTF-16.
-inline Ran run(const TempDir& dir, const std::string& command) {
+// error kept apart, standard input the file `input` in that folder (none: nothing). The command
+// is UTF-8 and reaches the interpreter whole, as UTF-16.
+inline Ran run(const TempDir& dir, const std::string& command, const std::string& input = {}) {
   const std::string out = dir / ".out", err = dir / ".err";
   const std::string cmd = "cd /d " + quoted(dir.path().string()) + " && " + command + " >" +
-                          quoted(out) + " 2>" + quoted(err) + " <NUL";
+                          quoted(out) + " 2>" + quoted(err) + " <" +
+                          (input.empty() ? std::string("NUL") : quoted(dir / input));
   std::wstring wide(cmd.size() + 1, L'\0');
   wide.resize(static_cast<std::size_t>(
       ::MultiByteToWideChar(CP_UTF8, 0, cmd.c_str(), static_cast<int>(cmd.size()), wide.data(),
@@ -59,11 +61,13 @@ inline std::string quoted(const std::string& path) {
   return "'" + path + "'";
 }
 
-// Runs `command` through the shell in `dir`'s folder, standard output and error kept apart.
-inline Ran run(const TempDir& dir, const std::string& command) {
+// Runs `command` through the shell in `dir`'s folder, standard output and error kept apart,
+// standard input the file `input` in that folder (none: nothing).
+inline Ran run(const TempDir& dir, const std::string& command, const std::string& input = {}) {
   const std::string out = dir / ".out", err = dir / ".err";
   const std::string cmd = "cd " + quoted(dir.path().string()) + " && { " + command + "; } >" +
-                          quoted(out) + " 2>" + quoted(err) + " </dev/null";
+                          quoted(out) + " 2>" + quoted(err) + " <" +
+                          (input.empty() ? std::string("/dev/null") : quoted(dir / input));
   const int status = std::system(cmd.c_str());
   Ran r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
   fs::remove(out);
@@ -80,6 +84,11 @@ inline std::string deftoolCommand(const std::string& args, const std::string& lo
 inline bool runsIn(const std::string&) {
   return true;
 }
+
+// A translation tool's edits of a PO file (see po_translate.py), as a command for run().
+inline const std::string kTranslate =
+    "/usr/bin/python3 " +
+    quoted(builtPath("KARVO_TEST_SOURCE", KARVO_TEST_SOURCE) + "/po_translate.py");
 #endif
 
 }  // namespace testsupport

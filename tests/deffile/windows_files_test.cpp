@@ -175,7 +175,8 @@ TEST(WindowsCodePage, IsTheSystemsAnsiCodePage) {
 }
 
 // deftool takes its words from the UTF-16 command line (a name in any script survives), writes
-// its output as bytes (lines end in LF alone) and shows the error texts of Windows' codes.
+// its output as bytes (lines end in LF alone) and shows the error texts of Windows' codes, each
+// naming its file as it was typed.
 TEST(WindowsDefTool, NamesInAnyScriptBinaryOutputAndErrorTexts) {
   TempDir dir;
   const std::string base = dir.path().string();
@@ -197,11 +198,13 @@ TEST(WindowsDefTool, NamesInAnyScriptBinaryOutputAndErrorTexts) {
   const struct {
     std::string args, err;
   } failures[] = {
-      {"dump missing.def", "File not found.\n"},
-      {"dump no-such-folder\\x.def", "Invalid filename.\n"},
-      {"build dump.tsv no-such-folder\\x.def", "Invalid filename.\n"},
-      {"build dump.tsv ro.def", "File access denied.\n"},
-      {"dump " + quoted(base), "File access denied.\n"},
+      {"dump missing.def", "missing.def: File not found.\n"},
+      {"dump no-such-folder\\x.def", "no-such-folder\\x.def: Invalid filename.\n"},
+      {"build dump.tsv no-such-folder\\x.def", "no-such-folder\\x.def: Invalid filename.\n"},
+      {"build dump.tsv ro.def", "ro.def: File access denied.\n"},
+      {"dump " + quoted(base), base + ": File access denied.\n"},
+      // A name in any script, as typed.
+      {"dump " + quoted("Нет " + name), "Нет " + name + ": File not found.\n"},
   };
   for (const auto& f : failures) {
     const Ran r = run(dir, deftoolCommand(f.args));
