@@ -602,8 +602,9 @@ TEST(SaveTemporaries, ThoseOfKilledSavesAreRemovedByTheNextSaveAndNothingElse) {
   const std::string elsewhere =
       space == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
   // Another machine's and an older version's, fresh: kept for now; left alone an hour: gone.
-  const std::vector<std::string> unknown = {".karvo-" + alive + "-10-" + elsewhere + ".tmp",
-                                            ".karvo-" + dead + "-11.tmp"};
+  std::vector<std::string> unknown = {".karvo-" + alive + "-10-" + elsewhere + ".tmp",
+                                      ".karvo-" + dead + "-11.tmp"};
+  std::sort(unknown.begin(), unknown.end());  // as the folder lists them
   for (const std::string& n : unknown) writeAll(d / n, "");
   save(target);
   EXPECT_EQ(temporaries(d), unknown);
