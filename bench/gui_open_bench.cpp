@@ -11,12 +11,12 @@
 #include <random>
 #include <string>
 
+#include "controls/buttons.h"
+#include "controls/filedialogs.h"
+#include "controls/stringgrid.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/numbers.h"
-#include "platform/buttons.h"
-#include "platform/filedialogs.h"
-#include "platform/stringgrid.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
 
@@ -86,16 +86,16 @@ BENCHMARK(BM_OpenInMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The whole Open command: the extension check, the label, the load and the controls.
 void BM_OpenCommand(benchmark::State& state) {
-  platform::FileDialog::executeHook = [](platform::FileDialog&, std::string& name) {
+  controls::FileDialog::executeHook = [](controls::FileDialog&, std::string& name) {
     name = benchFile();
     return true;
   };
-  auto* openButton = benchWindow->findChild<platform::SpeedButton*>("SpeedButton4");
+  auto* openButton = benchWindow->findChild<controls::SpeedButton*>("SpeedButton4");
   for (auto _ : state) {
     openButton->click();
     QCoreApplication::processEvents();
   }
-  platform::FileDialog::executeHook = nullptr;
+  controls::FileDialog::executeHook = nullptr;
   if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }

@@ -25,14 +25,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/progress.h"
 #include "measure_memory.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
 #include "windows/editor.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
   answer.start(10);
   // The Open command, its dialog answered with `path`.
   const auto open = [&window](const std::string& path) {
-    platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
+    controls::FileDialog::executeHook = [path](controls::FileDialog&, std::string& name) {
       name = path;
       return true;
     };
-    control<platform::SpeedButton>(window, "SpeedButton4").click();
-    platform::FileDialog::executeHook = nullptr;
+    control<controls::SpeedButton>(window, "SpeedButton4").click();
+    controls::FileDialog::executeHook = nullptr;
   };
 
   try {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     }
     open(file);
     if (window.entryCount() == 0) throw std::runtime_error("the file was not opened");
-    platform::StringGrid& table = window.stringTable();
+    controls::StringGrid& table = window.stringTable();
     QCoreApplication::processEvents();
     if (action == "show-text" && argc == 4) {
       const int row = std::atoi(argv[3]);
@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       measureAction("show-text", [&] { table.setRow(row); });
       std::printf("the edit box holds %zu bytes\n",
-                  control<platform::Memo>(window, "Memo1").text().size());
+                  control<controls::Memo>(window, "Memo1").text().size());
     } else if (action == "type" && argc == 4) {
       const int row = std::atoi(argv[3]);
       table.setRow(row == 1 ? 2 : 1);
       table.setRow(row);
-      auto& memo = control<platform::Memo>(window, "Memo1");
+      auto& memo = control<controls::Memo>(window, "Memo1");
       memo.setFocus();
       memo.moveCursor(QTextCursor::Start);
       QCoreApplication::processEvents();
@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
                   memo.text().size());
     } else if (action == "search" && (argc == 4 || argc == 5)) {
       SearchWindow& search = editor.searchWindow();
-      control<platform::RadioGroup>(search, "RadioGroup1").setItemIndex(3);
+      control<controls::RadioGroup>(search, "RadioGroup1").setItemIndex(3);
       // Typed: the text as the user sees it, not its bytes.
-      auto& text = control<platform::Edit>(search, "Edit1");
+      auto& text = control<controls::Edit>(search, "Edit1");
       text.QLineEdit::setText(QString::fromUtf8(argv[3]));
-      control<platform::CheckBox>(search, "CheckBox2").setChecked(argc == 5);
+      control<controls::CheckBox>(search, "CheckBox2").setChecked(argc == 5);
       measureAction("search",
-                    [&] { control<platform::SpeedButton>(search, "SpeedButton4").click(); });
+                    [&] { control<controls::SpeedButton>(search, "SpeedButton4").click(); });
       std::printf("stopped at row %d of %d\n", search.searchRow(), window.entryCount());
     } else if (action == "import" && argc == 4) {
       // Once the import window shows with the file, every row of it is imported.
@@ -166,10 +166,10 @@ int main(int argc, char** argv) {
       QObject::connect(&inWindow, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget() != &import) return;
         inWindow.stop();
-        auto& rows = control<platform::StringGrid>(import, "sgImport");
+        auto& rows = control<controls::StringGrid>(import, "sgImport");
         rows.setSelection(1, rows.rowCount() - 1);
         measureAction("import",
-                      [&] { control<platform::SpeedButton>(import, "btnImport").click(); });
+                      [&] { control<controls::SpeedButton>(import, "btnImport").click(); });
       });
       inWindow.start(10);
       deffile::NullProgress progress;

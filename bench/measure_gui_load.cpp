@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/stringgrid.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/localecodepage.h"
 #include "measure_memory.h"
-#include "platform/stringgrid.h"
 #include "windows/editor.h"
 #include "windows/mainwindow.h"
 

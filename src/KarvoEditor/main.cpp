@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "controls/translations.h"
 #include "deffile/codepage.h"
 #include "deffile/localecodepage.h"
-#include "platform/translations.h"
 #ifndef _WIN32
 #include "display.h"
 #endif
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
 #endif
   app.setQuitOnLastWindowClosed(false);
   // Qt's own dialogs and menus speak the user's language; the editor's texts stay its own.
-  platform::loadQtTranslations(app);
+  controls::loadQtTranslations(app);
   Editor editor(std::move(*codePage));
   app.setWindowIcon(QIcon(":/assets/icon.png"));
   MainWindow& mainWindow = editor.mainWindow();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/application.h"
+#include "controls/application.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -29,12 +29,12 @@ void Editor::wireWindows() {
 
   // What the main window asks for. Each slot is a command of its own: its errors end there.
   QObject::connect(main, &MainWindow::aboutRequested, splash,
-                   [splash] { platform::guarded([splash] { splash->showModal(); }); });
+                   [splash] { controls::guarded([splash] { splash->showModal(); }); });
   QObject::connect(main, &MainWindow::searchRequested, search,
-                   [search] { platform::guarded([search] { search->showOrBringToFront(); }); });
+                   [search] { controls::guarded([search] { search->showOrBringToFront(); }); });
   QObject::connect(
       main, &MainWindow::importRequested, import, [main, import](const std::string& fileName) {
-        platform::guarded([&] { import->importFrom(fileName, main->progressDisplay()); });
+        controls::guarded([&] { import->importFrom(fileName, main->progressDisplay()); });
       });
 
   // The entries of the table just loaded are what the search and the import work on.

@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/messagebox.h"
+#include "controls/panels.h"
+#include "controls/stringgrid.h"
 #include "deffile/deffile.h"
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/messagebox.h"
-#include "platform/panels.h"
-#include "platform/stringgrid.h"
 #include "windows/windowfont.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr int kMinHeight = 200;
 
 }  // namespace
 
-ImportWindow::ImportWindow(const deffile::CodePage& codePage, platform::StringGrid& target,
+ImportWindow::ImportWindow(const deffile::CodePage& codePage, controls::StringGrid& target,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -33,7 +33,7 @@ ImportWindow::ImportWindow(const deffile::CodePage& codePage, platform::StringGr
   setFont(windowFont());
   setSizeGripEnabled(false);
 
-  table = new platform::StringGrid(codePage, this);
+  table = new controls::StringGrid(codePage, this);
   table->setObjectName("sgImport");
   table->setFixedCols(0);
   table->setRowCount(5);
@@ -45,18 +45,18 @@ ImportWindow::ImportWindow(const deffile::CodePage& codePage, platform::StringGr
   table->setEditingEnabled(false);
   table->setAccessibleName("Strings to import");
 
-  buttonPanel = new platform::Panel(this, platform::Panel::BevelStyle::Lowered);
+  buttonPanel = new controls::Panel(this, controls::Panel::BevelStyle::Lowered);
   buttonPanel->setObjectName("Panel1");
   buttonPanel->setFixedHeight(43);
 
-  importButton = new platform::SpeedButton(buttonPanel);
+  importButton = new controls::SpeedButton(buttonPanel);
   importButton->setObjectName("btnImport");
   importButton->setGeometry(110, 1, 100, 40);
   importButton->setCaption("Import");
   importButton->setPicture(":/assets/import_ok.png");
   importButton->setFocusPolicy(Qt::TabFocus);
 
-  cancelButton = new platform::SpeedButton(buttonPanel);
+  cancelButton = new controls::SpeedButton(buttonPanel);
   cancelButton->setObjectName("btnCancel");
   cancelButton->setGeometry(360, 1, 100, 40);
   cancelButton->setCaption("Cancel");
@@ -112,12 +112,12 @@ int ImportWindow::showModal() {
     // can be what it should be.
     create();
     fitOuterSize(kStartWidth, kStartHeight);
-    platform::centreOnScreen(this);
+    controls::centreOnScreen(this);
     // Where the frame comes only once the window manager has framed the window (X11), again
     // then.
-    platform::whenFramed(this, [this](QSize) {
+    controls::whenFramed(this, [this](QSize) {
       fitOuterSize(kStartWidth, kStartHeight);
-      platform::centreOnScreen(this);
+      controls::centreOnScreen(this);
     });
   } else if (lastGeometry_.isValid() && !isMaximized()) {
     setGeometry(lastGeometry_);
@@ -125,7 +125,7 @@ int ImportWindow::showModal() {
   placeButtons();
   // The rows are chosen first; Tab leads on to Import and Cancel.
   table->setFocus(Qt::OtherFocusReason);
-  return platform::execModal(*this);
+  return controls::execModal(*this);
 }
 
 void ImportWindow::done(int result) {
@@ -136,7 +136,7 @@ void ImportWindow::done(int result) {
 
 void ImportWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  platform::guarded([this] { placeButtons(); });
+  controls::guarded([this] { placeButtons(); });
 }
 
 void ImportWindow::keyPressEvent(QKeyEvent* event) {
@@ -159,7 +159,7 @@ void ImportWindow::cancel() {
 }
 
 void ImportWindow::copySelectedRows() {
-  platform::StringGrid* target = &target_;
+  controls::StringGrid* target = &target_;
   const int top = table->selectionTop();
   const int bottom = table->selectionBottom();
   const int current = target->row();

@@ -12,18 +12,18 @@ class CodePage;
 class ProgressDisplay;
 }  // namespace deffile
 
-namespace platform {
+namespace controls {
 class Panel;
 class SpeedButton;
 class StringGrid;
-}  // namespace platform
+}  // namespace controls
 
 class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
   // Copies rows into `target`, whose texts are in `codePage` as those of the file shown here.
-  ImportWindow(const deffile::CodePage& codePage, platform::StringGrid& target,
+  ImportWindow(const deffile::CodePage& codePage, controls::StringGrid& target,
                QWidget* parent = nullptr);
 
   // Loads `fileName` into the window's table, with its progress shown on `progress`, and then
@@ -59,12 +59,12 @@ class ImportWindow : public QDialog {
   void cancel();
   void placeButtons();
 
-  platform::StringGrid* table;
-  platform::Panel* buttonPanel;
-  platform::SpeedButton* importButton;
-  platform::SpeedButton* cancelButton;
+  controls::StringGrid* table;
+  controls::Panel* buttonPanel;
+  controls::SpeedButton* importButton;
+  controls::SpeedButton* cancelButton;
 
-  platform::StringGrid& target_;
+  controls::StringGrid& target_;
   std::int32_t entryCount_ = 0;
   bool shownBefore_ = false;
   QRect lastGeometry_;

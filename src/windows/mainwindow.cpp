@@ -10,18 +10,18 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/image.h"
+#include "controls/messagebox.h"
+#include "controls/panels.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
+#include "controls/timer.h"
 #include "deffile/deffile.h"
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/image.h"
-#include "platform/messagebox.h"
-#include "platform/panels.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
-#include "platform/timer.h"
 #include "windows/windowfont.h"
 
 namespace {
@@ -41,9 +41,9 @@ const char* const kEndMarkerWarning =
     "Do not edit the \"End of File\" string, or the def file wont work properly";
 const char* const kFilter = "Karvo .def files (*.def)|*.def|All files (*.*)|*.*";
 
-platform::SpeedButton* toolButton(QWidget* parent, const char* name, const char* picture,
+controls::SpeedButton* toolButton(QWidget* parent, const char* name, const char* picture,
                                   const char* hint, bool enabled) {
-  auto* b = new platform::SpeedButton(parent);
+  auto* b = new controls::SpeedButton(parent);
   b->setObjectName(name);
   b->setPicture(picture);
   b->setHint(hint);
@@ -53,8 +53,8 @@ platform::SpeedButton* toolButton(QWidget* parent, const char* name, const char*
   return b;
 }
 
-platform::Bevel* spacer(QWidget* parent, const char* name, int width) {
-  auto* b = new platform::Bevel(parent, platform::Bevel::Shape::Spacer);
+controls::Bevel* spacer(QWidget* parent, const char* name, int width) {
+  auto* b = new controls::Bevel(parent, controls::Bevel::Shape::Spacer);
   b->setObjectName(name);
   b->resize(width, kButtonHeight);
   return b;
@@ -117,20 +117,20 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   qApp->installEventFilter(this);
 
   layoutControls();
-  platform::centreOnScreen(this);
+  controls::centreOnScreen(this);
   // The start and the smallest sizes are the window's outer sizes: the frame comes off them
   // once it is known, the first time it is (a later change, such as a maximized window losing
   // its borders, must not undo the user's size).
-  platform::whenFramed(this, [this](QSize frame) {
+  controls::whenFramed(this, [this](QSize frame) {
     setMinimumSize(kMinWidth - frame.width(), kMinHeight - frame.height());
     resize(kStartWidth - frame.width(), kStartHeight - frame.height());
-    platform::centreOnScreen(this);
+    controls::centreOnScreen(this);
   });
 }
 
 // The tool bar and the file's name above the table.
 void MainWindow::createToolBar() {
-  topPanel = new platform::Panel(this);
+  topPanel = new controls::Panel(this);
   topPanel->setObjectName("Panel1");
   toolBar = new ToolBar(topPanel);
   toolBar->setObjectName("ToolBar1");
@@ -152,7 +152,7 @@ void MainWindow::createToolBar() {
   spacerBeforeExit = spacer(toolBar, "Bevel1", 45);
   exitButton = toolButton(toolBar, "SpeedButton1", ":/assets/exit.png", "Exit program", true);
 
-  fileNameLabel = new platform::Label(topPanel);
+  fileNameLabel = new controls::Label(topPanel);
   fileNameLabel->setObjectName("Label1");
   fileNameLabel->setCaption("Click \"open\" to load a new def file...");
   fileNameLabel->move(10, 51);
@@ -160,9 +160,9 @@ void MainWindow::createToolBar() {
 
 // The table, the progress panel over it and the logo.
 void MainWindow::createTableArea(const deffile::CodePage& codePage) {
-  tablePanel = new platform::Panel(this);
+  tablePanel = new controls::Panel(this);
   tablePanel->setObjectName("Panel2");
-  table = new platform::StringGrid(codePage, tablePanel);
+  table = new controls::StringGrid(codePage, tablePanel);
   table->setObjectName("StringGrid1");
   table->setHint("String table of def file");
   table->setRowCount(2);
@@ -175,18 +175,18 @@ void MainWindow::createTableArea(const deffile::CodePage& codePage) {
   table->setColSizing(true);
   table->setEnabled(false);
 
-  progressPanel = new platform::Panel(tablePanel);
+  progressPanel = new controls::Panel(tablePanel);
   progressPanel->setObjectName("Panel3");
   progressPanel->setGeometry(30, 65, 339, 26);
-  gauge = new platform::Gauge(progressPanel);
+  gauge = new controls::Gauge(progressPanel);
   gauge->setObjectName("bar");
   gauge->setProgress(0);
   progressPanel->hide();
 
-  logoPanel = new platform::Panel(tablePanel, platform::Panel::BevelStyle::Lowered);
+  logoPanel = new controls::Panel(tablePanel, controls::Panel::BevelStyle::Lowered);
   logoPanel->setObjectName("Panel6");
   logoPanel->setGeometry(2, 41, 218, 78);
-  logo = new platform::Image(logoPanel);
+  logo = new controls::Image(logoPanel);
   logo->setObjectName("Image1");
   logo->setAutoSize(true);
   logo->move(1, 1);
@@ -195,15 +195,15 @@ void MainWindow::createTableArea(const deffile::CodePage& codePage) {
 
 // The edit box and Validate.
 void MainWindow::createEditArea(const deffile::CodePage& codePage) {
-  editPanel = new platform::Panel(this);
+  editPanel = new controls::Panel(this);
   editPanel->setObjectName("Panel4");
-  textEdit = new platform::Memo(codePage, editPanel);
+  textEdit = new controls::Memo(codePage, editPanel);
   textEdit->setObjectName("Memo1");
   textEdit->setHint("Edit the string here");
   textEdit->setEnabled(false);
-  validatePanel = new platform::Panel(editPanel, platform::Panel::BevelStyle::Lowered);
+  validatePanel = new controls::Panel(editPanel, controls::Panel::BevelStyle::Lowered);
   validatePanel->setObjectName("Panel5");
-  validateButton = new platform::SpeedButton(validatePanel);
+  validateButton = new controls::SpeedButton(validatePanel);
   validateButton->setObjectName("SpeedButton3");
   validateButton->setPicture(":/assets/validate.png");
   validateButton->setHint("Validate modification");
@@ -213,7 +213,7 @@ void MainWindow::createEditArea(const deffile::CodePage& codePage) {
 }
 
 void MainWindow::createStatusBar() {
-  statusBar = new platform::StatusBar(this);
+  statusBar = new controls::StatusBar(this);
   statusBar->setObjectName("sb");
   statusBar->setFont(windowFont(12));
   statusBar->setHint("Info panel");
@@ -224,7 +224,7 @@ void MainWindow::createStatusBar() {
 
 // The file dialogs, the table's column menu and the clock's timer.
 void MainWindow::createDialogsAndMenu() {
-  openDialog = new platform::OpenDialog(this);
+  openDialog = new controls::OpenDialog(this);
   openDialog->setObjectName("OpenDialog1");
   openDialog->setTitle("Open Karvo def file");
   openDialog->setDefaultExt("def");
@@ -232,7 +232,7 @@ void MainWindow::createDialogsAndMenu() {
   openDialog->setInitialDir(".");
   openDialog->setFileMustExist(false);
 
-  saveDialog = new platform::SaveDialog(this);
+  saveDialog = new controls::SaveDialog(this);
   saveDialog->setObjectName("SaveDialog1");
   saveDialog->setTitle("Saving def file...");
   saveDialog->setDefaultExt("def");
@@ -240,14 +240,14 @@ void MainWindow::createDialogsAndMenu() {
   saveDialog->setInitialDir(".");
   saveDialog->setOverwritePrompt(true);
 
-  columnMenu = new platform::PopupMenu(this);
+  columnMenu = new controls::PopupMenu(this);
   columnMenu->setObjectName("PopupMenu1");
   numberColumnItem = columnMenu->addItem("ShowStringNo1", "Show StringNo", true);
   idColumnItem = columnMenu->addItem("ShowStringID1", "Show StringID", true);
   positionColumnItem = columnMenu->addItem("ShowStringPos1", "Show StringPos", true);
   table->setPopupMenu(columnMenu);
 
-  clockTimer = new platform::Timer(this, 1000, true);
+  clockTimer = new controls::Timer(this, 1000, true);
   clockTimer->setObjectName("Timer1");
 }
 
@@ -280,7 +280,7 @@ void MainWindow::connectHandlers() {
 void MainWindow::createCommandKeys() {
   const struct {
     QKeySequence keys;
-    platform::SpeedButton* button;
+    controls::SpeedButton* button;
   } commandKeys[] = {
       {QKeySequence(Qt::CTRL | Qt::Key_O), openButton},
       {QKeySequence(Qt::CTRL | Qt::Key_S), saveAsButton},
@@ -340,7 +340,7 @@ void MainWindow::layoutControls() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutControls();
-  platform::guarded([this] { adjustToWidth(); });
+  controls::guarded([this] { adjustToWidth(); });
 }
 
 void MainWindow::adjustToWidth() {
@@ -357,7 +357,7 @@ void MainWindow::adjustToWidth() {
 // --- Window events ---------------------------------------------------------------------------
 
 bool MainWindow::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) platform::guarded([this] { showSplashOnce(); });
+  if (event->type() == QEvent::WindowActivate) controls::guarded([this] { showSplashOnce(); });
   return QWidget::event(event);
 }
 
@@ -381,7 +381,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (splashPending_) return true;
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    platform::guarded([this] { closeOnEscape(Qt::Key_Escape); });
+    controls::guarded([this] { closeOnEscape(Qt::Key_Escape); });
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -397,7 +397,7 @@ void MainWindow::showSplashOnce() {
   if (splashShown_ || splashPending_) return;
   splashPending_ = true;
   QTimer::singleShot(0, this, [this] {
-    platform::guarded([this] {
+    controls::guarded([this] {
       if (!splashShown_) emit aboutRequested();
       splashShown_ = true;
     });
@@ -405,7 +405,7 @@ void MainWindow::showSplashOnce() {
   });
 }
 
-void MainWindow::pressByKey(platform::SpeedButton* button) {
+void MainWindow::pressByKey(controls::SpeedButton* button) {
   // A key that comes with the first activation is not for this window: the splash is first.
   if (splashPending_) return;
   button->click();  // what a click does: nothing while the button is disabled
@@ -426,7 +426,7 @@ void MainWindow::updateClock() {
 
 // --- Column menu -----------------------------------------------------------------------------
 
-void MainWindow::toggleColumn(platform::MenuItem* item, int col, int width) {
+void MainWindow::toggleColumn(controls::MenuItem* item, int col, int width) {
   item->setChecked(!item->checked());
   table->setColWidth(col, item->checked() ? width : 0);
 }
@@ -462,12 +462,12 @@ void MainWindow::openFile() {
   if (!openDialog->Execute()) return;
   const std::string path = openDialog->FileName();
   if (fileExtension(path) != ".def") {
-    platform::showErrorBox("This is not a def file!");
+    controls::showErrorBox("This is not a def file!");
     return;
   }
   logoPanel->hide();
   const QString previousCaption = fileNameLabel->text();
-  fileNameLabel->setText(platform::pathToQString(path));
+  fileNameLabel->setText(controls::pathToQString(path));
   fileNameLabel->adjustSize();
   try {
     loadFile(path);
@@ -527,7 +527,7 @@ void MainWindow::showCurrentText() {
 
 void MainWindow::warnOnEndMarker() {
   // At every change of the edit box: the text is looked at where it is, never copied.
-  if (table->text(table->row()) == deffile::kEndMarker) platform::showPlainBox(kEndMarkerWarning);
+  if (table->text(table->row()) == deffile::kEndMarker) controls::showPlainBox(kEndMarkerWarning);
 }
 
 void MainWindow::textKeyDown(Qt::Key) {
@@ -550,7 +550,7 @@ void MainWindow::takeUndoSnapshot() {
 void MainWindow::validateText() {
   const int row = table->row();
   if (table->cell(3, row) == deffile::kEndMarker) {
-    platform::showPlainBox(kEndMarkerWarning);
+    controls::showPlainBox(kEndMarkerWarning);
     return;
   }
   table->setCell(3, row, textEdit->text());

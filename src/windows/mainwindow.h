@@ -15,7 +15,7 @@ namespace deffile {
 class CodePage;
 }
 
-namespace platform {
+namespace controls {
 class Bevel;
 class Gauge;
 class Image;
@@ -30,7 +30,7 @@ class SpeedButton;
 class StatusBar;
 class StringGrid;
 class Timer;
-}  // namespace platform
+}  // namespace controls
 
 // The row last changed and the text it had before its first change: what Undo puts back.
 struct UndoSnapshot {
@@ -47,7 +47,7 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   // The table the search and the import windows work on.
-  platform::StringGrid& stringTable() const { return *table; }
+  controls::StringGrid& stringTable() const { return *table; }
   // The number of entries of the table loaded last (0 before the first load).
   std::int32_t entryCount() const { return entryCount_; }
   const UndoSnapshot& undoSnapshot() const { return undo_; }
@@ -83,38 +83,38 @@ class MainWindow : public QWidget {
   class Progress;
 
   // --- Controls ---------------------------------------------------------------------------
-  platform::Panel* topPanel;
+  controls::Panel* topPanel;
   QWidget* toolBar;
-  platform::SpeedButton* openButton;
-  platform::SpeedButton* saveAsButton;
-  platform::Bevel* spacerAfterSave;
-  platform::SpeedButton* importButton;
-  platform::Bevel* spacerAfterImport;
-  platform::SpeedButton* searchButton;
-  platform::SpeedButton* undoButton;
-  platform::Bevel* spacerAfterUndo;
-  platform::SpeedButton* aboutButton;
-  platform::Bevel* spacerBeforeExit;
-  platform::SpeedButton* exitButton;
-  platform::Label* fileNameLabel;
-  platform::Panel* tablePanel;
-  platform::StringGrid* table;
-  platform::Panel* progressPanel;
-  platform::Gauge* gauge;
-  platform::Panel* logoPanel;
-  platform::Image* logo;
-  platform::Panel* editPanel;
-  platform::Memo* textEdit;
-  platform::Panel* validatePanel;
-  platform::SpeedButton* validateButton;
-  platform::StatusBar* statusBar;
-  platform::OpenDialog* openDialog;
-  platform::SaveDialog* saveDialog;
-  platform::PopupMenu* columnMenu;
-  platform::MenuItem* numberColumnItem;
-  platform::MenuItem* idColumnItem;
-  platform::MenuItem* positionColumnItem;
-  platform::Timer* clockTimer;
+  controls::SpeedButton* openButton;
+  controls::SpeedButton* saveAsButton;
+  controls::Bevel* spacerAfterSave;
+  controls::SpeedButton* importButton;
+  controls::Bevel* spacerAfterImport;
+  controls::SpeedButton* searchButton;
+  controls::SpeedButton* undoButton;
+  controls::Bevel* spacerAfterUndo;
+  controls::SpeedButton* aboutButton;
+  controls::Bevel* spacerBeforeExit;
+  controls::SpeedButton* exitButton;
+  controls::Label* fileNameLabel;
+  controls::Panel* tablePanel;
+  controls::StringGrid* table;
+  controls::Panel* progressPanel;
+  controls::Gauge* gauge;
+  controls::Panel* logoPanel;
+  controls::Image* logo;
+  controls::Panel* editPanel;
+  controls::Memo* textEdit;
+  controls::Panel* validatePanel;
+  controls::SpeedButton* validateButton;
+  controls::StatusBar* statusBar;
+  controls::OpenDialog* openDialog;
+  controls::SaveDialog* saveDialog;
+  controls::PopupMenu* columnMenu;
+  controls::MenuItem* numberColumnItem;
+  controls::MenuItem* idColumnItem;
+  controls::MenuItem* positionColumnItem;
+  controls::Timer* clockTimer;
 
   // --- Construction, by area -------------------------------------------------------------
   void createToolBar();
@@ -139,7 +139,7 @@ class MainWindow : public QWidget {
   void showSplashOnce();
   void closeOnEscape(Qt::Key key);
   // A command key: presses the button, as a click would.
-  void pressByKey(platform::SpeedButton* button);
+  void pressByKey(controls::SpeedButton* button);
   void exitProgram();
   void saveAs();
   void validateText();
@@ -163,7 +163,7 @@ class MainWindow : public QWidget {
 
   void layoutControls();
   void layoutToolBar();
-  void toggleColumn(platform::MenuItem* item, int col, int width);
+  void toggleColumn(controls::MenuItem* item, int col, int width);
   std::unique_ptr<Progress> progress_;
   std::int32_t entryCount_ = 0;
   UndoSnapshot undo_;

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/inputmethod.h"
-#include "platform/messagebox.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/inputmethod.h"
+#include "controls/messagebox.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "windows/textmatcher.h"
 #include "windows/windowfont.h"
 
@@ -22,7 +22,7 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return TextMatcher(s, wholeExpression, caseSensitive, codePage).matches(c);
 }
 
-SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
+SearchWindow::SearchWindow(const deffile::CodePage& codePage, controls::StringGrid& table,
                            QWidget* parent)
     : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table) {
   setObjectName("frmSearch");
@@ -32,41 +32,41 @@ SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGr
   setFont(windowFont());
   setFixedSize(336, 231);
 
-  columnChoice = new platform::RadioGroup(this);
+  columnChoice = new controls::RadioGroup(this);
   columnChoice->setObjectName("RadioGroup1");
   columnChoice->setGeometry(15, 10, 301, 101);
   columnChoice->setCaption("Search table for :");
   columnChoice->setItems({"StringNo", "StringID", "StringPos", "String Value"});
   columnChoice->setItemIndex(3);
 
-  searchEdit = new platform::Edit(codePage, this);
+  searchEdit = new controls::Edit(codePage, this);
   searchEdit->setObjectName("Edit1");
   searchEdit->setGeometry(125, 83, 171, 23);
   searchEdit->setAccessibleName("Search text");
 
-  startChoice = new platform::RadioGroup(this);
+  startChoice = new controls::RadioGroup(this);
   startChoice->setObjectName("RadioGroup2");
   startChoice->setGeometry(15, 115, 129, 58);
   startChoice->setCaption("Search from");
   startChoice->setItems({"first line", "cursor"});
   startChoice->setItemIndex(0);
 
-  optionsFrame = new platform::Bevel(this, platform::Bevel::Shape::Frame);
+  optionsFrame = new controls::Bevel(this, controls::Bevel::Shape::Frame);
   optionsFrame->setObjectName("Bevel1");
   optionsFrame->setGeometry(142, 121, 174, 52);
 
-  wholeExpressionBox = new platform::CheckBox(this);
+  wholeExpressionBox = new controls::CheckBox(this);
   wholeExpressionBox->setObjectName("CheckBox1");
   wholeExpressionBox->setGeometry(164, 132, 131, 17);
   wholeExpressionBox->setCaption("Whole expression");
 
-  caseSensitiveBox = new platform::CheckBox(this);
+  caseSensitiveBox = new controls::CheckBox(this);
   caseSensitiveBox->setObjectName("CheckBox2");
   caseSensitiveBox->setGeometry(164, 150, 97, 17);
   caseSensitiveBox->setCaption("Case sensitive");
 
   struct ButtonDef {
-    platform::SpeedButton*& button;
+    controls::SpeedButton*& button;
     const char* name;
     QRect place;
     const char* caption;
@@ -82,7 +82,7 @@ SearchWindow::SearchWindow(const deffile::CodePage& codePage, platform::StringGr
       {exitButton, "SpeedButton2", {238, 183, 78, 40}, "Exit", ":/assets/search_exit.png"},
   };
   for (const ButtonDef& def : buttons) {
-    def.button = new platform::SpeedButton(this);
+    def.button = new controls::SpeedButton(this);
     def.button->setObjectName(def.name);
     def.button->setGeometry(def.place);
     def.button->setCaption(def.caption);
@@ -113,7 +113,7 @@ void SearchWindow::showOrBringToFront() {
   if (!shownBefore_) {
     shownBefore_ = true;
     create();  // the frame, where the platform knows it before showing, counts in the centring
-    platform::centreOnScreen(this);
+    controls::centreOnScreen(this);
   } else if (isHidden()) {
     move(lastPos_);
   }
@@ -142,12 +142,12 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto vk = static_cast<Qt::Key>(key->key());
-    platform::guarded([&] { searchOnF3(vk); });
+    controls::guarded([&] { searchOnF3(vk); });
     // F3 is the window's own key: the control under it never sees it, so a key that
     // travels on to the parent control doesn't search twice.
     if (vk == Qt::Key_F3) return true;
     if (watched == searchEdit && (vk == Qt::Key_Return || vk == Qt::Key_Enter)) {
-      platform::guarded([&] { searchOnReturn(vk); });
+      controls::guarded([&] { searchOnReturn(vk); });
       return true;
     }
   }
@@ -181,7 +181,7 @@ void SearchWindow::startNewSearch() {
 
 void SearchWindow::searchNext() {
   // F3 and Return search what is typed, composition included.
-  platform::commitComposition();
+  controls::commitComposition();
   const int field = columnChoice->itemIndex();
   // A text the code page can't hold is left as typed (it finds nothing below).
   if (field == 0 && searchEdit->fitsCodePage()) {
@@ -192,7 +192,7 @@ void SearchWindow::searchNext() {
     }
   }
 
-  platform::StringGrid* grid = &table_;
+  controls::StringGrid* grid = &table_;
   const std::int32_t count = entryCount_;
   if (searchRow_ >= count) searchRow_ = 0;
   const bool fromCursor = startChoice->itemIndex() == 1;
@@ -224,5 +224,5 @@ void SearchWindow::searchNext() {
   if (found)
     grid->setRow(searchRow_);
   else
-    platform::showInformationBox("No matches found in the string table");
+    controls::showInformationBox("No matches found in the string table");
 }

@@ -11,14 +11,14 @@ namespace deffile {
 class CodePage;
 }
 
-namespace platform {
+namespace controls {
 class Bevel;
 class CheckBox;
 class Edit;
 class RadioGroup;
 class SpeedButton;
 class StringGrid;
-}  // namespace platform
+}  // namespace controls
 
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
@@ -32,7 +32,7 @@ class SearchWindow : public QWidget {
 
  public:
   // Searches `table`, whose texts are in `codePage`, and makes the row found its current row.
-  SearchWindow(const deffile::CodePage& codePage, platform::StringGrid& table,
+  SearchWindow(const deffile::CodePage& codePage, controls::StringGrid& table,
                QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
@@ -59,15 +59,15 @@ class SearchWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  platform::RadioGroup* columnChoice;
-  platform::Edit* searchEdit;
-  platform::RadioGroup* startChoice;
-  platform::Bevel* optionsFrame;
-  platform::CheckBox* wholeExpressionBox;
-  platform::CheckBox* caseSensitiveBox;
-  platform::SpeedButton* searchButton;
-  platform::SpeedButton* newSearchButton;
-  platform::SpeedButton* exitButton;
+  controls::RadioGroup* columnChoice;
+  controls::Edit* searchEdit;
+  controls::RadioGroup* startChoice;
+  controls::Bevel* optionsFrame;
+  controls::CheckBox* wholeExpressionBox;
+  controls::CheckBox* caseSensitiveBox;
+  controls::SpeedButton* searchButton;
+  controls::SpeedButton* newSearchButton;
+  controls::SpeedButton* exitButton;
 
   void followColumnChoice();
   // Every key pressed in the window comes here first.
@@ -79,7 +79,7 @@ class SearchWindow : public QWidget {
   void closeSearch();
 
   const deffile::CodePage& codePage_;
-  platform::StringGrid& table_;
+  controls::StringGrid& table_;
   std::int32_t entryCount_ = 0;
   std::int32_t searchRow_ = 0;
   bool newSearch_ = false;

@@ -4,17 +4,17 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "platform/buttons.h"
-#include "platform/image.h"
-#include "platform/messagebox.h"
-#include "platform/timer.h"
+#include "controls/buttons.h"
+#include "controls/image.h"
+#include "controls/messagebox.h"
+#include "controls/timer.h"
 
 namespace {
 
 // The close button carries two pictures: one for the normal state, one for the disabled.
-class CloseButton : public platform::SpeedButton {
+class CloseButton : public controls::SpeedButton {
  public:
-  explicit CloseButton(QWidget* parent) : platform::SpeedButton(parent) {
+  explicit CloseButton(QWidget* parent) : controls::SpeedButton(parent) {
     setPicture(":/assets/close_normal.png");
     disabledPicture_ = QPixmap(":/assets/close_disabled.png");
   }
@@ -22,7 +22,7 @@ class CloseButton : public platform::SpeedButton {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (isEnabled() || disabledPicture_.isNull()) {
-      platform::SpeedButton::paintEvent(event);
+      controls::SpeedButton::paintEvent(event);
       return;
     }
     QPainter p(this);
@@ -47,7 +47,7 @@ SplashWindow::SplashWindow(QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  picture = new platform::Image(this);
+  picture = new controls::Image(this);
   picture->setObjectName("Image1");
   picture->setGeometry(rect());
   picture->setCenter(true);
@@ -60,14 +60,14 @@ SplashWindow::SplashWindow(QWidget* parent)
   closeButton->raise();
   closeButton->onClick = [this] { dismiss(); };
 
-  closeTimer = new platform::Timer(this, 5000, true);
+  closeTimer = new controls::Timer(this, 5000, true);
   closeTimer->setObjectName("Timer2");
   closeTimer->onTimer = [this] { dismiss(); };
 }
 
 int SplashWindow::showModal() {
-  platform::centreOnScreen(this);
-  return platform::execModal(*this);
+  controls::centreOnScreen(this);
+  return controls::execModal(*this);
 }
 
 void SplashWindow::dismiss() {

@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
-namespace platform {
+namespace controls {
 class Image;
 class SpeedButton;
 class Timer;
-}  // namespace platform
+}  // namespace controls
 
 class SplashWindow : public QDialog {
   Q_OBJECT
@@ -27,7 +27,7 @@ class SplashWindow : public QDialog {
   // Stops the timer and closes the window.
   void dismiss();
 
-  platform::Image* picture;
-  platform::SpeedButton* closeButton;  // top right
-  platform::Timer* closeTimer;         // closes the splash; runs from creation
+  controls::Image* picture;
+  controls::SpeedButton* closeButton;  // top right
+  controls::Timer* closeTimer;         // closes the splash; runs from creation
 };

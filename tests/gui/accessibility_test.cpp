@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -44,7 +44,7 @@ class AccessibilityTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return mainUi().table; }
+  controls::StringGrid* grid() { return mainUi().table; }
 
   void open(const std::vector<std::pair<std::int32_t, std::string>>& entries) {
     const std::string path = dir_.filePath("a11y.def").toStdString();
@@ -59,7 +59,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     stopEditor();
   }
 
@@ -68,7 +68,7 @@ class AccessibilityTest : public QObject {
     QStringList names;
     for (QWidget* window : std::initializer_list<QWidget*>{mainWindow(), searchWindow(),
                                                            importWindow(), splashWindow()})
-      for (auto* button : window->findChildren<platform::SpeedButton*>()) {
+      for (auto* button : window->findChildren<controls::SpeedButton*>()) {
         QAccessibleInterface* iface = accessibleOf(button);
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::Button);
@@ -227,7 +227,7 @@ class AccessibilityTest : public QObject {
 
   // The import table selects whole rows: a screen reader hears rows selected.
   void theImportTableSelectsRows() {
-    platform::StringGrid* rows = importUi().table;
+    controls::StringGrid* rows = importUi().table;
     rows->setRowCount(6);
     for (int r = 1; r < 6; ++r) rows->setCell(3, r, "row " + std::to_string(r));
     rows->setSelection(2, 4);

@@ -12,20 +12,20 @@
 #include <sys/stat.h>
 #endif
 
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
+#include "controls/textpieces.h"
+#include "controls/timer.h"
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
-#include "platform/textpieces.h"
-#include "platform/timer.h"
 #include "support/guitest.h"
 
-using namespace platform;
+using namespace controls;
 
 class ControlsTest : public QObject {
   Q_OBJECT

@@ -15,15 +15,15 @@
 #include <map>
 #include <string>
 
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/filedialogs.h"
+#include "controls/panels.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/filedialogs.h"
-#include "platform/panels.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 
@@ -64,7 +64,7 @@ class ImportWindowTest : public QObject {
   QTemporaryDir dir_;
   std::map<QString, QString> files_;
 
-  platform::StringGrid* grid() { return mainUi().table; }
+  controls::StringGrid* grid() { return mainUi().table; }
 
   // A file of `count` entries with the main ("m") or import ("i") texts, made once; with
   // `endMarker`, the last text is the end marker.
@@ -109,7 +109,7 @@ class ImportWindowTest : public QObject {
     });
     poll.start();
     mainUi().importButton->click();
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     return shown;
   }
 
@@ -136,7 +136,7 @@ class ImportWindowTest : public QObject {
   // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
   // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
   void emptyFileOnFirstImport() {
-    platform::StringGrid* sg = importUi().table;
+    controls::StringGrid* sg = importUi().table;
     QCOMPARE(sg->objectName(), QString("sgImport"));
     QCOMPARE(sg->rowCount(), 5);
     QCOMPARE(sg->fixedCols(), 0);
@@ -186,9 +186,9 @@ class ImportWindowTest : public QObject {
     QCOMPARE(importWindow()->font().pixelSize(), 13);
     QVERIFY(importWindow()->font().bold());
     QCOMPARE(importUi().buttonPanel->objectName(), QString("Panel1"));
-    QCOMPARE(importUi().buttonPanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(importUi().buttonPanel->bevel(), controls::Panel::BevelStyle::Lowered);
     struct Button {
-      platform::SpeedButton* button;
+      controls::SpeedButton* button;
       const char* name;
       const char* caption;
     };
@@ -336,7 +336,7 @@ class ImportWindowTest : public QObject {
     QVERIFY(!shown);
     QCOMPARE(shows, 0);
     QCOMPARE(boxes.texts(), QStringList({"File not found."}));
-    QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
+    QCOMPARE(boxes.captions(), QStringList({controls::Application::title()}));
     for (int r = 1; r <= 10; ++r) QCOMPARE(grid()->cell(3, r), mainText(r));
   }
 
@@ -421,7 +421,7 @@ class ImportWindowTest : public QObject {
   // The window alone, copying into a grid of its own: what it copies, and what it reports.
   void worksAloneOnAGridOfItsOwn() {
     const deffile::CodePage codePage(1252);
-    platform::StringGrid target(codePage);
+    controls::StringGrid target(codePage);
     target.setRowCount(5);
     for (int r = 1; r <= 4; ++r) target.setCell(3, r, mainText(r));
     target.setRow(2);

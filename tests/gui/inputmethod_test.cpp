@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "deffile/codepage.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -35,7 +35,7 @@ void compose(QWidget* widget, const QString& committed, const QString& composing
   QApplication::sendEvent(widget, &last);
 }
 
-void clickButton(platform::SpeedButton* button) {
+void clickButton(controls::SpeedButton* button) {
   QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
@@ -48,7 +48,7 @@ class InputMethodTest : public QObject {
   QTemporaryDir dir_;
   const deffile::CodePage korean_{949};
 
-  platform::StringGrid* grid() { return mainUi().table; }
+  controls::StringGrid* grid() { return mainUi().table; }
   std::string bytes(const char* utf8) const { return korean_.fromUtf8(utf8); }
 
   void clickCell(int row) {
@@ -75,7 +75,7 @@ class InputMethodTest : public QObject {
   void editBoxCommitsBeforeValidate() {
     QFETCH(bool, byKey);
     clickCell(1);
-    platform::Memo* memo = mainUi().textEdit;
+    controls::Memo* memo = mainUi().textEdit;
     memo->selectAll();
     compose(memo, "게", "임");
     QCOMPARE(memo->toPlainText(), QString("게"));  // the last syllable is not text yet

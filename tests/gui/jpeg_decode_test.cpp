@@ -8,9 +8,9 @@
 #include <QImageWriter>
 #include <QtTest>
 
-#include "platform/jpegimage.h"
+#include "controls/jpegimage.h"
 
-using platform::JpegImage;
+using controls::JpegImage;
 
 namespace {
 

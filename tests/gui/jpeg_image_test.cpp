@@ -2,9 +2,9 @@
 // first painted; the GIF logo sizes the control to itself; a missing picture draws nothing.
 #include <QtTest>
 
-#include "platform/image.h"
+#include "controls/image.h"
 
-using platform::Image;
+using controls::Image;
 
 class JpegImageControlTest : public QObject {
   Q_OBJECT

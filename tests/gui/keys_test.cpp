@@ -9,11 +9,11 @@
 #include <QtTest>
 #include <map>
 
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -46,12 +46,12 @@ class KeysTest : public QObject {
   QTemporaryDir dir_;
   std::string path_;
   QStringList dialogs_;  // the file dialogs asked, by title, while hooked
-  platform::StringGrid* grid() { return mainUi().table; }
-  platform::Memo* memo() { return mainUi().textEdit; }
+  controls::StringGrid* grid() { return mainUi().table; }
+  controls::Memo* memo() { return mainUi().textEdit; }
 
   // The file dialogs answer with `name` (empty: cancelled), recording their titles.
   void answerDialogs(const std::string& name) {
-    platform::FileDialog::executeHook = [this, name](platform::FileDialog& d, std::string& out) {
+    controls::FileDialog::executeHook = [this, name](controls::FileDialog& d, std::string& out) {
       dialogs_ << QString::fromStdString(d.title());
       out = name;
       return !name.empty();
@@ -68,7 +68,7 @@ class KeysTest : public QObject {
   void openByKey() {
     answerDialogs(path_);
     QTest::keyClick(mainWindow(), Qt::Key_O, Qt::ControlModifier);
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     QCOMPARE(mainWindow()->entryCount(), 5);
   }
 
@@ -83,7 +83,7 @@ class KeysTest : public QObject {
 
   std::map<QString, int> clicksOfAllButtons(const std::function<void()>& action) {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    const auto buttons = mainWindow()->findChildren<platform::SpeedButton*>();
+    const auto buttons = mainWindow()->findChildren<controls::SpeedButton*>();
     for (auto* b : buttons)
       spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
     action();
@@ -106,7 +106,7 @@ class KeysTest : public QObject {
     showMain();
   }
   void cleanup() {
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     stopEditor();
   }
 

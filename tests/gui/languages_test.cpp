@@ -8,12 +8,12 @@
 #include <QtTest>
 #include <string>
 
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "deffile/codepage.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -31,8 +31,8 @@ class LanguagesTest : public QObject {
   std::string path_;
   std::string file_;  // its bytes
 
-  platform::StringGrid* grid() { return mainUi().table; }
-  platform::Memo* memo() { return mainUi().textEdit; }
+  controls::StringGrid* grid() { return mainUi().table; }
+  controls::Memo* memo() { return mainUi().textEdit; }
 
   static std::string bytes(const QByteArray& b) { return b.toStdString(); }
 

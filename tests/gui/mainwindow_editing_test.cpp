@@ -5,11 +5,11 @@
 #include <QMessageBox>
 #include <QtTest>
 
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/filedialogs.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/filedialogs.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 
@@ -29,8 +29,8 @@ class MainWindowEditingTest : public QObject {
 
  private:
   QTemporaryDir dir_;
-  platform::StringGrid* grid() { return mainUi().table; }
-  platform::Memo* memo() { return mainUi().textEdit; }
+  controls::StringGrid* grid() { return mainUi().table; }
+  controls::Memo* memo() { return mainUi().textEdit; }
 
   // A click on a cell of the table, as the user makes it.
   void clickCell(int col, int row) {
@@ -46,7 +46,7 @@ class MainWindowEditingTest : public QObject {
     int n = 0;
     for (const auto& b : boxes.boxes) {
       if (b.text != kWarning) return -1000;  // something else showed
-      if (b.caption != platform::Application::title() || b.icon != QMessageBox::NoIcon ||
+      if (b.caption != controls::Application::title() || b.icon != QMessageBox::NoIcon ||
           b.buttons != QStringList{"OK"})
         return -1000;
       ++n;

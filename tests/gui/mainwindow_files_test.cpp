@@ -12,13 +12,13 @@
 #include <unistd.h>
 #endif
 
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/filedialogs.h"
-#include "platform/panels.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/filedialogs.h"
+#include "controls/panels.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -107,7 +107,7 @@ class MainWindowFilesTest : public QObject {
     QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     stopEditor();
   }
 
@@ -265,7 +265,7 @@ class MainWindowFilesTest : public QObject {
     FileDialogDriver driver({"missing"});
     mainUi().openButton->click();
     QCOMPARE(boxes.texts(), QStringList{"File not found."});
-    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(boxes.boxes[0].caption, controls::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.boxes[0].buttons, QStringList{"OK"});
     QVERIFY(!mainUi().logoPanel->isVisible());  // hidden before the load
@@ -291,7 +291,7 @@ class MainWindowFilesTest : public QObject {
     BoxRecorder boxes;
     open(shortFile);
     QCOMPARE(boxes.texts(), QStringList{"Read beyond end of file."});
-    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(boxes.boxes[0].caption, controls::Application::title());
     QCOMPARE(mainWindow()->entryCount(), 5);
     QCOMPARE(mainUi().table->rowCount(), 6);
     QCOMPARE(mainUi().table->cell(3, 4), std::string("g4"));
@@ -470,7 +470,7 @@ class MainWindowFilesTest : public QObject {
     answerDialogWith(path("no-such-folder/out.def"));
     mainUi().saveAsButton->click();
     QCOMPARE(boxes.texts(), QStringList{"Invalid filename."});
-    QCOMPARE(boxes.boxes[0].caption, platform::Application::title());
+    QCOMPARE(boxes.boxes[0].caption, controls::Application::title());
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(!mainUi().progressPanel->isVisible());
     QCOMPARE(mainUi().table->cell(3, 1), std::string("s1"));

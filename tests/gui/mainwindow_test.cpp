@@ -8,15 +8,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/image.h"
-#include "platform/panels.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
-#include "platform/timer.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/image.h"
+#include "controls/panels.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
+#include "controls/timer.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/searchwindow.h"
@@ -57,7 +57,7 @@ class MainWindowTest : public QObject {
     mainWindow()->setSplashShown(true);  // the splash has its own test
   }
   void cleanup() {
-    platform::FileDialog::executeHook = nullptr;
+    controls::FileDialog::executeHook = nullptr;
     stopEditor();
   }
 
@@ -148,8 +148,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(mainUi().gauge->progress(), 0);
     QVERIFY(mainUi().logoPanel->isVisible());
     QCOMPARE(mainUi().logoPanel->geometry(), QRect(2, 41, 218, 78));
-    QCOMPARE(mainUi().logoPanel->bevel(), platform::Panel::BevelStyle::Lowered);
-    QCOMPARE(mainUi().validatePanel->bevel(), platform::Panel::BevelStyle::Lowered);
+    QCOMPARE(mainUi().logoPanel->bevel(), controls::Panel::BevelStyle::Lowered);
+    QCOMPARE(mainUi().validatePanel->bevel(), controls::Panel::BevelStyle::Lowered);
     QVERIFY(mainUi().logo->hasPicture());
     QCOMPARE(mainUi().logo->size(), QSize(217, 78));
     QCOMPARE(mainUi().validateButton->geometry(), QRect(6, 10, 45, 45));
@@ -167,8 +167,8 @@ class MainWindowTest : public QObject {
       QVERIFY(item->checked() && item->action()->isChecked());
     QCOMPARE(mainUi().openDialog->title(), std::string("Open Karvo def file"));
     QCOMPARE(mainUi().saveDialog->title(), std::string("Saving def file..."));
-    for (platform::FileDialog* d : {static_cast<platform::FileDialog*>(mainUi().openDialog),
-                                    static_cast<platform::FileDialog*>(mainUi().saveDialog)}) {
+    for (controls::FileDialog* d : {static_cast<controls::FileDialog*>(mainUi().openDialog),
+                                    static_cast<controls::FileDialog*>(mainUi().saveDialog)}) {
       QCOMPARE(d->defaultExt(), std::string("def"));
       QCOMPARE(d->initialDir(), std::string("."));
       QCOMPARE(d->filter(), std::string("Karvo .def files (*.def)|*.def|All files (*.*)|*.*"));
@@ -181,7 +181,7 @@ class MainWindowTest : public QObject {
   }
 
   void everyButtonShowsItsPicture() {
-    platform::SpeedButton* buttons[] = {mainUi().exitButton,     mainUi().saveAsButton,
+    controls::SpeedButton* buttons[] = {mainUi().exitButton,     mainUi().saveAsButton,
                                         mainUi().validateButton, mainUi().openButton,
                                         mainUi().aboutButton,    mainUi().searchButton,
                                         mainUi().undoButton,     mainUi().importButton};
@@ -258,9 +258,9 @@ class MainWindowTest : public QObject {
     QFETCH(int, shownWidth);
     mainWindow()->show();
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    platform::MenuItem* items[] = {mainUi().numberColumnItem, mainUi().idColumnItem,
+    controls::MenuItem* items[] = {mainUi().numberColumnItem, mainUi().idColumnItem,
                                    mainUi().positionColumnItem};
-    platform::MenuItem* item = items[col];
+    controls::MenuItem* item = items[col];
     auto* grid = mainUi().table;
     const int col3 = grid->colWidth(3);
 

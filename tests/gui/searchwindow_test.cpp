@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/application.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
-#include "platform/application.h"
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 
@@ -69,7 +69,7 @@ class SearchWindowTest : public QObject {
   QTemporaryDir dir_;
   QString mainPath_;
 
-  platform::StringGrid* grid() { return mainUi().table; }
+  controls::StringGrid* grid() { return mainUi().table; }
 
   void load(const QString& path) {
     guitest::BoxRecorder boxes;  // the end-marker row may become current
@@ -183,7 +183,7 @@ class SearchWindowTest : public QObject {
 
   // A check box takes a click anywhere on its width, past the end of its caption too.
   void checkBoxesTakeAClickOnTheirWholeWidth() {
-    for (platform::CheckBox* box : {searchUi().wholeExpressionBox, searchUi().caseSensitiveBox}) {
+    for (controls::CheckBox* box : {searchUi().wholeExpressionBox, searchUi().caseSensitiveBox}) {
       box->setChecked(false);
       for (int x : {2, box->width() / 2, box->width() - 2}) {
         const bool before = box->isChecked();
@@ -469,7 +469,7 @@ class SearchWindowTest : public QObject {
       QCOMPARE(boxes.texts(),
                QStringList({"Do not edit the \"End of File\" string, or the def file wont work "
                             "properly"}));
-      QCOMPARE(boxes.captions(), QStringList({platform::Application::title()}));
+      QCOMPARE(boxes.captions(), QStringList({controls::Application::title()}));
     }
     QCOMPARE(grid()->row(), 10);
     QCOMPARE(mainUi().textEdit->text(), std::string("EndOfFile!"));
@@ -677,7 +677,7 @@ class SearchWindowTest : public QObject {
   // when it closes with the keyboard so that the keyboard can go back.
   void worksAloneOnAGridOfItsOwn() {
     const deffile::CodePage codePage(1252);
-    platform::StringGrid grid(codePage);
+    controls::StringGrid grid(codePage);
     grid.setRowCount(5);
     const char* texts[] = {"alpha", "beta", "gamma", "gamma too"};
     for (int r = 1; r <= 4; ++r) grid.setCell(3, r, texts[r - 1]);

@@ -3,8 +3,8 @@
 // its button is pressed.
 #include <QtTest>
 
-#include "platform/buttons.h"
-#include "platform/timer.h"
+#include "controls/buttons.h"
+#include "controls/timer.h"
 #include "support/guitest.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"

@@ -7,9 +7,9 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/buttons.h"
-#include "platform/image.h"
-#include "platform/timer.h"
+#include "controls/buttons.h"
+#include "controls/image.h"
+#include "controls/timer.h"
 #include "support/guitest.h"
 
 using guitest::splashUi;

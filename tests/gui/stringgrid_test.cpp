@@ -1,6 +1,6 @@
 // The string grid driven as the user drives it: mouse presses at cell centres, keys, the
 // in-place editor, column sizing; and the table rules the windows rely on.
-#include "platform/stringgrid.h"
+#include "controls/stringgrid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "controls/application.h"
 #include "deffile/codepage.h"
 #include "deffile/tabledata.h"
-#include "platform/application.h"
 
-using platform::StringGrid;
+using controls::StringGrid;
 
 namespace {
 
@@ -90,7 +90,7 @@ class StringGridTest : public QObject {
     grid->onGetEditText = [this] {
       events << QString("edit %1 %2").arg(grid->row()).arg(grid->isEditing());
     };
-    platform::Application::errorHook = [this](const std::string& text) {
+    controls::Application::errorHook = [this](const std::string& text) {
       errors << QString::fromStdString(text);
     };
     host->resize(520, 320);
@@ -101,7 +101,7 @@ class StringGridTest : public QObject {
   }
 
   void cleanup() {
-    platform::Application::errorHook = nullptr;
+    controls::Application::errorHook = nullptr;
     host.reset();
   }
 

@@ -1,7 +1,7 @@
 // Qt's own texts in the user's language, as Debian's Qt translations give them: the text
 // controls' context menus and Qt's file dialog in Russian, Japanese and Korean; the editor's own
 // texts and the layout of its windows stay as they are, in a right-to-left language too.
-#include "platform/translations.h"
+#include "controls/translations.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "platform/buttons.h"
+#include "controls/buttons.h"
 #include "support/guitest.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -57,7 +57,7 @@ class TranslationsTest : public QObject {
     QFETCH(QString, locale);
     QFETCH(int, first);
     QFETCH(int, last);
-    if (!platform::loadQtTranslations(*qApp, QLocale(locale)))
+    if (!controls::loadQtTranslations(*qApp, QLocale(locale)))
       QSKIP("Qt's translations are not installed (qt6-translations-l10n)");
     const auto script = [&](const QString& text) {
       return holdsScript(text, static_cast<char16_t>(first), static_cast<char16_t>(last));
@@ -86,7 +86,7 @@ class TranslationsTest : public QObject {
   // In a right-to-left language Qt's own texts run from the right, but the editor's windows keep
   // the places of their controls.
   void windowsKeepTheirLayoutInARightToLeftLanguage() {
-    if (!platform::loadQtTranslations(*qApp, QLocale("he_IL")))
+    if (!controls::loadQtTranslations(*qApp, QLocale("he_IL")))
       QSKIP("Qt's translations are not installed (qt6-translations-l10n)");
     QCoreApplication::processEvents();
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);

@@ -15,15 +15,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/buttons.h"
-#include "platform/choices.h"
-#include "platform/filedialogs.h"
-#include "platform/image.h"
-#include "platform/panels.h"
-#include "platform/statusbar.h"
-#include "platform/stringgrid.h"
-#include "platform/textedits.h"
-#include "platform/timer.h"
+#include "controls/buttons.h"
+#include "controls/choices.h"
+#include "controls/filedialogs.h"
+#include "controls/image.h"
+#include "controls/panels.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
+#include "controls/textedits.h"
+#include "controls/timer.h"
 #include "windows/editor.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
@@ -78,69 +78,69 @@ T* child(const QObject* window, const char* name) {
 
 MainUi mainUi() {
   const QObject* w = mainWindow();
-  return {child<platform::Panel>(w, "Panel1"),
+  return {child<controls::Panel>(w, "Panel1"),
           child<QWidget>(w, "ToolBar1"),
-          child<platform::SpeedButton>(w, "SpeedButton4"),
-          child<platform::SpeedButton>(w, "SpeedButton2"),
-          child<platform::Bevel>(w, "Bevel4"),
-          child<platform::SpeedButton>(w, "SpeedButton8"),
-          child<platform::Bevel>(w, "Bevel3"),
-          child<platform::SpeedButton>(w, "SpeedButton6"),
-          child<platform::SpeedButton>(w, "SpeedButton7"),
-          child<platform::Bevel>(w, "Bevel2"),
-          child<platform::SpeedButton>(w, "SpeedButton5"),
-          child<platform::Bevel>(w, "Bevel1"),
-          child<platform::SpeedButton>(w, "SpeedButton1"),
-          child<platform::Label>(w, "Label1"),
-          child<platform::Panel>(w, "Panel2"),
-          child<platform::StringGrid>(w, "StringGrid1"),
-          child<platform::Panel>(w, "Panel3"),
-          child<platform::Gauge>(w, "bar"),
-          child<platform::Panel>(w, "Panel6"),
-          child<platform::Image>(w, "Image1"),
-          child<platform::Panel>(w, "Panel4"),
-          child<platform::Memo>(w, "Memo1"),
-          child<platform::Panel>(w, "Panel5"),
-          child<platform::SpeedButton>(w, "SpeedButton3"),
-          child<platform::StatusBar>(w, "sb"),
-          child<platform::OpenDialog>(w, "OpenDialog1"),
-          child<platform::SaveDialog>(w, "SaveDialog1"),
-          child<platform::PopupMenu>(w, "PopupMenu1"),
-          child<platform::MenuItem>(w, "ShowStringNo1"),
-          child<platform::MenuItem>(w, "ShowStringID1"),
-          child<platform::MenuItem>(w, "ShowStringPos1"),
-          child<platform::Timer>(w, "Timer1")};
+          child<controls::SpeedButton>(w, "SpeedButton4"),
+          child<controls::SpeedButton>(w, "SpeedButton2"),
+          child<controls::Bevel>(w, "Bevel4"),
+          child<controls::SpeedButton>(w, "SpeedButton8"),
+          child<controls::Bevel>(w, "Bevel3"),
+          child<controls::SpeedButton>(w, "SpeedButton6"),
+          child<controls::SpeedButton>(w, "SpeedButton7"),
+          child<controls::Bevel>(w, "Bevel2"),
+          child<controls::SpeedButton>(w, "SpeedButton5"),
+          child<controls::Bevel>(w, "Bevel1"),
+          child<controls::SpeedButton>(w, "SpeedButton1"),
+          child<controls::Label>(w, "Label1"),
+          child<controls::Panel>(w, "Panel2"),
+          child<controls::StringGrid>(w, "StringGrid1"),
+          child<controls::Panel>(w, "Panel3"),
+          child<controls::Gauge>(w, "bar"),
+          child<controls::Panel>(w, "Panel6"),
+          child<controls::Image>(w, "Image1"),
+          child<controls::Panel>(w, "Panel4"),
+          child<controls::Memo>(w, "Memo1"),
+          child<controls::Panel>(w, "Panel5"),
+          child<controls::SpeedButton>(w, "SpeedButton3"),
+          child<controls::StatusBar>(w, "sb"),
+          child<controls::OpenDialog>(w, "OpenDialog1"),
+          child<controls::SaveDialog>(w, "SaveDialog1"),
+          child<controls::PopupMenu>(w, "PopupMenu1"),
+          child<controls::MenuItem>(w, "ShowStringNo1"),
+          child<controls::MenuItem>(w, "ShowStringID1"),
+          child<controls::MenuItem>(w, "ShowStringPos1"),
+          child<controls::Timer>(w, "Timer1")};
 }
 
 SearchUi searchUi(QWidget* window) {
   const QObject* w = window ? window : searchWindow();
-  return {child<platform::RadioGroup>(w, "RadioGroup1"),
-          child<platform::Edit>(w, "Edit1"),
-          child<platform::RadioGroup>(w, "RadioGroup2"),
-          child<platform::Bevel>(w, "Bevel1"),
-          child<platform::CheckBox>(w, "CheckBox1"),
-          child<platform::CheckBox>(w, "CheckBox2"),
-          child<platform::SpeedButton>(w, "SpeedButton4"),
-          child<platform::SpeedButton>(w, "SpeedButton1"),
-          child<platform::SpeedButton>(w, "SpeedButton2")};
+  return {child<controls::RadioGroup>(w, "RadioGroup1"),
+          child<controls::Edit>(w, "Edit1"),
+          child<controls::RadioGroup>(w, "RadioGroup2"),
+          child<controls::Bevel>(w, "Bevel1"),
+          child<controls::CheckBox>(w, "CheckBox1"),
+          child<controls::CheckBox>(w, "CheckBox2"),
+          child<controls::SpeedButton>(w, "SpeedButton4"),
+          child<controls::SpeedButton>(w, "SpeedButton1"),
+          child<controls::SpeedButton>(w, "SpeedButton2")};
 }
 
 ImportUi importUi(QWidget* window) {
   const QObject* w = window ? window : importWindow();
-  return {child<platform::StringGrid>(w, "sgImport"), child<platform::Panel>(w, "Panel1"),
-          child<platform::SpeedButton>(w, "btnImport"),
-          child<platform::SpeedButton>(w, "btnCancel")};
+  return {child<controls::StringGrid>(w, "sgImport"), child<controls::Panel>(w, "Panel1"),
+          child<controls::SpeedButton>(w, "btnImport"),
+          child<controls::SpeedButton>(w, "btnCancel")};
 }
 
 SplashUi splashUi(QWidget* window) {
   const QObject* w = window ? window : splashWindow();
-  return {child<platform::Image>(w, "Image1"), child<platform::SpeedButton>(w, "SpeedButton1"),
-          child<platform::Timer>(w, "Timer2")};
+  return {child<controls::Image>(w, "Image1"), child<controls::SpeedButton>(w, "SpeedButton1"),
+          child<controls::Timer>(w, "Timer2")};
 }
 
 void answerDialogWith(const std::string& path) {
-  platform::FileDialog::executeHook = [path](platform::FileDialog&, std::string& name) {
-    platform::FileDialog::executeHook = nullptr;
+  controls::FileDialog::executeHook = [path](controls::FileDialog&, std::string& name) {
+    controls::FileDialog::executeHook = nullptr;
     if (path.empty()) return false;
     name = path;
     return true;
@@ -150,13 +150,13 @@ void answerDialogWith(const std::string& path) {
 void openInEditor(const std::string& path) {
   answerDialogWith(path);
   mainUi().openButton->click();
-  platform::FileDialog::executeHook = nullptr;  // unused where the button was disabled
+  controls::FileDialog::executeHook = nullptr;  // unused where the button was disabled
 }
 
 void saveFromEditor(const std::string& path) {
   answerDialogWith(path);
   mainUi().saveAsButton->click();
-  platform::FileDialog::executeHook = nullptr;
+  controls::FileDialog::executeHook = nullptr;
 }
 
 ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {

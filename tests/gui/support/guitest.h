@@ -17,7 +17,7 @@ class MainWindow;
 class SearchWindow;
 class SplashWindow;
 
-namespace platform {
+namespace controls {
 class Bevel;
 class CheckBox;
 class Edit;
@@ -35,7 +35,7 @@ class SpeedButton;
 class StatusBar;
 class StringGrid;
 class Timer;
-}  // namespace platform
+}  // namespace controls
 
 namespace guitest {
 
@@ -54,68 +54,68 @@ bool showMainWindow();
 // The controls of the editor's windows, found by their object names as UI automation finds
 // them (a name that finds nothing throws).
 struct MainUi {
-  platform::Panel* topPanel;
+  controls::Panel* topPanel;
   QWidget* toolBar;
-  platform::SpeedButton* openButton;
-  platform::SpeedButton* saveAsButton;
-  platform::Bevel* spacerAfterSave;
-  platform::SpeedButton* importButton;
-  platform::Bevel* spacerAfterImport;
-  platform::SpeedButton* searchButton;
-  platform::SpeedButton* undoButton;
-  platform::Bevel* spacerAfterUndo;
-  platform::SpeedButton* aboutButton;
-  platform::Bevel* spacerBeforeExit;
-  platform::SpeedButton* exitButton;
-  platform::Label* fileNameLabel;
-  platform::Panel* tablePanel;
-  platform::StringGrid* table;
-  platform::Panel* progressPanel;
-  platform::Gauge* gauge;
-  platform::Panel* logoPanel;
-  platform::Image* logo;
-  platform::Panel* editPanel;
-  platform::Memo* textEdit;
-  platform::Panel* validatePanel;
-  platform::SpeedButton* validateButton;
-  platform::StatusBar* statusBar;
-  platform::OpenDialog* openDialog;
-  platform::SaveDialog* saveDialog;
-  platform::PopupMenu* columnMenu;
-  platform::MenuItem* numberColumnItem;
-  platform::MenuItem* idColumnItem;
-  platform::MenuItem* positionColumnItem;
-  platform::Timer* clockTimer;
+  controls::SpeedButton* openButton;
+  controls::SpeedButton* saveAsButton;
+  controls::Bevel* spacerAfterSave;
+  controls::SpeedButton* importButton;
+  controls::Bevel* spacerAfterImport;
+  controls::SpeedButton* searchButton;
+  controls::SpeedButton* undoButton;
+  controls::Bevel* spacerAfterUndo;
+  controls::SpeedButton* aboutButton;
+  controls::Bevel* spacerBeforeExit;
+  controls::SpeedButton* exitButton;
+  controls::Label* fileNameLabel;
+  controls::Panel* tablePanel;
+  controls::StringGrid* table;
+  controls::Panel* progressPanel;
+  controls::Gauge* gauge;
+  controls::Panel* logoPanel;
+  controls::Image* logo;
+  controls::Panel* editPanel;
+  controls::Memo* textEdit;
+  controls::Panel* validatePanel;
+  controls::SpeedButton* validateButton;
+  controls::StatusBar* statusBar;
+  controls::OpenDialog* openDialog;
+  controls::SaveDialog* saveDialog;
+  controls::PopupMenu* columnMenu;
+  controls::MenuItem* numberColumnItem;
+  controls::MenuItem* idColumnItem;
+  controls::MenuItem* positionColumnItem;
+  controls::Timer* clockTimer;
 };
 MainUi mainUi();
 
 struct SearchUi {
-  platform::RadioGroup* columnChoice;
-  platform::Edit* searchEdit;
-  platform::RadioGroup* startChoice;
-  platform::Bevel* optionsFrame;
-  platform::CheckBox* wholeExpressionBox;
-  platform::CheckBox* caseSensitiveBox;
-  platform::SpeedButton* searchButton;
-  platform::SpeedButton* newSearchButton;
-  platform::SpeedButton* exitButton;
+  controls::RadioGroup* columnChoice;
+  controls::Edit* searchEdit;
+  controls::RadioGroup* startChoice;
+  controls::Bevel* optionsFrame;
+  controls::CheckBox* wholeExpressionBox;
+  controls::CheckBox* caseSensitiveBox;
+  controls::SpeedButton* searchButton;
+  controls::SpeedButton* newSearchButton;
+  controls::SpeedButton* exitButton;
 };
 // Of `window`, or of the editor's search window.
 SearchUi searchUi(QWidget* window = nullptr);
 
 struct ImportUi {
-  platform::StringGrid* table;
-  platform::Panel* buttonPanel;
-  platform::SpeedButton* importButton;
-  platform::SpeedButton* cancelButton;
+  controls::StringGrid* table;
+  controls::Panel* buttonPanel;
+  controls::SpeedButton* importButton;
+  controls::SpeedButton* cancelButton;
 };
 // Of `window`, or of the editor's import window.
 ImportUi importUi(QWidget* window = nullptr);
 
 struct SplashUi {
-  platform::Image* picture;
-  platform::SpeedButton* closeButton;
-  platform::Timer* closeTimer;
+  controls::Image* picture;
+  controls::SpeedButton* closeButton;
+  controls::Timer* closeTimer;
 };
 // Of `window`, or of the editor's splash.
 SplashUi splashUi(QWidget* window = nullptr);
