@@ -17,8 +17,8 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/numbers.h"
-#include "windows/editor.h"
-#include "windows/mainwindow.h"
+#include "forms/editor.h"
+#include "forms/mainwindow.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/progress.h"
+#include "forms/editor.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
 #include "measure_memory.h"
-#include "windows/editor.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
 
 using measure::peakMiB;
 using measure::residentMiB;

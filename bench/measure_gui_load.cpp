@@ -11,9 +11,9 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/localecodepage.h"
+#include "forms/editor.h"
+#include "forms/mainwindow.h"
 #include "measure_memory.h"
-#include "windows/editor.h"
-#include "windows/mainwindow.h"
 
 using measure::peakMiB;
 using measure::residentMiB;

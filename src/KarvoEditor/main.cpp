@@ -12,8 +12,8 @@
 #ifndef _WIN32
 #include "display.h"
 #endif
-#include "windows/editor.h"
-#include "windows/mainwindow.h"
+#include "forms/editor.h"
+#include "forms/mainwindow.h"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32

@@ -12,11 +12,11 @@
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 #include "support/guitest.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
 
 using guitest::importUi;
 using guitest::importWindow;

@@ -1,7 +1,7 @@
 // The import window and the Import command: what is copied, the captions and status on the
 // way, the window's place, size and buttons, Cancel, Escape, a failed load, and the edit box
 // and undo of the main window around an import.
-#include "windows/importwindow.h"
+#include "forms/importwindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,8 +24,8 @@
 #include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
+#include "forms/mainwindow.h"
 #include "support/guitest.h"
-#include "windows/mainwindow.h"
 
 using guitest::importUi;
 using guitest::importWindow;

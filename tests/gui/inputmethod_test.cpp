@@ -14,9 +14,9 @@
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
 #include "deffile/codepage.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
 #include "support/guitest.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;

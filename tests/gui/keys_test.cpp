@@ -14,11 +14,11 @@
 #include "controls/filedialogs.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 #include "support/guitest.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
 
 using guitest::BoxRecorder;
 using guitest::importUi;

@@ -10,8 +10,8 @@
 #include "controls/filedialogs.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
+#include "forms/mainwindow.h"
 #include "support/guitest.h"
-#include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
 using guitest::mainUi;

@@ -19,9 +19,9 @@
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
 #include "support/guitest.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
 
 using guitest::answerDialogWith;
 using guitest::BoxRecorder;

@@ -1,6 +1,6 @@
 // The main window as it starts: its controls and their settings, the resize rules, the column
 // menu, the clock, Exit and Escape, the splash at the first activation, About and Search.
-#include "windows/mainwindow.h"
+#include "forms/mainwindow.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -17,10 +17,10 @@
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
 #include "controls/timer.h"
+#include "forms/importwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 #include "support/guitest.h"
-#include "windows/importwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
 
 using guitest::importWindow;
 using guitest::mainUi;

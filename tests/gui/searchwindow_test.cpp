@@ -1,6 +1,6 @@
 // The search window: its controls, the match rule, Search! with its continuation and wrap,
 // New Search, F3 and the window's place.
-#include "windows/searchwindow.h"
+#include "forms/searchwindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,8 +22,8 @@
 #include "controls/textedits.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
+#include "forms/mainwindow.h"
 #include "support/guitest.h"
-#include "windows/mainwindow.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;

@@ -5,10 +5,10 @@
 
 #include "controls/buttons.h"
 #include "controls/timer.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 #include "support/guitest.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;

@@ -1,6 +1,6 @@
 // The splash and About window: its layout, the timer that closes only the first showing,
 // the close button, and no reaction to keys.
-#include "windows/splashwindow.h"
+#include "forms/splashwindow.h"
 
 #include <QElapsedTimer>
 #include <QScreen>

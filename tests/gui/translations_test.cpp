@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "controls/buttons.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 #include "support/guitest.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
 
 using guitest::mainUi;
 using guitest::searchUi;

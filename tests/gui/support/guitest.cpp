@@ -24,11 +24,11 @@
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
 #include "controls/timer.h"
-#include "windows/editor.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
+#include "forms/editor.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 
 namespace guitest {
 

@@ -1,12 +1,12 @@
-#include "windows/editor.h"
+#include "forms/editor.h"
 
 #include <utility>
 
 #include "controls/application.h"
-#include "windows/importwindow.h"
-#include "windows/mainwindow.h"
-#include "windows/searchwindow.h"
-#include "windows/splashwindow.h"
+#include "forms/importwindow.h"
+#include "forms/mainwindow.h"
+#include "forms/searchwindow.h"
+#include "forms/splashwindow.h"
 
 Editor::Editor(deffile::CodePage codePage)
     : codePage_(std::move(codePage)),

@@ -1,4 +1,4 @@
-#include "windows/mainwindow.h"
+#include "forms/mainwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +22,7 @@
 #include "controls/textedits.h"
 #include "controls/timer.h"
 #include "deffile/deffile.h"
-#include "windows/windowfont.h"
+#include "forms/windowfont.h"
 
 namespace {
 

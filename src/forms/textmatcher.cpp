@@ -1,4 +1,4 @@
-#include "windows/textmatcher.h"
+#include "forms/textmatcher.h"
 
 #include <string.h>  // memmem
 

@@ -1,4 +1,4 @@
-#include "windows/importwindow.h"
+#include "forms/importwindow.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -10,7 +10,7 @@
 #include "controls/panels.h"
 #include "controls/stringgrid.h"
 #include "deffile/deffile.h"
-#include "windows/windowfont.h"
+#include "forms/windowfont.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windows/splashwindow.h"
+#include "forms/splashwindow.h"
 
 #include <QKeyEvent>
 #include <QPainter>

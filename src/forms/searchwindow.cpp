@@ -1,4 +1,4 @@
-#include "windows/searchwindow.h"
+#include "forms/searchwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,8 +13,8 @@
 #include "controls/messagebox.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
-#include "windows/textmatcher.h"
-#include "windows/windowfont.h"
+#include "forms/textmatcher.h"
+#include "forms/windowfont.h"
 
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive, const deffile::CodePage* codePage) {
