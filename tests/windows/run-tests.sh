@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the definition-file and deftool tests built for Windows (deffile_tests.exe) under Wine, in
-# a Wine prefix of their own that goes at the end. The deftool they run is the release's, from
-# the zip (stripped, as a user unpacks it).
+# Runs the definition-file and deftool tests built for Windows (deffile_tests.exe and
+# deftool_tests.exe) under Wine, in a Wine prefix of their own that goes at the end. The deftool
+# the deftool tests run is the release's, from the zip (stripped, as a user unpacks it).
 # Usage: run-tests.sh [build-windows] [GoogleTest options...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,8 +10,10 @@ shift || true
 SMOKE_NAME=windows_tests
 source "$here/../smoke/desktop.sh"
 source "$here/wine.sh"
-tests=$build/tests/deffile/deffile_tests.exe
-[ -f "$tests" ] || fail "$tests is missing: run make windows first"
+programs=("$build/tests/deffile/deffile_tests.exe" "$build/tests/deftool/deftool_tests.exe")
+for tests in "${programs[@]}"; do
+  [ -f "$tests" ] || fail "$tests is missing: run make windows first"
+done
 require_tools wine wineserver winepath python3
 
 WORKDIR=$(mktemp -d)
@@ -25,8 +27,11 @@ make_wine_prefix
 unpack_release "$build"
 KARVO_DEFTOOL=$(winepath -w "$RELEASE/deftool.exe")
 export KARVO_DEFTOOL
-started=$(date +%s)
 status=0
-wine "$tests" "$@" || status=$?
-say "ran in $(($(date +%s) - started)) s, with the zip's deftool.exe"
+for tests in "${programs[@]}"; do
+  started=$(date +%s)
+  wine "$tests" "$@" || status=$?
+  say "$(basename "$tests") ran in $(($(date +%s) - started)) s"
+done
+say "with the zip's deftool.exe"
 exit "$status"

@@ -1,5 +1,5 @@
-// Helpers shared by the definition-file tests: temporary folders, files of bytes, an
-// independent encoder of the file layout, a progress recorder and table snapshots.
+// Helpers shared by the definition-file and the deftool tests: temporary folders, files of
+// bytes, an independent encoder of the file layout, a progress recorder and table snapshots.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,9 @@
 
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#ifdef _WIN32
+#include "deffile/errors_win.h"
+#endif
 
 namespace testsupport {
 
@@ -39,9 +42,9 @@ namespace fs = std::filesystem;
 #define SKIP_ON_WINDOWS(what) static_cast<void>(0)
 #endif
 
-// The fixtures, the built deftool and this folder's sources; the environment may name copies of
-// them elsewhere, for a run as a user who can't read the build (KARVO_FIXTURES, KARVO_DEFTOOL,
-// KARVO_TEST_SOURCE).
+// The fixtures, the built deftool and the deftool tests' sources; the environment may name
+// copies of them elsewhere, for a run as a user who can't read the build (KARVO_FIXTURES,
+// KARVO_DEFTOOL, KARVO_TEST_SOURCE).
 inline std::string builtPath(const char* variable, const char* builtIn) {
   const char* set = std::getenv(variable);
   return set && *set ? set : builtIn;
@@ -50,6 +53,13 @@ inline std::string builtPath(const char* variable, const char* builtIn) {
 inline fs::path fixture(const std::string& name) {
   return fs::path(builtPath("KARVO_FIXTURES", KARVO_FIXTURES)) / name;
 }
+
+#ifdef _WIN32
+// A path from UTF-8, as the program holds it.
+inline fs::path fromUtf8(const std::string& path) {
+  return fs::path(deffile::widePath(path));
+}
+#endif
 
 inline std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
