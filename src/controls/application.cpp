@@ -59,6 +59,10 @@ void Application::handleUnknownException() noexcept {
   }
 }
 
+void showPlainBox(const QString& text) {
+  showMessage(text, Application::title(), BoxIcon::None);
+}
+
 void guarded(const std::function<void()>& handler) noexcept {
   try {
     if (handler) handler();

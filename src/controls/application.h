@@ -1,5 +1,6 @@
-// The application object: its title, its default error handler and the guard every event
-// handler runs under, so that no exception crosses Qt's event loop.
+// The application object: its title, its default error handler, the plain message box under its
+// title, and the guard every event handler runs under, so that no exception crosses Qt's event
+// loop.
 #pragma once
 
 #include <QString>
@@ -27,6 +28,9 @@ class Application {
   // Replaces what handleException does (tests record errors instead of showing a box).
   static std::function<void(const std::string& text)> errorHook;
 };
+
+// A message box with no icon and the application's title as caption.
+void showPlainBox(const QString& text);
 
 // Runs a handler; an exception it raises goes to the application's default handler.
 void guarded(const std::function<void()>& handler) noexcept;

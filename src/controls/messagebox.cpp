@@ -11,8 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "application.h"
-
 namespace controls {
 
 void centreOnScreen(QWidget* window) {
@@ -125,10 +123,6 @@ bool confirmReplace(const QString& path, const QString& caption, QWidget* parent
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return execModal(box) == QMessageBox::Yes;
-}
-
-void showPlainBox(const QString& text) {
-  showMessage(text, Application::title(), BoxIcon::None);
 }
 
 }  // namespace controls

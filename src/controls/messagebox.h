@@ -23,8 +23,6 @@ inline void showErrorBox(const QString& text) {
 inline void showInformationBox(const QString& text) {
   showMessage(text, "Information", BoxIcon::Information);
 }
-// No icon, the application's title as caption.
-void showPlainBox(const QString& text);
 
 // Centres a top-level window on the screen it is on (or the primary screen).
 void centreOnScreen(QWidget* window);

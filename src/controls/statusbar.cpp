@@ -53,7 +53,6 @@ void Gauge::paintEvent(QPaintEvent*) {
 // --- StatusBar -------------------------------------------------------------------------------
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
-  accessible::installFactory();
   setAttribute(Qt::WA_OpaquePaintEvent);  // paints every pixel: nothing behind it is drawn
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -33,7 +33,6 @@ constexpr int kHorizontalStep = 16;
 
 StringGrid::StringGrid(const deffile::CodePage& codePage, QWidget* parent)
     : QAbstractScrollArea(parent), codePage_(codePage) {
-  accessible::installFactory();
   data_.setRowCount(2);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
@@ -68,7 +67,7 @@ void StringGrid::cellChanged(int col, int row) {
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
-  accessible::gridCellChanged(this, col, row);
+  accessible::gridCellChanged(this, col, row, fixedRows_);
 }
 
 QString StringGrid::displayText(int col, int row, std::size_t maxBytes) const {

@@ -2,18 +2,20 @@
 
 #include <utility>
 
+#include "controls/accessiblefactory.h"
 #include "controls/application.h"
 #include "forms/importwindow.h"
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 
-Editor::Editor(deffile::CodePage codePage)
-    : codePage_(std::move(codePage)),
-      main_(std::make_unique<MainWindow>(codePage_)),
-      search_(std::make_unique<SearchWindow>(codePage_, main_->stringTable())),
-      splash_(std::make_unique<SplashWindow>()),
-      import_(std::make_unique<ImportWindow>(codePage_, main_->stringTable())) {
+Editor::Editor(deffile::CodePage codePage) : codePage_(std::move(codePage)) {
+  // Before the first window: Qt's accessibility keeps the interface it first made for a widget.
+  controls::accessible::installFactory();
+  main_ = std::make_unique<MainWindow>(codePage_);
+  search_ = std::make_unique<SearchWindow>(codePage_, main_->stringTable());
+  splash_ = std::make_unique<SplashWindow>();
+  import_ = std::make_unique<ImportWindow>(codePage_, main_->stringTable());
   wireWindows();
 }
 
