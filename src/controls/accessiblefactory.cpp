@@ -1,4 +1,4 @@
-#include "accessiblefactory.h"
+#include "controls/accessiblefactory.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,8 +10,8 @@
 
 #include "accessible.h"
 #include "codepage.h"
-#include "statusbar.h"
-#include "stringgrid.h"
+#include "controls/statusbar.h"
+#include "controls/stringgrid.h"
 
 namespace controls::accessible {
 

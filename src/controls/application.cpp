@@ -1,11 +1,11 @@
-#include "application.h"
+#include "controls/application.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include "codepage.h"
+#include "controls/messagebox.h"
 #include "deffile/errors.h"
-#include "messagebox.h"
 
 namespace controls {
 

@@ -1,4 +1,4 @@
-#include "buttons.h"
+#include "controls/buttons.h"
 
 #include <qdrawutil.h>
 
@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include "application.h"
 #include "codepage.h"
-#include "inputmethod.h"
+#include "controls/application.h"
+#include "controls/inputmethod.h"
 
 namespace controls {
 

@@ -1,11 +1,11 @@
-#include "choices.h"
+#include "controls/choices.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QRadioButton>
 
-#include "application.h"
 #include "codepage.h"
+#include "controls/application.h"
 
 namespace controls {
 

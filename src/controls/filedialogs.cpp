@@ -1,4 +1,4 @@
-#include "filedialogs.h"
+#include "controls/filedialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,10 +13,10 @@
 #include <dirent.h>
 #endif
 
-#include "application.h"
 #include "codepage.h"
+#include "controls/application.h"
+#include "controls/messagebox.h"
 #include "deffile/errors.h"
-#include "messagebox.h"
 
 namespace controls {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codepage.h"
-#include "filedialogs.h"
+#include "controls/filedialogs.h"
 
 namespace controls {
 

@@ -1,4 +1,4 @@
-#include "inputmethod.h"
+#include "controls/inputmethod.h"
 
 #include <QApplication>
 #include <QFocusEvent>

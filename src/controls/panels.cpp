@@ -1,4 +1,4 @@
-#include "panels.h"
+#include "controls/panels.h"
 
 #include "codepage.h"
 

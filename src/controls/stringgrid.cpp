@@ -1,4 +1,4 @@
-#include "stringgrid.h"
+#include "controls/stringgrid.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "accessible.h"
-#include "application.h"
 #include "codepage.h"
+#include "controls/application.h"
+#include "controls/inputmethod.h"
 #include "deffile/codepage.h"
-#include "inputmethod.h"
 
 namespace controls {
 

@@ -1,4 +1,4 @@
-#include "textedits.h"
+#include "controls/textedits.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -9,9 +9,9 @@
 #include <QTextDocument>
 #include <limits>
 
-#include "application.h"
 #include "codepage.h"
-#include "inputmethod.h"
+#include "controls/application.h"
+#include "controls/inputmethod.h"
 #include "textpieces.h"
 
 namespace controls {

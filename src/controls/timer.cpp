@@ -1,6 +1,6 @@
-#include "timer.h"
+#include "controls/timer.h"
 
-#include "application.h"
+#include "controls/application.h"
 
 namespace controls {
 

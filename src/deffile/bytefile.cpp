@@ -1,4 +1,4 @@
-#include "bytefile.h"
+#include "deffile/bytefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "errors.h"
+#include "deffile/errors.h"
 #include "sysio.h"
 
 namespace deffile {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "bytefile.h"
-#include "errors.h"
-#include "errors_win.h"
+#include "deffile/bytefile.h"
+#include "deffile/errors.h"
+#include "deffile/errors_win.h"
 #include "sysio_win.h"
 
 namespace deffile {

@@ -1,7 +1,7 @@
-#include "bytefilter.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "deffile/deffile.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "deffile/codepage.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,8 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "ascii.h"
-#include "errors.h"
+#include "deffile/ascii.h"
+#include "deffile/errors.h"
+#include "letterblocks.h"
 #include "systemcodepage.h"
 
 namespace deffile {
@@ -227,9 +228,9 @@ void CodePage::build(Tables& t) {
     int first = 0x100;
     while (first > 0x81 && inRun(first - 1)) --first;
     if (0x100 - first >= 32) {
-      t.run.first = static_cast<unsigned char>(first);
-      t.run.shift = static_cast<std::uint16_t>(t.byteChar[static_cast<std::size_t>(first)] -
-                                               static_cast<char32_t>(first));
+      t.runFirst = static_cast<unsigned char>(first);
+      t.runShift = static_cast<std::uint16_t>(t.byteChar[static_cast<std::size_t>(first)] -
+                                              static_cast<char32_t>(first));
     }
   }
 }
@@ -321,13 +322,14 @@ bool CodePage::sameAsUtf8(std::string_view bytes, std::string_view utf8) const {
   const char* a = bytes.data();
   const char* b = utf8.data();
   std::size_t n = bytes.size(), m = utf8.size();
-  const bool blocks = t.run.first != 0 && letters::haveBlocks();
+  const letters::Run run{t.runFirst, t.runShift};
+  const bool blocks = run.first != 0 && letters::haveBlocks();
   while (n > 0) {
     if (blocks && n >= 8 && m >= 16) {
       // Through copies: the locals' addresses are never taken (see writeFromUtf8).
       const char *a2 = a, *b2 = b;
       std::size_t n2 = n, m2 = m;
-      if (!letters::sameAsUtf8Blocks(t.run, a2, n2, b2, m2)) return false;
+      if (!letters::sameAsUtf8Blocks(run, a2, n2, b2, m2)) return false;
       a = a2, b = b2, n = n2, m = m2;
       if (n == 0) break;
     }
@@ -457,13 +459,14 @@ bool CodePage::writeFromUtf8(char*& outAt, std::string_view utf8, Utf8Fault& fau
   const char* p = utf8.data();
   std::size_t n = utf8.size();
   const bool ascii = t.asciiBelow80;
-  const bool blocks = t.run.first != 0 && letters::haveBlocks();
+  const letters::Run run{t.runFirst, t.runShift};
+  const bool blocks = run.first != 0 && letters::haveBlocks();
   while (n > 0) {
     if (blocks && n >= 8) {
       char* o = out;
       const char* q = p;
       std::size_t left = n;
-      letters::writeFromUtf8Blocks(t.run, o, q, left);
+      letters::writeFromUtf8Blocks(run, o, q, left);
       out = o, p = q, n = left;
       if (n == 0) break;
     }

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "localecodepage.h"
+#include "deffile/localecodepage.h"
 
 namespace deffile {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "localecodepage.h"
+#include "deffile/codepage.h"
+#include "deffile/localecodepage.h"
 
 namespace deffile {
 

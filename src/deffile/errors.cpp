@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "deffile/errors.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "errors_win.h"
+#include "deffile/errors_win.h"
 
 #include <windows.h>
 
-#include "errors.h"
+#include "deffile/errors.h"
 
 namespace deffile {
 

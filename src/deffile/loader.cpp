@@ -5,11 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "bytefile.h"
-#include "bytefilter.h"
-#include "deffile.h"
-#include "errors.h"
-#include "numbers.h"
+#include "deffile/bytefile.h"
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
+#include "deffile/numbers.h"
 
 namespace deffile {
 

@@ -1,4 +1,4 @@
-#include "localecodepage.h"
+#include "deffile/localecodepage.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "memorypages.h"
+#include "deffile/memorypages.h"
 
 #include <sys/mman.h>
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "memorypages.h"
+#include "deffile/memorypages.h"
 
 namespace deffile::pages {
 

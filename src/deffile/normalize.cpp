@@ -1,4 +1,4 @@
-#include "normalize.h"
+#include "deffile/normalize.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "canonicalorder.h"
-#include "utf8.h"
+#include "deffile/utf8.h"
 
 namespace deffile {
 

@@ -10,7 +10,7 @@
 
 #include "canonicalorder.h"
 #include "combiningclasses.h"
-#include "normalize.h"
+#include "deffile/normalize.h"
 
 namespace deffile {
 

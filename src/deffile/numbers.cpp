@@ -1,8 +1,8 @@
-#include "numbers.h"
+#include "deffile/numbers.h"
 
 #include <string>
 
-#include "errors.h"
+#include "deffile/errors.h"
 
 namespace deffile {
 

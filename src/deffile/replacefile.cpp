@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "bytefile.h"
-#include "deffile.h"
-#include "errors.h"
+#include "deffile/bytefile.h"
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
 #include "sysio.h"
 
 namespace deffile {

@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "bytefile.h"
-#include "deffile.h"
-#include "errors.h"
-#include "errors_win.h"
+#include "deffile/bytefile.h"
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
+#include "deffile/errors_win.h"
 #include "sysio_win.h"
 
 namespace deffile {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "errors.h"
+#include "deffile/errors.h"
 
 namespace deffile {
 

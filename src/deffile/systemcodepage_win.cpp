@@ -6,7 +6,7 @@
 #include <bit>
 #include <utility>
 
-#include "errors.h"
+#include "deffile/errors.h"
 #include "systemcodepage.h"
 
 namespace deffile {

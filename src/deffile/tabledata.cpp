@@ -1,4 +1,4 @@
-#include "tabledata.h"
+#include "deffile/tabledata.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "errors.h"
-#include "memorypages.h"
+#include "deffile/errors.h"
+#include "deffile/memorypages.h"
 
 namespace deffile {
 

@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "deffile/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ascii.h"
+#include "deffile/ascii.h"
 
 namespace deffile {
 

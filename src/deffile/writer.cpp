@@ -4,10 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "bytefile.h"
-#include "deffile.h"
-#include "errors.h"
-#include "numbers.h"
+#include "deffile/bytefile.h"
+#include "deffile/deffile.h"
+#include "deffile/errors.h"
+#include "deffile/numbers.h"
 
 namespace deffile {
 

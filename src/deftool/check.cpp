@@ -11,7 +11,7 @@
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/stringtable.h"
-#include "output.h"
+#include "deftool/output.h"
 #include "textmeasure.h"
 
 namespace deftool {

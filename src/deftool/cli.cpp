@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "deftool/cli.h"
 
 #include "deffile/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "deftool/cli.h"
 
 namespace deftool {
 

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-#include "cli.h"
 #include "console_win.h"
 #include "deffile/errors_win.h"
+#include "deftool/cli.h"
 
 namespace deftool {
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "deftool/commands.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,8 +8,8 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
+#include "deftool/output.h"
 #include "files.h"
-#include "output.h"
 #include "po.h"
 #include "readfile.h"
 #include "textformat.h"

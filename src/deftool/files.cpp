@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "deffile/bytefile.h"
-#include "output.h"
+#include "deftool/output.h"
 
 namespace deftool {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
 #include "deffile/localecodepage.h"
-#include "output.h"
+#include "deftool/cli.h"
+#include "deftool/commands.h"
+#include "deftool/output.h"
 
 namespace {
 

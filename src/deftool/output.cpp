@@ -1,4 +1,4 @@
-#include "output.h"
+#include "deftool/output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -23,7 +23,6 @@
 #include "composed.h"
 #include "deffile/ascii.h"
 #include "deffile/bytefile.h"
-#include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/localecodepage.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
 #include "deffile/codepage.h"
+#include "deftool/cli.h"
 
 namespace deftool {
 

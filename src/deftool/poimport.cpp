@@ -16,7 +16,6 @@
 #include "cformat.h"
 #include "composed.h"
 #include "deffile/bytefile.h"
-#include "deffile/bytefilter.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "deffile/normalize.h"

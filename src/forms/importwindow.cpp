@@ -10,7 +10,7 @@
 #include "controls/panels.h"
 #include "controls/stringgrid.h"
 #include "deffile/deffile.h"
-#include "forms/windowfont.h"
+#include "windowfont.h"
 
 namespace {
 

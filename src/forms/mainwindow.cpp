@@ -22,7 +22,7 @@
 #include "controls/textedits.h"
 #include "controls/timer.h"
 #include "deffile/deffile.h"
-#include "forms/windowfont.h"
+#include "windowfont.h"
 
 namespace {
 

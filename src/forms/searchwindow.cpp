@@ -13,8 +13,8 @@
 #include "controls/messagebox.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
-#include "forms/textmatcher.h"
-#include "forms/windowfont.h"
+#include "textmatcher.h"
+#include "windowfont.h"
 
 bool searchMatches(std::string_view c, std::string_view s, int field, bool wholeExpression,
                    bool caseSensitive, const deffile::CodePage* codePage) {

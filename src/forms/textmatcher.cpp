@@ -1,4 +1,4 @@
-#include "forms/textmatcher.h"
+#include "textmatcher.h"
 
 #include <string.h>  // memmem
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "deffile/combiningclasses.h"
+#include "combiningclasses.h"
 #include "deffile/normalize.h"
 #include "support.h"
 

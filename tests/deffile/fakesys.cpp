@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "deffile/sysio.h"
+#include "sysio.h"
 
 namespace fakesys {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "deffile/sysio_win.h"
+#include "sysio_win.h"
 
 namespace fakesys {
 

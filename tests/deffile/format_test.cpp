@@ -9,7 +9,6 @@
 #include <iterator>
 #include <random>
 
-#include "deffile/bytefilter.h"
 #include "deffile/deffile.h"
 #include "deffile/errors.h"
 #include "deffile/numbers.h"

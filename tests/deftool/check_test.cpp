@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli.h"
+#include "deftool/cli.h"
 #include "support.h"
 #include "tools.h"
 

@@ -19,11 +19,11 @@
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
-#include "controls/textpieces.h"
 #include "controls/timer.h"
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
 #include "support/guitest.h"
+#include "textpieces.h"
 
 using namespace controls;
 

@@ -1,7 +1,7 @@
 // The String Value search's test of texts, against the rule worked out plainly: on texts that
 // share their bytes, asked in every order, with search texts found once, often, never, across
 // the pieces the search goes through, and longer than a piece.
-#include "forms/textmatcher.h"
+#include "textmatcher.h"
 
 #include <QtTest>
 #include <algorithm>

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "letterblocks.h"
 #include "utf8.h"
 
 namespace deffile {
@@ -133,9 +132,11 @@ class CodePage {
     // Bytes 0x00..0x7F are ASCII both ways.
     bool asciiBelow80 = false;
     // In a single-byte code page, the run of bytes up to 0xFF whose characters follow each
-    // other, two bytes each in UTF-8 (windows-1252: 0xA0 on, windows-1251: 0xC0 on), both ways:
-    // its first byte is 0 where there is none of 32 bytes at least.
-    letters::Run run;
+    // other, two bytes each in UTF-8 (windows-1252: 0xA0 on, windows-1251: 0xC0 on), both ways
+    // (letterblocks.h): its first byte, 0 where there is none of 32 bytes at least, and what
+    // its characters add to its bytes.
+    unsigned char runFirst = 0;
+    std::uint16_t runShift = 0;
     // The character of each byte alone: its own, a stand-in, or kLead.
     std::array<char32_t, 256> byteChar{};
     // Its UTF-8 form (a lead byte: its stand-in's), also as the word its bytes make (in memory

@@ -2,9 +2,11 @@
 // pairs and zero-terminated texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "progress.h"
 #include "stringtable.h"
@@ -18,6 +20,10 @@ class OutputFile;
 // A file of 0 bytes changes nothing else.
 void loadDefFile(const std::string& path, StringTable& table, ProgressDisplay& progress,
                  std::int32_t* stringCount = nullptr);
+
+// The bytes a load keeps of a text are 0x15..0xFF; 0x01..0x14 are dropped. The number of bytes at
+// the start of `in` that a load keeps; it stops at a 0 byte as at any byte that is dropped.
+std::size_t keptRun(std::string_view in);
 
 // Writes rows 1..stringCount of `table` to `path` with fresh offsets. The file is written
 // unnamed (or under a temporary name) in the folder of the file `path` names, and put in its
