@@ -84,7 +84,7 @@ for case in "${console_cases[@]}"; do
   printf '0001\t100\t0\t%s\n' "$lacking" >"$dir/lacking.tsv"
   LC_ALL=C "$deftool" build --utf8 --code-page "$page" "$dir/table.tsv" "$dir/table.def"
   LC_ALL=C "$deftool" dump --utf8 --code-page "$page" "$dir/table.def" >"$dir/want.txt"
-  # (Named as the Windows program is given it below: an error names its file as typed.)
+  # Run as the console's is, in the folder: the error names the file as the command line does.
   (cd "$dir" && LC_ALL=C "$deftool" build --utf8 --code-page "$page" lacking.tsv x.def) \
     2>"$dir/want-error.txt" && fail "the Linux deftool took a character windows-$page lacks"
 
