@@ -132,6 +132,10 @@ class MainWindowFilesTest : public QObject {
                           << "";
     QTest::newRow("dot only") << "strings."
                               << ".";
+    QTest::newRow("a name of a dot and a word") << ".def"
+                                                << ".def";
+    QTest::newRow("such a name in a folder") << "/home/u/.def"
+                                             << ".def";
   }
   void extensionRule() {
     QFETCH(QString, path);
