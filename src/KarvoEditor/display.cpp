@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "deffile/ascii.h"
+
 namespace {
 
 // The platform plugins Qt tries, in its order: those QT_QPA_PLATFORM lists, or else Wayland
@@ -97,10 +99,9 @@ std::string addressValue(const std::string& bytes) {
     if (std::isalnum(b) || std::strchr("-_/.\\*", c)) {
       out += c;
     } else {
-      static const char hex[] = "0123456789abcdef";
       out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      out += deffile::hexDigit(b >> 4);
+      out += deffile::hexDigit(b);
     }
   }
   return out;
