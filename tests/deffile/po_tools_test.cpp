@@ -376,6 +376,32 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
   EXPECT_EQ(readAll(dir / "out.def"), "old");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.po", "out.def", "src.def"}));
 
+  // A byte that a load drops is refused wherever it stands in the translation: a load would give
+  // another text than the one the translator wrote.
+  const std::string longer(40, 'x');
+  for (const auto& [msgstr, byte] :
+       std::vector<std::pair<std::string, std::string>>{{"Bonjour\\n", "000A"},
+                                                        {"\\tBonjour", "0009"},
+                                                        {"\\n", "000A"},
+                                                        {longer + "\\r\\n", "000D"},
+                                                        {longer + "\\n" + longer, "000A"},
+                                                        {"Bon\\024jour", "0014"}}) {
+    SCOPED_TRACE(msgstr);
+    writeAll(dir / "in.po", header + hello + "msgstr \"" + msgstr + "\"\n");
+    writeAll(dir / "out.def", "old");
+    const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "in.po:7: the translation of 10 holds U+" + byte + ", which becomes byte 0x" +
+                         byte.substr(2) + ", a byte that a load of the table drops.\n" +
+                         nothingWritten("in.po", 1));
+    EXPECT_EQ(readAll(dir / "out.def"), "old");
+  }
+  // The first byte a load keeps, 0x15, goes in.
+  writeAll(dir / "in.po", header + hello + "msgstr \"Bon\\025jour\"\n");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).exitCode, 0);
+  EXPECT_EQ(readAll(dir / "out.def"),
+            encode({{10, "Bon\x15jour"}, {20, "World"}, {30, "EndOfFile!"}}));
+
   // 0xFF was refused here once, as a byte that a load dropped; a load keeps it now (it is ÿ in
   // windows-1252 and я in windows-1251), so the translation goes in.
   writeAll(dir / "in.po", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n");
