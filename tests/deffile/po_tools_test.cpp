@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "pofile.h"
 #include "support.h"
@@ -709,6 +713,55 @@ TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
     EXPECT_EQ(fs::exists(dir / "out.def"), msgfmt);
     fs::remove(dir / "out.def");
   }
+}
+
+// Every pair of directives, one in the source and one in its translation, of every type printf
+// knows (each integer size, double and long double, characters and strings narrow and wide,
+// pointers): refused where msgfmt --check-format refuses it, taken where it takes it, all in one
+// file and one run.
+TEST(PoImport, EveryPairOfArgumentTypesIsJudgedAsMsgfmtJudgesIt) {
+  TempDir dir;
+  const std::vector<std::string> directives = {
+      "%d",  "%i", "%hhd", "%hd", "%ld", "%lld", "%qd", "%jd", "%zd", "%td", "%u", "%x",
+      "%lu", "%f", "%e",   "%lf", "%Lf", "%Le",  "%c",  "%lc", "%s",  "%ls", "%p", "%n"};
+  std::vector<Entry> table;
+  std::string po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  std::map<int, std::string> pairAt;  // msgstr line -> the pair
+  int line = 3;
+  for (const std::string& source : directives)
+    for (const std::string& translation : directives) {
+      const int id = static_cast<int>(table.size()) + 1;
+      table.push_back({id, "a " + source + " b"});
+      po += "\n#, c-format\nmsgctxt \"" + std::to_string(id) + "\"\nmsgid \"a " + source +
+            " b\"\nmsgstr \"x " + translation + " y\"\n";
+      line += 5;
+      pairAt[line] = source + " -> " + translation;
+    }
+  table.push_back({static_cast<int>(table.size()) + 1, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(table));
+  writeAll(dir / "in.po", po);
+  // The msgstr lines each refuses.
+  const auto refused = [&](const std::string& out) {
+    std::set<std::string> pairs;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("in.po:", 0) == 0) pairs.insert(pairAt[std::atoi(l.c_str() + 6)]);
+    pairs.erase("");
+    return pairs;
+  };
+  const Ran msgfmt = run(dir, "msgfmt --check-format -o /dev/null in.po");
+  const Ran ours = run(dir, deftoolCommand("import-po --keep-going src.def in.po out.def"));
+  const std::set<std::string> byMsgfmt = refused(msgfmt.err), byUs = refused(ours.err);
+  // msgfmt takes each directive against itself and a few as their synonyms (%d and %i, %lld and
+  // %qd, %f and %lf), and refuses the other pairs.
+  ASSERT_GT(byMsgfmt.size(), directives.size() * (directives.size() - 3));
+  std::vector<std::string> onlyMsgfmt, onlyUs;
+  std::set_difference(byMsgfmt.begin(), byMsgfmt.end(), byUs.begin(), byUs.end(),
+                      std::back_inserter(onlyMsgfmt));
+  std::set_difference(byUs.begin(), byUs.end(), byMsgfmt.begin(), byMsgfmt.end(),
+                      std::back_inserter(onlyUs));
+  EXPECT_EQ(onlyMsgfmt, std::vector<std::string>{}) << "taken, but refused by msgfmt";
+  EXPECT_EQ(onlyUs, std::vector<std::string>{}) << "refused, but taken by msgfmt";
 }
 
 // A percent sign before a word is the text's own: such a text is not flagged c-format, and its
