@@ -581,6 +581,34 @@ class SearchWindowTest : public QObject {
     QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
+  // An entry number is searched as the grid shows it, of four digits at least: whatever its
+  // length, a shorter text is padded with zeros in the edit box and finds that entry.
+  void numberSearchPadsEveryShorterText() {
+    const QString numbered = dir_.filePath("numbered.def");
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 1234; ++i) entries.push_back({i, "x"});
+    writeDef(numbered, entries);
+    load(numbered);
+    const struct {
+      const char *typed, *shown;
+      int found;  // 0: none
+    } cases[] = {{"5", "0005", 5},      {"12", "0012", 12},     {"123", "0123", 123},
+                 {"0123", "0123", 123}, {"1234", "1234", 1234}, {"00123", "00123", 0},
+                 {"12345", "12345", 0}};
+    for (const auto& c : cases) {
+      prepare(1, 0, false, false, false);
+      searchUi().searchEdit->setText(c.typed);
+      const QStringList boxes = search();
+      const std::string shown = searchUi().searchEdit->text();
+      QVERIFY2(shown == c.shown, qPrintable(QString("%1 shows as %2").arg(c.typed, shown.c_str())));
+      QVERIFY2(grid()->row() == (c.found ? c.found : 1) &&
+                   boxes == (c.found ? QStringList() : QStringList({kNoMatch})),
+               qPrintable(QString("%1 ends at row %2").arg(c.typed).arg(grid()->row())));
+    }
+    load(mainPath_);
+    QCOMPARE(mainWindow()->entryCount(), 10);
+  }
+
   // Entries that share a text or overlap (each ending at the same 0 byte as a longer one), in
   // no order of their offsets, and one edited since: repeated searches find, for every rule,
   // exactly the rows whose own text matches.
