@@ -211,8 +211,10 @@ TEST(TextFormatUtf8, AnUnknownCodePageIsRefusedByName) {
   writeAll(dir / "in.def", encode({{1, "a"}}));
   for (const std::string& args : std::vector<std::string>{
            "dump --code-page koi8-r in.def", "dump in.def --code-page=65001 --utf8",
-           "build --code-page utf-8 in.txt out.def", "check --code-page 1249 in.def",
-           "export-po in.def out.po --code-page cp1259",
+           // A code page is named by its number as Windows writes it, never with a zero before.
+           "dump --code-page 0932 in.def", "dump --code-page windows-0874 in.def",
+           "check --code-page cp01251 in.def", "build --code-page utf-8 in.txt out.def",
+           "check --code-page 1249 in.def", "export-po in.def out.po --code-page cp1259",
            "import-po in.def in.po out.def --code-page " + emptyWord}) {
     const Ran r = run(dir, deftoolCommand(args));
     EXPECT_EQ(r.exitCode, 2) << args;
