@@ -764,6 +764,29 @@ TEST(PoImport, EveryPairOfArgumentTypesIsJudgedAsMsgfmtJudgesIt) {
   EXPECT_EQ(onlyUs, std::vector<std::string>{}) << "refused, but taken by msgfmt";
 }
 
+// The flags a PO editor or xgettext writes decide the check as msgfmt --check-format reads
+// them: c-format and possible-c-format (xgettext's guess) check the translation's directives,
+// no-c-format and impossible-c-format leave it alone, whatever other flags stand beside them.
+TEST(PoImport, FormatFlagsDecideTheCheckAsMsgfmtReadsThem) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{1, "%d gold"}, {2, "EndOfFile!"}}));
+  for (const std::string flags :
+       {"c-format", "possible-c-format", "no-c-format", "impossible-c-format",
+        "possible-c-format, no-wrap", "no-wrap, possible-c-format", "no-wrap,c-format"}) {
+    SCOPED_TRACE(flags);
+    for (const std::string translation : {"%s or", "%d or"}) {
+      writeAll(dir / "in.po",
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n#, " + flags +
+                   "\nmsgctxt \"1\"\nmsgid \"%d gold\"\nmsgstr \"" + translation + "\"\n");
+      const bool msgfmt = run(dir, "msgfmt --check-format -o /dev/null in.po").exitCode == 0;
+      const Ran ours = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+      EXPECT_EQ(ours.exitCode == 0, msgfmt) << translation << ": " << ours.err;
+      EXPECT_EQ(fs::exists(dir / "out.def"), msgfmt) << translation;
+      fs::remove(dir / "out.def");
+    }
+  }
+}
+
 // A percent sign before a word is the text's own: such a text is not flagged c-format, and its
 // translation is taken however it writes it; a text with real directives is flagged, and its
 // translation checked. msgfmt --check-format, reading the flags export-po writes, agrees with
