@@ -13,6 +13,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -243,5 +244,5 @@ class AccessibilityTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccessibilityTest)
+GUITEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -24,6 +24,7 @@
 #include "platform/textpieces.h"
 #include "platform/timer.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using namespace platform;
 
@@ -559,5 +560,5 @@ class ControlsTest : public QObject {
 #endif
 };
 
-QTEST_MAIN(ControlsTest)
+GUITEST_MAIN(ControlsTest)
 #include "controls_test.moc"

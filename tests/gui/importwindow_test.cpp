@@ -25,6 +25,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 
 using guitest::importUi;
@@ -497,5 +498,5 @@ class ImportWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(ImportWindowTest)
+GUITEST_MAIN(ImportWindowTest)
 #include "importwindow_test.moc"

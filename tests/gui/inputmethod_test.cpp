@@ -15,6 +15,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
 
@@ -143,5 +144,5 @@ class InputMethodTest : public QObject {
   }
 };
 
-QTEST_MAIN(InputMethodTest)
+GUITEST_MAIN(InputMethodTest)
 #include "inputmethod_test.moc"

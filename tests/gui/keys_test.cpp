@@ -15,6 +15,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -455,5 +456,5 @@ class KeysTest : public QObject {
   }
 };
 
-QTEST_MAIN(KeysTest)
+GUITEST_MAIN(KeysTest)
 #include "keys_test.moc"

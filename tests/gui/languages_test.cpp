@@ -15,6 +15,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
 
@@ -318,5 +319,5 @@ class LanguagesTest : public QObject {
   }
 };
 
-QTEST_MAIN(LanguagesTest)
+GUITEST_MAIN(LanguagesTest)
 #include "languages_test.moc"

@@ -11,6 +11,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 
 using guitest::BoxRecorder;
@@ -293,5 +294,5 @@ class MainWindowEditingTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowEditingTest)
+GUITEST_MAIN(MainWindowEditingTest)
 #include "mainwindow_editing_test.moc"

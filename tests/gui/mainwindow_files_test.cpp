@@ -20,6 +20,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 
@@ -553,5 +554,5 @@ class MainWindowFilesTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowFilesTest)
+GUITEST_MAIN(MainWindowFilesTest)
 #include "mainwindow_files_test.moc"

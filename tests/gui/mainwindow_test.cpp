@@ -18,6 +18,7 @@
 #include "platform/textedits.h"
 #include "platform/timer.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/importwindow.h"
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
@@ -514,5 +515,5 @@ class MainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+GUITEST_MAIN(MainWindowTest)
 #include "mainwindow_test.moc"

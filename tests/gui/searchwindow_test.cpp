@@ -23,6 +23,7 @@
 #include "platform/stringgrid.h"
 #include "platform/textedits.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 
 using guitest::mainUi;
@@ -757,5 +758,5 @@ class SearchWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(SearchWindowTest)
+GUITEST_MAIN(SearchWindowTest)
 #include "searchwindow_test.moc"

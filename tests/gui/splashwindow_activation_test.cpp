@@ -6,6 +6,7 @@
 #include "platform/buttons.h"
 #include "platform/timer.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
 #include "windows/splashwindow.h"
@@ -95,5 +96,5 @@ class SplashActivationTest : public QObject {
   }
 };
 
-QTEST_MAIN(SplashActivationTest)
+GUITEST_MAIN(SplashActivationTest)
 #include "splashwindow_activation_test.moc"

@@ -14,6 +14,7 @@
 
 #include "platform/buttons.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
 #include "windows/searchwindow.h"
@@ -103,5 +104,5 @@ class TranslationsTest : public QObject {
   }
 };
 
-QTEST_MAIN(TranslationsTest)
+GUITEST_MAIN(TranslationsTest)
 #include "translations_test.moc"
