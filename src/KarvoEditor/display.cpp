@@ -28,16 +28,6 @@ QList<QByteArray> platformsToTry() {
   return order;
 }
 
-std::string xServerMissing() {
-  const QByteArray display = qgetenv("DISPLAY");
-  if (display.isEmpty()) return "DISPLAY is not set";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (reached) return {};
-  return "cannot connect to an X server at DISPLAY=" + display.toStdString();
-}
-
 // The compositor's socket is tried as libwayland-client finds it: WAYLAND_DISPLAY (by default
 // "wayland-0") in XDG_RUNTIME_DIR, or an absolute path.
 std::string compositorMissing() {
@@ -69,11 +59,12 @@ std::string compositorMissing() {
 
 }  // namespace
 
-std::string missingDisplay() {
+DisplayCheck::DisplayCheck() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
-    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-  std::string missing;
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") {
+    missing_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return;
+  }
   for (const QByteArray& entry : platformsToTry()) {
     const qsizetype colon = entry.indexOf(':');  // arguments follow the plugin's name
     const QByteArray plugin = (colon < 0 ? entry : entry.left(colon)).trimmed();
@@ -82,11 +73,29 @@ std::string missingDisplay() {
       why = xServerMissing();
     else if (plugin.startsWith("wayland"))
       why = compositorMissing();
-    if (why.empty()) return {};  // this one will do, or can't be told from here
-    if (!missing.empty()) missing += "; ";
-    missing += why;
+    if (why.empty()) {  // this one will do, or can't be told from here
+      missing_.clear();
+      return;
+    }
+    if (!missing_.empty()) missing_ += "; ";
+    missing_ += why;
   }
-  return missing;
+}
+
+DisplayCheck::~DisplayCheck() {
+  if (x_) xcb_disconnect(x_);
+}
+
+std::string DisplayCheck::xServerMissing() {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) return "DISPLAY is not set";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) == 0) {
+    x_ = connection;
+    return {};
+  }
+  xcb_disconnect(connection);
+  return "cannot connect to an X server at DISPLAY=" + display.toStdString();
 }
 
 namespace {
