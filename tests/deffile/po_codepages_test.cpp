@@ -197,17 +197,22 @@ TEST(PoCodePages, UntranslatedTextsSharingTheirBytesAreEachCarriedAsThemselves) 
   const std::string header =
       "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
 
+  // The texts of entries first..last of a table written, as its code page reads them.
+  const auto textsOf = [&](const char* file, int codePage, int first, int last) {
+    MemoryTable written;
+    NullProgress progress;
+    loadDefFile(dir / file, written, progress);
+    const CodePage page(codePage);
+    std::vector<std::string> texts;
+    for (int r = first; r <= last; ++r) texts.push_back(page.toUtf8(written.cell(kColText, r)));
+    return texts;
+  };
+
   // windows-932: every character has its pair ("ñandú é" can't go, and --keep-going writes it).
   writeAll(dir / "ja.po", header + "\"Language: ja\\n\"\n");
   run(dir, deftoolCommand("import-po --keep-going en.def ja.po ja.def"));
-  MemoryTable ja;
-  NullProgress progress;
-  loadDefFile(dir / "ja.def", ja, progress);
-  const CodePage japanese(932);
-  const std::vector<std::string> readAsJapanese = {"Wait… 5×3°", "… 5×3°", "×3°", "3°"};
-  for (std::size_t i = 0; i < readAsJapanese.size(); ++i)
-    EXPECT_EQ(japanese.toUtf8(ja.cell(kColText, static_cast<int>(i) + 1)), readAsJapanese[i])
-        << "entry " << i + 1;
+  EXPECT_EQ(textsOf("ja.def", 932, 1, 4),
+            (std::vector<std::string>{"Wait… 5×3°", "… 5×3°", "×3°", "3°"}));
 
   // windows-1250: the texts with "ñ" are named.
   writeAll(dir / "pl.po", header + "\"Language: pl\\n\"\n");
@@ -221,13 +226,8 @@ TEST(PoCodePages, UntranslatedTextsSharingTheirBytesAreEachCarriedAsThemselves) 
             "pl.po: 2 entries refused, so nothing was written (--keep-going writes the table, with "
             "the source text for each of them)\n");
   ASSERT_EQ(run(dir, deftoolCommand("import-po --keep-going en.def pl.po pl.def")).exitCode, 1);
-  MemoryTable polish;
-  loadDefFile(dir / "pl.def", polish, progress);
-  const CodePage central(1250);
-  const std::vector<std::string> readAsPolish = {"Un ?andú é", "?andú é", "andú é", "é"};
-  for (std::size_t i = 0; i < readAsPolish.size(); ++i)
-    EXPECT_EQ(central.toUtf8(polish.cell(kColText, static_cast<int>(i) + 5)), readAsPolish[i])
-        << "entry " << i + 5;
+  EXPECT_EQ(textsOf("pl.def", 1250, 5, 8),
+            (std::vector<std::string>{"Un ?andú é", "?andú é", "andú é", "é"}));
 }
 
 // Which code page the table is written in, and the source read in: each option and header field
