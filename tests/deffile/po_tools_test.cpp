@@ -909,6 +909,32 @@ TEST(PoImport, SecondEntriesAndMalformedStringsAreNamedWithTheRest) {
   EXPECT_FALSE(fs::exists(dir / "out.def"));
 }
 
+// An entry without a context (a tool dropped it) is named by the first of its "#:" references
+// that is a key, whatever stands before or after it: file references, other keys, a key
+// percent-encoded as translate-toolkit writes it.
+TEST(PoImport, WithoutAContextTheFirstReferenceThatIsAKeyNamesTheEntry) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{7, "Seven"},
+                                    {8, "Eight"},
+                                    {1004, "First"},
+                                    {1004, "Second"},
+                                    {1005, "Five"},
+                                    {9, "EndOfFile!"}}));
+  writeAll(dir / "in.po",
+           "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\n#: 1004%232 src/menu.c:12\nmsgid \"Second\"\nmsgstr \"Zweite\"\n"
+           "\n#: src/menu.c:40\n#: 1005\nmsgid \"Five\"\nmsgstr \"Fünf\"\n"
+           "\n#: 7 8\nmsgid \"Seven\"\nmsgstr \"Sieben\"\n");
+  const Ran r = run(dir, deftoolCommand("import-po --code-page 1252 src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{7, "Sieben"},
+                                              {8, "Eight"},
+                                              {1004, "First"},
+                                              {1004, "Zweite"},
+                                              {1005, "F\xfcnf"},
+                                              {9, "EndOfFile!"}}));
+}
+
 // Translations reach CAT tools and spreadsheets through translate-toolkit: PO -> XLIFF -> PO
 // and PO -> CSV -> PO drop the contexts (the references come back percent-encoded, and
 // xliff2po marks the header fuzzy), and pot2po carries a translation to a new export. Every
