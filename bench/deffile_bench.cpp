@@ -349,6 +349,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
                       "import-po's floor (load, PO file read, save)");
         ratio(label, "BM_PoImportFloor" + args + time, "BM_PoLoadOfTheSource" + args + time);
       }
+    // gettext's own PO reader beside ours, on the same file.
+    for (const char* codePage : {"1252", "1251", "932"}) {
+      char label[96];
+      std::snprintf(label, sizeof label,
+                    "libgettextpo's po_file_read (our reader the baseline), windows-%s", codePage);
+      ratio(label, std::string("BM_PoReadGettextpo/") + codePage,
+            std::string("BM_PoRead/") + codePage);
+    }
+    // The C library's and ICU's converters beside the code page's tables.
+    for (const char* codePage : {"1252", "1251", "932"})
+      for (const char* by : {"1", "2"}) {
+        char label[96];
+        std::snprintf(label, sizeof label,
+                      "texts to UTF-8 by %s (the tables the baseline), windows-%s",
+                      *by == '1' ? "iconv" : "ICU", codePage);
+        const std::string of = std::string("BM_TextsToUtf8/cp:") + codePage + "/by:";
+        ratio(label, of + by, of + "0");
+      }
     // import-po beside its floor, warm and fresh: at most twice it.
     for (const char* codePage : {"1252", "1251", "932"})
       for (const char* fresh : {"0", "1"}) {

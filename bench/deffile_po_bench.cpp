@@ -5,11 +5,14 @@
 // does. The files go to a memory file system where there is one, so that the disk's sync time,
 // which every save pays alike, doesn't drown the work measured.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +21,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef KARVO_GETTEXTPO
+#include <gettext-po.h>
+#endif
+
+#include <unicode/ucnv.h>
 
 #include "child_run.h"
 #include "deffile/bytefile.h"
@@ -263,6 +272,117 @@ void BM_PoImportFloor(benchmark::State& state) {
   state.counters["po_MB"] = static_cast<double>(f.poBytes) / 1e6;
   state.SetBytesProcessed(state.iterations() * f.sourceBytes);
 }
+
+// The PO file of the translation read whole by our reader, its strings unescaped and checked
+// as UTF-8 as import-po reads them (warm: the file in the page cache, nothing else).
+void BM_PoRead(benchmark::State& state) {
+  const Files& f = files(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t messages = 0, bytes = 0;
+    deftool::readPoFile(f.po, [&](const deftool::PoMessage& m) {
+      ++messages;
+      bytes += m.str.size();
+    });
+    if (messages < kEntries - 2) throw std::runtime_error("wrong PO file");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["po_MB"] = static_cast<double>(f.poBytes) / 1e6;
+  state.SetBytesProcessed(state.iterations() * f.poBytes);
+}
+
+#ifdef KARVO_GETTEXTPO
+// The same file read by gettext's own library (libgettextpo, the parser of msgfmt and msgmerge):
+// po_file_read, then every message's msgstr.
+void BM_PoReadGettextpo(benchmark::State& state) {
+  const Files& f = files(static_cast<int>(state.range(0)));
+  static bool failed;
+  static const po_xerror_handler handler = {
+      [](int severity, po_message_t, const char*, std::size_t, std::size_t, int, const char*) {
+        failed = true;
+        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();
+      },
+      [](int severity, po_message_t, const char*, std::size_t, std::size_t, int, const char*,
+         po_message_t, const char*, std::size_t, std::size_t, int, const char*) {
+        failed = true;
+        if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();
+      }};
+  for (auto _ : state) {
+    failed = false;
+    po_file_t file = po_file_read(f.po.c_str(), &handler);
+    if (!file || failed) throw std::runtime_error("libgettextpo refused the PO file");
+    std::size_t messages = 0, bytes = 0;
+    po_message_iterator_t it = po_message_iterator(file, nullptr);
+    while (po_message_t m = po_next_message(it)) {
+      ++messages;
+      bytes += std::strlen(po_message_msgstr(m));
+    }
+    po_message_iterator_free(it);
+    po_file_free(file);
+    if (messages < kEntries - 2) throw std::runtime_error("wrong PO file");
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["po_MB"] = static_cast<double>(f.poBytes) / 1e6;
+  state.SetBytesProcessed(state.iterations() * f.poBytes);
+}
+BENCHMARK(BM_PoReadGettextpo)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_PoRead)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
+
+// The texts of the largest table converted to UTF-8 one by one, as an export converts them:
+// through the code page's tables (0), through the C library's iconv (1) and through ICU's
+// converter (2) at run time, the converter opened once. The two libraries are no stand-in for
+// the tables: iconv refuses a byte without a character (0x81 in windows-1252) and ICU gives
+// it a C1 control, where the tables give every byte a character that converts back to it.
+void BM_TextsToUtf8(benchmark::State& state) {
+  const int codePage = static_cast<int>(state.range(0));
+  const int how = static_cast<int>(state.range(1));
+  const std::vector<std::string> texts = gameTexts(codePage, 20240601, "");
+  std::int64_t bytes = 0;
+  for (const std::string& t : texts) bytes += static_cast<std::int64_t>(t.size());
+  const deffile::CodePage cp(codePage);
+  const std::string name = codePage == 932 ? "CP932" : "WINDOWS-" + std::to_string(codePage);
+  iconv_t toUtf8 = how == 1 ? ::iconv_open("UTF-8", name.c_str()) : iconv_t(-1);
+  UErrorCode icuError = U_ZERO_ERROR;
+  UConverter* icu =
+      how == 2 ? ucnv_open(("windows-" + std::to_string(codePage)).c_str(), &icuError) : nullptr;
+  if ((how == 1 && toUtf8 == iconv_t(-1)) || (how == 2 && U_FAILURE(icuError))) {
+    state.SkipWithError("no such converter");
+    return;
+  }
+  std::string out(4 * 1024 * 1024, '\0'), utf8;
+  utf8.reserve(out.size());
+  for (auto _ : state) {
+    std::size_t written = 0;
+    for (const std::string& t : texts) {
+      if (how == 0) {
+        utf8.clear();
+        cp.appendUtf8(utf8, t);
+        written += utf8.size();
+      } else if (how == 1) {
+        char* in = const_cast<char*>(t.data());
+        std::size_t inLeft = t.size(), outLeft = out.size();
+        char* at = out.data();
+        if (::iconv(toUtf8, &in, &inLeft, &at, &outLeft) == static_cast<std::size_t>(-1))
+          throw std::runtime_error("iconv refused a text");
+        written += out.size() - outLeft;
+      } else {
+        UErrorCode e = U_ZERO_ERROR;
+        written += static_cast<std::size_t>(
+            ucnv_toAlgorithmic(UCNV_UTF8, icu, out.data(), static_cast<std::int32_t>(out.size()),
+                               t.data(), static_cast<std::int32_t>(t.size()), &e));
+        if (U_FAILURE(e)) throw std::runtime_error("ICU refused a text");
+      }
+    }
+    benchmark::DoNotOptimize(written);
+  }
+  if (toUtf8 != iconv_t(-1)) ::iconv_close(toUtf8);
+  if (icu) ucnv_close(icu);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_TextsToUtf8)
+    ->ArgNames({"cp", "by"})
+    ->ArgsProduct({{1252, 1251, 932}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // The code page's tables, as each command builds them at its start.
 void BM_CodePageTables(benchmark::State& state) {

@@ -77,7 +77,10 @@ echo "package_install: deftool dumps the sample ($(wc -l <"$root/dump.txt") entr
 #    window under the entry's icon.
 "$src/tests/smoke/editor_smoke.sh" "$usr/bin/KarvoEditor"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-found=$(xvfb-run -a -s "-screen 0 1024x768x24" "$src/packaging/tests/window_class.sh" \
+# The server must not reset when its last client leaves, as Xvfb does by default: the check's
+# own xdotool, connecting and leaving before the editor has connected, would make it reset just
+# as the editor connects, most often on a busy machine (the editor then finds no display).
+found=$(xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$src/packaging/tests/window_class.sh" \
   "$usr/bin/KarvoEditor")
 [ "$found" = "$wm_class" ] ||
   fail "the editor's window class is \"$found\", the desktop entry says \"$wm_class\""

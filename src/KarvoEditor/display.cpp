@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "deffile/ascii.h"
+
 namespace {
 
 // The platform plugins Qt tries, in its order: those QT_QPA_PLATFORM lists, or else Wayland
@@ -24,16 +26,6 @@ QList<QByteArray> platformsToTry() {
     order << "wayland";
   order << "xcb";
   return order;
-}
-
-std::string xServerMissing() {
-  const QByteArray display = qgetenv("DISPLAY");
-  if (display.isEmpty()) return "DISPLAY is not set";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (reached) return {};
-  return "cannot connect to an X server at DISPLAY=" + display.toStdString();
 }
 
 // The compositor's socket is tried as libwayland-client finds it: WAYLAND_DISPLAY (by default
@@ -67,11 +59,12 @@ std::string compositorMissing() {
 
 }  // namespace
 
-std::string missingDisplay() {
+DisplayCheck::DisplayCheck() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland")
-    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-  std::string missing;
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") {
+    missing_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return;
+  }
   for (const QByteArray& entry : platformsToTry()) {
     const qsizetype colon = entry.indexOf(':');  // arguments follow the plugin's name
     const QByteArray plugin = (colon < 0 ? entry : entry.left(colon)).trimmed();
@@ -80,11 +73,29 @@ std::string missingDisplay() {
       why = xServerMissing();
     else if (plugin.startsWith("wayland"))
       why = compositorMissing();
-    if (why.empty()) return {};  // this one will do, or can't be told from here
-    if (!missing.empty()) missing += "; ";
-    missing += why;
+    if (why.empty()) {  // this one will do, or can't be told from here
+      missing_.clear();
+      return;
+    }
+    if (!missing_.empty()) missing_ += "; ";
+    missing_ += why;
   }
-  return missing;
+}
+
+DisplayCheck::~DisplayCheck() {
+  if (x_) xcb_disconnect(x_);
+}
+
+std::string DisplayCheck::xServerMissing() {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) return "DISPLAY is not set";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) == 0) {
+    x_ = connection;
+    return {};
+  }
+  xcb_disconnect(connection);
+  return "cannot connect to an X server at DISPLAY=" + display.toStdString();
 }
 
 namespace {
@@ -97,10 +108,9 @@ std::string addressValue(const std::string& bytes) {
     if (std::isalnum(b) || std::strchr("-_/.\\*", c)) {
       out += c;
     } else {
-      static const char hex[] = "0123456789abcdef";
       out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      out += deffile::hexDigit(b >> 4);
+      out += deffile::hexDigit(b);
     }
   }
   return out;

@@ -17,11 +17,12 @@
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
-  if (const std::string missing = missingDisplay(); !missing.empty()) {
+  std::optional<DisplayCheck> display(std::in_place);
+  if (!display->missing().empty()) {
     std::fprintf(stderr,
                  "KarvoEditor: no display to open the window on (%s).\nStart it from a desktop "
                  "session, or under a virtual display such as: xvfb-run -a %s\n",
-                 missing.c_str(), argc > 0 ? argv[0] : "KarvoEditor");
+                 display->missing().c_str(), argc > 0 ? argv[0] : "KarvoEditor");
     return 2;
   }
   useOnlyAnExistingSessionBus();
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
 #ifndef _WIN32
+  display.reset();  // Qt holds its own connection now
   // Wayland desktops match the window to its desktop entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral(KARVO_APP_ID));
 #endif

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "deffile/ascii.h"
+
 namespace deffile {
 
 namespace {
@@ -83,13 +85,6 @@ constexpr LocaleCodePage kLocaleCodePages[] = {
 
 constexpr int kDefaultCodePage = 1252;
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::string_view ctypeLocale(const char* lcAll, const char* lcCtype, const char* lang) {
@@ -103,14 +98,14 @@ int localeCodePage(std::string_view locale) {
   const std::size_t at = locale.find('@');
   std::string modifier;
   if (at != std::string_view::npos)
-    for (char c : locale.substr(at)) modifier += lower(c);
+    for (char c : locale.substr(at)) modifier += lowerAscii(c);
   const std::string_view name = locale.substr(0, std::min(at, locale.find('.')));
   const std::size_t bar = name.find('_');
   std::string language, territory;
-  for (char c : name.substr(0, bar)) language += lower(c);
+  for (char c : name.substr(0, bar)) language += lowerAscii(c);
   if (bar != std::string_view::npos) {
     territory += '_';
-    for (char c : name.substr(bar + 1)) territory += upper(c);
+    for (char c : name.substr(bar + 1)) territory += upperAscii(c);
   }
   for (const LocaleCodePage& row : kLocaleCodePages)
     if (row.language == language &&

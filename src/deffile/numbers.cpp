@@ -1,34 +1,30 @@
 #include "deffile/numbers.h"
 
+#include <charconv>
 #include <string>
+#include <system_error>
 
 #include "deffile/errors.h"
 
 namespace deffile {
 
 std::int32_t strToInt(std::string_view text) {
+  // Spaces before the number and a plus sign are allowed; from_chars takes neither, and would
+  // take a minus sign after a plus sign, so the sign is read here and the digits there.
   std::string_view s = text;
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  // Leading zeros add nothing; eleven digits are more than any 32-bit value needs.
-  while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
-  std::int64_t value = 0;
-  bool ok = !s.empty() && s.size() <= 11;
-  for (char c : s) {
-    if (!ok) break;
-    if (c < '0' || c > '9')
-      ok = false;
-    else
-      value = value * 10 + (c - '0');
-  }
-  if (negative) value = -value;
-  if (!ok || value < INT32_MIN || value > INT32_MAX)
+  const bool negative = !s.empty() && s.front() == '-';
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  // The magnitude, leading zeros and all; -2147483648's does not fit an int32_t.
+  std::uint32_t magnitude = 0;
+  const char* const end = s.data() + s.size();
+  const auto [stop, error] = std::from_chars(s.data(), end, magnitude);
+  const std::uint32_t largest = negative ? 0x80000000u : 0x7FFFFFFFu;
+  if (s.empty() || s.front() < '0' || s.front() > '9' || error != std::errc() || stop != end ||
+      magnitude > largest)
     throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-  return static_cast<std::int32_t>(value);
+  return negative ? static_cast<std::int32_t>(0u - magnitude)
+                  : static_cast<std::int32_t>(magnitude);
 }
 
 int roundedPercent(long long num, long long den, int scale) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "deffile/ascii.h"
 #include "deffile/utf8.h"
 
 namespace deftool {
@@ -63,11 +64,10 @@ std::string quoted(std::string_view text, std::size_t start, std::size_t last) {
   for (std::size_t i = start; i < end;) {
     const std::size_t at = i;
     if (deffile::decodeUtf8(text, i) == deffile::kBadUtf8) {
-      static const char hex[] = "0123456789abcdef";
       const auto b = static_cast<unsigned char>(text[at]);
       out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      out += deffile::hexDigit(b >> 4);
+      out += deffile::hexDigit(b);
     } else {
       out.append(text, at, i - at);
     }

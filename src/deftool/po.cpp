@@ -62,10 +62,8 @@ std::string projectName(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
 #endif
   if (name.size() > 4) {
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (ext == ".def") name.resize(name.size() - 4);
+    if (deffile::lowerAscii(std::string_view(name).substr(name.size() - 4)) == ".def")
+      name.resize(name.size() - 4);
   }
   std::string out;
   for (std::size_t i = 0; i < name.size();) {

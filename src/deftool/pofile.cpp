@@ -190,13 +190,6 @@ bool isWordChar(char c) {
   return kWordChars[static_cast<unsigned char>(c)];
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The charset the header's Content-Type names, as written; empty where it names none.
 std::string headerCharset(std::string_view header) {
   while (!header.empty()) {
@@ -462,11 +455,12 @@ class PoReader {
           value = static_cast<unsigned char>(c);
           break;
         case 'x':
-          if (i >= raw.size() || hexValue(raw[i]) < 0) fail(line_, "invalid control sequence");
+          if (i >= raw.size() || deffile::hexDigitValue(raw[i]) < 0)
+            fail(line_, "invalid control sequence");
           // As gettext reads it: every hex digit that follows, kept to the low byte.
           value = 0;
-          for (; i < raw.size() && hexValue(raw[i]) >= 0; ++i)
-            value = (value * 16 + static_cast<unsigned>(hexValue(raw[i]))) & 0xFF;
+          for (; i < raw.size() && deffile::hexDigitValue(raw[i]) >= 0; ++i)
+            value = (value * 16 + static_cast<unsigned>(deffile::hexDigitValue(raw[i]))) & 0xFF;
           break;
         default:
           if (c < '0' || c > '7') fail(line_, "invalid control sequence");

@@ -15,6 +15,7 @@
 #include "bounds.h"
 #include "cformat.h"
 #include "composed.h"
+#include "deffile/ascii.h"
 #include "deffile/bytefile.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
@@ -35,12 +36,6 @@ namespace {
 // `text` with each %XX (two hexadecimal digits) as the byte it stands for, into `out`; false
 // when a '%' starts no such escape.
 bool percentDecoded(std::string_view text, std::string& out) {
-  const auto hex = [](char c) {
-    return c >= '0' && c <= '9'   ? c - '0'
-           : c >= 'a' && c <= 'f' ? c - 'a' + 10
-           : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                  : -1;
-  };
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -48,7 +43,7 @@ bool percentDecoded(std::string_view text, std::string& out) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+    const int high = deffile::hexDigitValue(text[i + 1]), low = deffile::hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return false;
     out += static_cast<char>(high << 4 | low);
     i += 2;

@@ -452,6 +452,9 @@ void MainWindow::saveFile(const std::string& fileName) {
   deffile::saveToFile(fileName, *table, entryCount_, *progress_);
 }
 
+// Neither library's extension is this one: QFileInfo::suffix() splits on '/' alone on Linux
+// (for C:\a.def\strings it gives "def\strings") and tells "strings." from "strings" not at all,
+// and std::filesystem::path::extension() gives ".def", a name of its full stop and a word, none.
 std::string fileExtension(const std::string& path) {
   const auto dot = path.find_last_of(".\\/:");
   if (dot == std::string::npos || path[dot] != '.') return {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #endif
@@ -316,6 +317,18 @@ TEST(DefFormat, SaveKeepsTheModeOfTheFileItReplacesAndFollowsALink) {
   EXPECT_EQ(fs::status(dir.path() / "real.def").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.def", "real.def"}));
+#ifndef _WIN32
+  // Every mode a table may have comes back as it was, its set-group-ID and sticky bits too.
+  for (const ::mode_t mode : {0600, 0604, 0660, 0664, 0666, 02664, 01644}) {
+    ASSERT_EQ(::chmod((dir / "real.def").c_str(), mode), 0);
+    struct ::stat before {};
+    ASSERT_EQ(::stat((dir / "real.def").c_str(), &before), 0);
+    saveToFile(dir / "link.def", table, 2, progress);
+    struct ::stat after {};
+    ASSERT_EQ(::stat((dir / "real.def").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << mode;
+  }
+#endif
 }
 
 TEST(DefFormat, FileWithoutWritePermissionCanBeLoaded) {

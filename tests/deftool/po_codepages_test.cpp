@@ -165,6 +165,71 @@ TEST(PoCodePages, AnUntranslatedTextTheCodePageCannotHoldIsNamed) {
   EXPECT_EQ(readAll(dir / "out.def"), encode(expected));
 }
 
+// Untranslated texts that share their bytes (an entry whose text is the end of another's, as a
+// game's tables have them) are carried into the table's code page each as the text it is: in
+// windows-932, where "…", "×" and "°" take two bytes each, every text reads as its own
+// characters; in windows-1250, which lacks "ñ", the texts that hold it are named, each with
+// that character, and the others go in.
+TEST(PoCodePages, UntranslatedTextsSharingTheirBytesAreEachCarriedAsThemselves) {
+  TempDir dir;
+  // "Wait… 5×3°" and three of its ends; "Un ñandú é" and three of its ends.
+  const std::string wait =
+      "Wait\x85 5\xd7"
+      "3\xb0";
+  const std::string nandu =
+      "Un \xf1"
+      "and\xfa \xe9";
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> entries = {
+      {1, 0}, {2, 4}, {3, 7}, {4, 8}, {5, 11}, {6, 14}, {7, 15}, {8, 20}};
+  std::string table;
+  putLe32(table, static_cast<std::uint32_t>(entries.size() + 1));
+  putLe32(table, 0);
+  const std::uint32_t area = 8 * static_cast<std::uint32_t>(entries.size() + 2);
+  for (const auto& [id, at] : entries) {
+    putLe32(table, id);
+    putLe32(table, area + at);
+  }
+  putLe32(table, 9);
+  putLe32(table, area + 22);
+  table += wait + '\0' + nandu + '\0' + "EndOfFile!" + '\0';
+  ASSERT_EQ(wait.size() + 1 + nandu.size() + 1, 22u);
+  writeAll(dir / "en.def", table);
+  const std::string header =
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+
+  // The texts of entries first..last of a table written, as its code page reads them.
+  const auto textsOf = [&](const char* file, int codePage, int first, int last) {
+    MemoryTable written;
+    NullProgress progress;
+    loadDefFile(dir / file, written, progress);
+    const CodePage page(codePage);
+    std::vector<std::string> texts;
+    for (int r = first; r <= last; ++r) texts.push_back(page.toUtf8(written.cell(kColText, r)));
+    return texts;
+  };
+
+  // windows-932: every character has its pair ("ñandú é" can't go, and --keep-going writes it).
+  writeAll(dir / "ja.po", header + "\"Language: ja\\n\"\n");
+  run(dir, deftoolCommand("import-po --keep-going en.def ja.po ja.def"));
+  EXPECT_EQ(textsOf("ja.def", 932, 1, 4),
+            (std::vector<std::string>{"Wait… 5×3°", "… 5×3°", "×3°", "3°"}));
+
+  // windows-1250: the texts with "ñ" are named.
+  writeAll(dir / "pl.po", header + "\"Language: pl\\n\"\n");
+  const Ran pl = run(dir, deftoolCommand("import-po en.def pl.po pl.def"));
+  EXPECT_EQ(pl.exitCode, 1);
+  EXPECT_EQ(pl.err,
+            "en.def: entry 0005 (5) holds '\xc3\xb1' (U+00F1), which windows-1250 lacks, and pl.po "
+            "has no translation for it.\n"
+            "en.def: entry 0006 (6) holds '\xc3\xb1' (U+00F1), which windows-1250 lacks, and pl.po "
+            "has no translation for it.\n"
+            "pl.po: 2 entries refused, so nothing was written (--keep-going writes the table, with "
+            "the source text for each of them)\n");
+  ASSERT_EQ(run(dir, deftoolCommand("import-po --keep-going en.def pl.po pl.def")).exitCode, 1);
+  EXPECT_EQ(textsOf("pl.def", 1250, 5, 8),
+            (std::vector<std::string>{"Un ?andú é", "?andú é", "andú é", "é"}));
+}
+
 // Which code page the table is written in, and the source read in: each option and header field
 // in its turn. A PO file records the source's (X-Karvo-Code-Page), export-po with a
 // translation the translation's as well; Language gives the code page of its language.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "pofile.h"
 #include "support.h"
@@ -376,6 +380,32 @@ TEST(PoImport, RefusesWhatTheTableCannotTakeAndWritesNothing) {
   EXPECT_EQ(readAll(dir / "out.def"), "old");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.po", "out.def", "src.def"}));
 
+  // A byte that a load drops is refused wherever it stands in the translation: a load would give
+  // another text than the one the translator wrote.
+  const std::string longer(40, 'x');
+  for (const auto& [msgstr, byte] :
+       std::vector<std::pair<std::string, std::string>>{{"Bonjour\\n", "000A"},
+                                                        {"\\tBonjour", "0009"},
+                                                        {"\\n", "000A"},
+                                                        {longer + "\\r\\n", "000D"},
+                                                        {longer + "\\n" + longer, "000A"},
+                                                        {"Bon\\024jour", "0014"}}) {
+    SCOPED_TRACE(msgstr);
+    writeAll(dir / "in.po", header + hello + "msgstr \"" + msgstr + "\"\n");
+    writeAll(dir / "out.def", "old");
+    const Ran r = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "in.po:7: the translation of 10 holds U+" + byte + ", which becomes byte 0x" +
+                         byte.substr(2) + ", a byte that a load of the table drops.\n" +
+                         nothingWritten("in.po", 1));
+    EXPECT_EQ(readAll(dir / "out.def"), "old");
+  }
+  // The first byte a load keeps, 0x15, goes in.
+  writeAll(dir / "in.po", header + hello + "msgstr \"Bon\\025jour\"\n");
+  EXPECT_EQ(run(dir, deftoolCommand("import-po src.def in.po out.def")).exitCode, 0);
+  EXPECT_EQ(readAll(dir / "out.def"),
+            encode({{10, "Bon\x15jour"}, {20, "World"}, {30, "EndOfFile!"}}));
+
   // 0xFF was refused here once, as a byte that a load dropped; a load keeps it now (it is ÿ in
   // windows-1252 and я in windows-1251), so the translation goes in.
   writeAll(dir / "in.po", header + "msgctxt \"20\"\nmsgid \"World\"\nmsgstr \"\xc3\xbf\"\n");
@@ -685,6 +715,78 @@ TEST(PoImport, TheDirectiveCheckAgreesWithMsgfmt) {
   }
 }
 
+// Every pair of directives, one in the source and one in its translation, of every type printf
+// knows (each integer size, double and long double, characters and strings narrow and wide,
+// pointers): refused where msgfmt --check-format refuses it, taken where it takes it, all in one
+// file and one run.
+TEST(PoImport, EveryPairOfArgumentTypesIsJudgedAsMsgfmtJudgesIt) {
+  TempDir dir;
+  const std::vector<std::string> directives = {
+      "%d",  "%i", "%hhd", "%hd", "%ld", "%lld", "%qd", "%jd", "%zd", "%td", "%u", "%x",
+      "%lu", "%f", "%e",   "%lf", "%Lf", "%Le",  "%c",  "%lc", "%s",  "%ls", "%p", "%n"};
+  std::vector<Entry> table;
+  std::string po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  std::map<int, std::string> pairAt;  // msgstr line -> the pair
+  int line = 3;
+  for (const std::string& source : directives)
+    for (const std::string& translation : directives) {
+      const int id = static_cast<int>(table.size()) + 1;
+      table.push_back({id, "a " + source + " b"});
+      po += "\n#, c-format\nmsgctxt \"" + std::to_string(id) + "\"\nmsgid \"a " + source +
+            " b\"\nmsgstr \"x " + translation + " y\"\n";
+      line += 5;
+      pairAt[line] = source + " -> " + translation;
+    }
+  table.push_back({static_cast<int>(table.size()) + 1, "EndOfFile!"});
+  writeAll(dir / "src.def", encode(table));
+  writeAll(dir / "in.po", po);
+  // The msgstr lines each refuses.
+  const auto refused = [&](const std::string& out) {
+    std::set<std::string> pairs;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("in.po:", 0) == 0) pairs.insert(pairAt[std::atoi(l.c_str() + 6)]);
+    pairs.erase("");
+    return pairs;
+  };
+  const Ran msgfmt = run(dir, "msgfmt --check-format -o /dev/null in.po");
+  const Ran ours = run(dir, deftoolCommand("import-po --keep-going src.def in.po out.def"));
+  const std::set<std::string> byMsgfmt = refused(msgfmt.err), byUs = refused(ours.err);
+  // msgfmt takes each directive against itself and a few as their synonyms (%d and %i, %lld and
+  // %qd, %f and %lf), and refuses the other pairs.
+  ASSERT_GT(byMsgfmt.size(), directives.size() * (directives.size() - 3));
+  std::vector<std::string> onlyMsgfmt, onlyUs;
+  std::set_difference(byMsgfmt.begin(), byMsgfmt.end(), byUs.begin(), byUs.end(),
+                      std::back_inserter(onlyMsgfmt));
+  std::set_difference(byUs.begin(), byUs.end(), byMsgfmt.begin(), byMsgfmt.end(),
+                      std::back_inserter(onlyUs));
+  EXPECT_EQ(onlyMsgfmt, std::vector<std::string>{}) << "taken, but refused by msgfmt";
+  EXPECT_EQ(onlyUs, std::vector<std::string>{}) << "refused, but taken by msgfmt";
+}
+
+// The flags a PO editor or xgettext writes decide the check as msgfmt --check-format reads
+// them: c-format and possible-c-format (xgettext's guess) check the translation's directives,
+// no-c-format and impossible-c-format leave it alone, whatever other flags stand beside them.
+TEST(PoImport, FormatFlagsDecideTheCheckAsMsgfmtReadsThem) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{1, "%d gold"}, {2, "EndOfFile!"}}));
+  for (const std::string flags :
+       {"c-format", "possible-c-format", "no-c-format", "impossible-c-format",
+        "possible-c-format, no-wrap", "no-wrap, possible-c-format", "no-wrap,c-format"}) {
+    SCOPED_TRACE(flags);
+    for (const std::string translation : {"%s or", "%d or"}) {
+      writeAll(dir / "in.po",
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n#, " + flags +
+                   "\nmsgctxt \"1\"\nmsgid \"%d gold\"\nmsgstr \"" + translation + "\"\n");
+      const bool msgfmt = run(dir, "msgfmt --check-format -o /dev/null in.po").exitCode == 0;
+      const Ran ours = run(dir, deftoolCommand("import-po src.def in.po out.def"));
+      EXPECT_EQ(ours.exitCode == 0, msgfmt) << translation << ": " << ours.err;
+      EXPECT_EQ(fs::exists(dir / "out.def"), msgfmt) << translation;
+      fs::remove(dir / "out.def");
+    }
+  }
+}
+
 // A percent sign before a word is the text's own: such a text is not flagged c-format, and its
 // translation is taken however it writes it; a text with real directives is flagged, and its
 // translation checked. msgfmt --check-format, reading the flags export-po writes, agrees with
@@ -805,6 +907,32 @@ TEST(PoImport, SecondEntriesAndMalformedStringsAreNamedWithTheRest) {
             "in.po:31: 'msgstr' of 77 is not valid UTF-8 (malformed UTF-8 at byte 0)\n" +
                 kNoFormatNote + nothingWritten("in.po", 6));
   EXPECT_FALSE(fs::exists(dir / "out.def"));
+}
+
+// An entry without a context (a tool dropped it) is named by the first of its "#:" references
+// that is a key, whatever stands before or after it: file references, other keys, a key
+// percent-encoded as translate-toolkit writes it.
+TEST(PoImport, WithoutAContextTheFirstReferenceThatIsAKeyNamesTheEntry) {
+  TempDir dir;
+  writeAll(dir / "src.def", encode({{7, "Seven"},
+                                    {8, "Eight"},
+                                    {1004, "First"},
+                                    {1004, "Second"},
+                                    {1005, "Five"},
+                                    {9, "EndOfFile!"}}));
+  writeAll(dir / "in.po",
+           "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\n#: 1004%232 src/menu.c:12\nmsgid \"Second\"\nmsgstr \"Zweite\"\n"
+           "\n#: src/menu.c:40\n#: 1005\nmsgid \"Five\"\nmsgstr \"Fünf\"\n"
+           "\n#: 7 8\nmsgid \"Seven\"\nmsgstr \"Sieben\"\n");
+  const Ran r = run(dir, deftoolCommand("import-po --code-page 1252 src.def in.po out.def"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readAll(dir / "out.def"), encode({{7, "Sieben"},
+                                              {8, "Eight"},
+                                              {1004, "First"},
+                                              {1004, "Zweite"},
+                                              {1005, "F\xfcnf"},
+                                              {9, "EndOfFile!"}}));
 }
 
 // Translations reach CAT tools and spreadsheets through translate-toolkit: PO -> XLIFF -> PO

@@ -156,6 +156,50 @@ TEST(TextFormatUtf8, TheLocaleOrCodePageOptionGivesTheCodePage) {
   EXPECT_EQ(western.err, "dump.txt:1: 'Загрузить': '\xd0\x97' (U+0417) is not in windows-1252.\n");
 }
 
+// A letter the code page has no byte for goes in as the converter writes it: in windows-1258 a
+// Vietnamese letter as its base and a combining mark (Ã: A and U+0303, 0xDE), whatever the
+// letters around it, never as the base alone; a letter the page has as its own byte.
+TEST(TextFormatUtf8, ALetterThePageLacksGoesInAsItsBaseAndItsMark) {
+  TempDir dir;
+  const struct Case {
+    int codePage;
+    std::string utf8, bytes;
+  } cases[] = {
+      {1258, "Ã Ñ Õ ã", "A\xde \xd1 O\xde a\xde"},
+      {1258, "ÃÕã",
+       "A\xdeO\xde"
+       "a\xde"},
+      // Behind a run of ASCII long enough to be taken sixteen bytes at a time.
+      {1258, "The quick brown fox: Ã Ñ Õ ã", "The quick brown fox: A\xde \xd1 O\xde a\xde"},
+      {1258, "Tiếng Việt", "Ti\xea\xecng Vi\xea\xf2t"},  // ế: ê and U+0301, ệ: ê and U+0323
+      {1258, "ấ á à", "\xe2\xec \xe1 \xe0"},
+      {932, "¥100 〜",
+       "\x5c"
+       "100 \x81\x60"},
+  };
+  for (const int codePage : {1258, 932}) {
+    std::string lines;
+    std::vector<const Case*> rows;
+    for (const Case& c : cases)
+      if (c.codePage == codePage) {
+        rows.push_back(&c);
+        const int row = static_cast<int>(rows.size());
+        lines += entryNumber(row) + "\t" + std::to_string(row) + "\t0\t" + c.utf8 + "\n";
+      }
+    writeAll(dir / "in.txt", lines);
+    const std::string command =
+        "build --utf8 --code-page " + std::to_string(codePage) + " in.txt out.def";
+    const Ran r = run(dir, deftoolCommand(command));
+    ASSERT_EQ(r.exitCode, 0) << command << ": " << r.err;
+    MemoryTable table;
+    NullProgress progress;
+    loadDefFile(dir / "out.def", table, progress);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(table.cell(kColText, static_cast<int>(i) + 1), rows[i]->bytes)
+          << "windows-" << codePage << ": " << rows[i]->utf8;
+  }
+}
+
 TEST(TextFormatUtf8, AnUnknownCodePageIsRefusedByName) {
   TempDir dir;
   // An empty word on the command line
@@ -167,8 +211,10 @@ TEST(TextFormatUtf8, AnUnknownCodePageIsRefusedByName) {
   writeAll(dir / "in.def", encode({{1, "a"}}));
   for (const std::string& args : std::vector<std::string>{
            "dump --code-page koi8-r in.def", "dump in.def --code-page=65001 --utf8",
-           "build --code-page utf-8 in.txt out.def", "check --code-page 1249 in.def",
-           "export-po in.def out.po --code-page cp1259",
+           // A code page is named by its number as Windows writes it, never with a zero before.
+           "dump --code-page 0932 in.def", "dump --code-page windows-0874 in.def",
+           "check --code-page cp01251 in.def", "build --code-page utf-8 in.txt out.def",
+           "check --code-page 1249 in.def", "export-po in.def out.po --code-page cp1259",
            "import-po in.def in.po out.def --code-page " + emptyWord}) {
     const Ran r = run(dir, deftoolCommand(args));
     EXPECT_EQ(r.exitCode, 2) << args;

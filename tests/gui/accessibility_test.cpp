@@ -17,6 +17,7 @@
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::importUi;
 using guitest::importWindow;
@@ -243,5 +244,5 @@ class AccessibilityTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccessibilityTest)
+GUITEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

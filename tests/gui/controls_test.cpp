@@ -23,6 +23,7 @@
 #include "deffile/codepage.h"
 #include "deffile/errors.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 #include "textpieces.h"
 
 using namespace controls;
@@ -559,5 +560,5 @@ class ControlsTest : public QObject {
 #endif
 };
 
-QTEST_MAIN(ControlsTest)
+GUITEST_MAIN(ControlsTest)
 #include "controls_test.moc"

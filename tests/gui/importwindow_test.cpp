@@ -26,6 +26,7 @@
 #include "deffile/deffile.h"
 #include "forms/mainwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::importUi;
 using guitest::importWindow;
@@ -497,5 +498,5 @@ class ImportWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(ImportWindowTest)
+GUITEST_MAIN(ImportWindowTest)
 #include "importwindow_test.moc"

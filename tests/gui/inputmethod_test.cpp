@@ -17,6 +17,7 @@
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;
@@ -143,5 +144,5 @@ class InputMethodTest : public QObject {
   }
 };
 
-QTEST_MAIN(InputMethodTest)
+GUITEST_MAIN(InputMethodTest)
 #include "inputmethod_test.moc"

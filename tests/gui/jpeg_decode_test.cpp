@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "controls/jpegimage.h"
+#include "support/modalwatchdog.h"
 
 using controls::JpegImage;
 
@@ -180,5 +181,5 @@ class JpegDecodeTest : public QObject {
   }
 };
 
-QTEST_MAIN(JpegDecodeTest)
+GUITEST_MAIN(JpegDecodeTest)
 #include "jpeg_decode_test.moc"

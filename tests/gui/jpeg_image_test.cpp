@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "controls/image.h"
+#include "support/modalwatchdog.h"
 
 using controls::Image;
 
@@ -61,5 +62,5 @@ class JpegImageControlTest : public QObject {
   }
 };
 
-QTEST_MAIN(JpegImageControlTest)
+GUITEST_MAIN(JpegImageControlTest)
 #include "jpeg_image_test.moc"

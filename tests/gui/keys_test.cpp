@@ -19,6 +19,7 @@
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::BoxRecorder;
 using guitest::importUi;
@@ -455,5 +456,5 @@ class KeysTest : public QObject {
   }
 };
 
-QTEST_MAIN(KeysTest)
+GUITEST_MAIN(KeysTest)
 #include "keys_test.moc"

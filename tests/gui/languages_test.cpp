@@ -17,6 +17,7 @@
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;
@@ -318,5 +319,5 @@ class LanguagesTest : public QObject {
   }
 };
 
-QTEST_MAIN(LanguagesTest)
+GUITEST_MAIN(LanguagesTest)
 #include "languages_test.moc"

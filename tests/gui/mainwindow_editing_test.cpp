@@ -12,6 +12,7 @@
 #include "controls/textedits.h"
 #include "forms/mainwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::BoxRecorder;
 using guitest::mainUi;
@@ -293,5 +294,5 @@ class MainWindowEditingTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowEditingTest)
+GUITEST_MAIN(MainWindowEditingTest)
 #include "mainwindow_editing_test.moc"

@@ -22,6 +22,7 @@
 #include "forms/importwindow.h"
 #include "forms/mainwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::answerDialogWith;
 using guitest::BoxRecorder;
@@ -132,6 +133,10 @@ class MainWindowFilesTest : public QObject {
                           << "";
     QTest::newRow("dot only") << "strings."
                               << ".";
+    QTest::newRow("a name of a dot and a word") << ".def"
+                                                << ".def";
+    QTest::newRow("such a name in a folder") << "/home/u/.def"
+                                             << ".def";
   }
   void extensionRule() {
     QFETCH(QString, path);
@@ -549,5 +554,5 @@ class MainWindowFilesTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowFilesTest)
+GUITEST_MAIN(MainWindowFilesTest)
 #include "mainwindow_files_test.moc"

@@ -21,6 +21,7 @@
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::importWindow;
 using guitest::mainUi;
@@ -514,5 +515,5 @@ class MainWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+GUITEST_MAIN(MainWindowTest)
 #include "mainwindow_test.moc"

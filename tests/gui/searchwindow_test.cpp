@@ -24,6 +24,7 @@
 #include "deffile/deffile.h"
 #include "forms/mainwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;
@@ -59,6 +60,20 @@ const std::vector<Entry> kTable = {
 };
 
 const char* const kNoMatch = "No matches found in the string table";
+
+// The String Value rule, plainly: equal to the search text or holding it, where case doesn't
+// count with A..Z lowered; an empty search text is held by no text.
+bool plainlyMatches(std::string_view c, std::string_view s, bool whole, bool caseSensitive) {
+  const auto folded = [caseSensitive](std::string_view text) {
+    std::string out(text);
+    if (!caseSensitive)
+      for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+  };
+  if (whole) return folded(c) == folded(s);
+  return !s.empty() && folded(c).find(folded(s)) != std::string::npos;
+}
 
 }  // namespace
 
@@ -581,6 +596,34 @@ class SearchWindowTest : public QObject {
     QCOMPARE(mainWindow()->entryCount(), 10);
   }
 
+  // An entry number is searched as the grid shows it, of four digits at least: whatever its
+  // length, a shorter text is padded with zeros in the edit box and finds that entry.
+  void numberSearchPadsEveryShorterText() {
+    const QString numbered = dir_.filePath("numbered.def");
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 1234; ++i) entries.push_back({i, "x"});
+    writeDef(numbered, entries);
+    load(numbered);
+    const struct {
+      const char *typed, *shown;
+      int found;  // 0: none
+    } cases[] = {{"5", "0005", 5},      {"12", "0012", 12},     {"123", "0123", 123},
+                 {"0123", "0123", 123}, {"1234", "1234", 1234}, {"00123", "00123", 0},
+                 {"12345", "12345", 0}};
+    for (const auto& c : cases) {
+      prepare(1, 0, false, false, false);
+      searchUi().searchEdit->setText(c.typed);
+      const QStringList boxes = search();
+      const std::string shown = searchUi().searchEdit->text();
+      QVERIFY2(shown == c.shown, qPrintable(QString("%1 shows as %2").arg(c.typed, shown.c_str())));
+      QVERIFY2(grid()->row() == (c.found ? c.found : 1) &&
+                   boxes == (c.found ? QStringList() : QStringList({kNoMatch})),
+               qPrintable(QString("%1 ends at row %2").arg(c.typed).arg(grid()->row())));
+    }
+    load(mainPath_);
+    QCOMPARE(mainWindow()->entryCount(), 10);
+  }
+
   // Entries that share a text or overlap (each ending at the same 0 byte as a longer one), in
   // no order of their offsets, and one edited since: repeated searches find, for every rule,
   // exactly the rows whose own text matches.
@@ -603,17 +646,30 @@ class SearchWindowTest : public QObject {
     QFETCH(bool, whole);
     QFETCH(bool, caseSensitive);
     // The texts: "say Hello, hello and HELLO", "caf\xE9 CAF\xC9", and 100,000 bytes with
-    // NEEDLE at 30,000 and needle near the end.
+    // NEEDLE at 30,000 and needle near the end; 2,000 bytes with NEEDLE at 1,000, asked first
+    // from inside it and then from before it; and texts of 70,000 bytes with NEEDLE at 1 to 5
+    // bytes before the last 64 KiB.
     const std::string greeting = "say Hello, hello and HELLO";
     const std::string accents = "caf\xE9 CAF\xC9";
     std::string run(100000, 'x');
     run.replace(30000, 6, "NEEDLE");
     run.replace(99990, 6, "needle");
-    const std::string area = greeting + '\0' + accents + '\0' + run + '\0';
+    std::string shortRun(2000, 'y');
+    shortRun.replace(1000, 6, "NEEDLE");
+    std::string area = greeting + '\0' + accents + '\0' + run + '\0';
     const std::uint32_t g = 0, a = static_cast<std::uint32_t>(greeting.size()) + 1;
     const std::uint32_t x = a + static_cast<std::uint32_t>(accents.size()) + 1;
-    const std::vector<std::uint32_t> offsets = {
-        x + 50000, g, g, x, x + 99995, a, g + 21, x + 29000, g + 4, x + 30001, g};
+    std::vector<std::uint32_t> offsets = {x + 50000, g,         g,     x,         x + 99995, a,
+                                          g + 21,    x + 29000, g + 4, x + 30001, g};
+    const auto y = static_cast<std::uint32_t>(area.size());
+    area += shortRun + '\0';
+    offsets.insert(offsets.end(), {y + 1003, y + 995});
+    for (std::uint32_t before = 1; before <= 5; ++before) {
+      std::string longText(70000, 'z');
+      longText.replace(70000 - 65536 - before, 6, "NEEDLE");
+      offsets.push_back(static_cast<std::uint32_t>(area.size()));
+      area += longText + '\0';
+    }
     std::string bytes;
     const auto put = [&bytes](std::uint32_t v) {
       for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i));
@@ -639,7 +695,7 @@ class SearchWindowTest : public QObject {
     std::vector<int> expected;
     const std::string s = text.toStdString();
     for (int r = 1; r <= count; ++r)
-      if (searchMatches(grid()->text(r), s, 3, whole, caseSensitive)) expected.push_back(r);
+      if (plainlyMatches(grid()->text(r), s, whole, caseSensitive)) expected.push_back(r);
     prepare(1, 3, false, whole, caseSensitive);
     searchUi().searchEdit->setText(s);
     // Search! goes on from the row found, and after the last row starts again from the first.
@@ -702,5 +758,5 @@ class SearchWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(SearchWindowTest)
+GUITEST_MAIN(SearchWindowTest)
 #include "searchwindow_test.moc"

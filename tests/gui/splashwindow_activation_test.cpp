@@ -9,6 +9,7 @@
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::mainUi;
 using guitest::mainWindow;
@@ -95,5 +96,5 @@ class SplashActivationTest : public QObject {
   }
 };
 
-QTEST_MAIN(SplashActivationTest)
+GUITEST_MAIN(SplashActivationTest)
 #include "splashwindow_activation_test.moc"

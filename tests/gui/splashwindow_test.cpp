@@ -11,6 +11,7 @@
 #include "controls/image.h"
 #include "controls/timer.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::splashUi;
 
@@ -192,5 +193,5 @@ class SplashWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(SplashWindowTest)
+GUITEST_MAIN(SplashWindowTest)
 #include "splashwindow_test.moc"

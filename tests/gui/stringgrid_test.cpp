@@ -16,6 +16,7 @@
 #include "controls/application.h"
 #include "deffile/codepage.h"
 #include "deffile/tabledata.h"
+#include "support/modalwatchdog.h"
 
 using controls::StringGrid;
 
@@ -588,5 +589,5 @@ class StringGridTest : public QObject {
   }
 };
 
-QTEST_MAIN(StringGridTest)
+GUITEST_MAIN(StringGridTest)
 #include "stringgrid_test.moc"

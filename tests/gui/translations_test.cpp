@@ -18,6 +18,7 @@
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 #include "support/guitest.h"
+#include "support/modalwatchdog.h"
 
 using guitest::mainUi;
 using guitest::searchUi;
@@ -103,5 +104,5 @@ class TranslationsTest : public QObject {
   }
 };
 
-QTEST_MAIN(TranslationsTest)
+GUITEST_MAIN(TranslationsTest)
 #include "translations_test.moc"

@@ -88,7 +88,7 @@ events = []
 
 def on_event(event):
     try:
-        events.append((event.type, event.source.getRole(), event.source.name))
+        events.append((event.type, event.source.getRole(), event.source.name, event.source))
     except Exception:  # the source may be gone already
         pass
 
@@ -108,11 +108,15 @@ pyatspi.Registry.deregisterEventListener(on_event, "focus:", "object:state-chang
                                          "object:property-change:accessible-name")
 
 focused = [e for e in events if e[0].startswith("object:state-changed:focused") or e[0] == "focus:"]
-check(any(role == pyatspi.ROLE_TABLE_CELL and name == texts[1] for _, role, name in focused),
+check(any(role == pyatspi.ROLE_TABLE_CELL and name == texts[1] for _, role, name, _ in focused),
       "Down moved the focus to the cell \"%s\": %s" % (texts[1], focused))
-renamed = [e for e in events if e[0].startswith("object:property-change:accessible-name")]
-check(any(role == pyatspi.ROLE_TABLE_CELL for _, role, _ in renamed),
-      "typing changed the cell's name: %s" % renamed)
+# The cell typed into, the second row's text, is the one told of its new name, and no other.
+renamed = [e[1:] for e in events if e[0].startswith("object:property-change:accessible-name")]
+cells = [e for e in renamed if e[0] == pyatspi.ROLE_TABLE_CELL]
+typed_into = table.getAccessibleAt(1, 3) if table is not None else None
+check(cells and all(name == "Q" and cell == typed_into for _, name, cell in cells),
+      "typing changed the name of the cell typed into, and of no other: %s" %
+      [(role, name) for role, name, _ in renamed])
 if table is not None:
     check(table.getAccessibleAt(1, 3).name == "Q", "the cell now reads \"Q\"")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the real program: without a display, with a DISPLAY that no X server answers or
-# a WAYLAND_DISPLAY that no compositor answers, it must refuse plainly; on a virtual X display with no window manager it must show
+# a WAYLAND_DISPLAY that no compositor answers, it must refuse plainly; alone on a virtual
+# display it must keep it; on a virtual X display with no window manager it must show
 # its main window titled "Karvo Editor" and end when Escape is pressed (the splash, shown
 # modally at start, takes no keys until it has closed itself).
 # Usage: editor_smoke.sh path/to/KarvoEditor
@@ -48,6 +49,24 @@ if [ "${2:-}" != "--inside" ]; then
   for tool in xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "editor_smoke: $tool is not installed" >&2; exit 1; }
   done
+  # Started as its message advises (xvfb-run -a), on a virtual display it is the only client
+  # of, which ends when its last client leaves (so that a reset can't hide a moment without
+  # one): the editor keeps a connection from its check of the display until Qt has its own, and
+  # is still running after three seconds (timeout's 124), not Qt's abort at "no display".
+  alone=$(mktemp -d)
+  set +e
+  (cd "$alone" && xvfb-run -a -s "-screen 0 1024x768x24 -terminate" \
+    env QT_QPA_PLATFORM=xcb timeout 3 "$editor") >"$alone/out.txt" 2>&1
+  status=$?
+  set -e
+  if [ "$status" -ne 124 ]; then
+    echo "editor_smoke: alone on a virtual display: status $status, output:" >&2
+    cat "$alone/out.txt" >&2
+    rm -rf "$alone"
+    exit 1
+  fi
+  rm -rf "$alone"
+  echo "editor_smoke: alone on a virtual display: still running after 3 s"
   # No reset when the last client leaves: an editor started while the server resets finds none.
   exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$editor" --inside
 fi

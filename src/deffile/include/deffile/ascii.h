@@ -11,6 +11,11 @@ constexpr char lowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// 'a'..'z' to 'A'..'Z'; every other byte as it is.
+constexpr char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 inline std::string lowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = lowerAscii(c);
