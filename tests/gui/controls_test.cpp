@@ -38,9 +38,10 @@ class ControlsTest : public QObject {
  private slots:
   void init() {
     errors_.clear();
-    Application::errorHook = [this](const std::string& text) { errors_.push_back(text); };
+    Application::instance()->setErrorHandler(
+        [this](const std::string& text) { errors_.push_back(text); });
   }
-  void cleanup() { Application::errorHook = nullptr; }
+  void cleanup() { Application::instance()->setErrorHandler(nullptr); }
 
   void memoTextIsBytesWithCrLf_data() {
     QTest::addColumn<QByteArray>("set");
@@ -508,7 +509,8 @@ class ControlsTest : public QObject {
   void fileDialogFilters() {
     QFETCH(QString, filter);
     QFETCH(QStringList, qt);
-    OpenDialog dialog;
+    DesktopFileChooser desktop;
+    OpenDialog dialog(desktop);
     dialog.setFilter(filter.toStdString());
     QCOMPARE(dialog.qtFilters(), qt);
   }
