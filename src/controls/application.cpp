@@ -10,7 +10,7 @@ namespace controls {
 
 namespace {
 // An error's text as the user reads it, in an error box under the application's title.
-void showErrorBox(const char* what) noexcept {
+void showErrorUnderTitle(const char* what) noexcept {
   try {
     showMessage(toQString(deffile::displayText(what)), Application::title(), BoxIcon::Error);
   } catch (...) {
@@ -50,7 +50,7 @@ void Application::handleUnknownException() noexcept {
 
 void Application::showError(const char* what) noexcept {
   if (!errorHandler_) {
-    showErrorBox(what);
+    showErrorUnderTitle(what);
     return;
   }
   try {
@@ -70,12 +70,12 @@ void guarded(const std::function<void()>& handler) noexcept {
     if (Application* app = Application::instance())
       app->handleException(e);
     else
-      showErrorBox(e.what());
+      showErrorUnderTitle(e.what());
   } catch (...) {
     if (Application* app = Application::instance())
       app->handleUnknownException();
     else
-      showErrorBox("Unknown error");
+      showErrorUnderTitle("Unknown error");
   }
 }
 
