@@ -42,7 +42,7 @@ class Timer;
 
 namespace guitest {
 
-// The file dialogs of the editor a test starts. Without an answer set they are the desktop's own
+// The file dialogs of the editors a test starts. Without an answer set they are the desktop's own
 // (offscreen Qt's own dialog, which FileDialogDriver answers). With one, the answer stands for
 // a native dialog's, given without showing one: an open dialog's name is taken as it is; a save
 // dialog's name gets the default extension if it has none, and if that makes it the name of an
@@ -77,7 +77,8 @@ MainWindow* mainWindow();
 SearchWindow* searchWindow();
 SplashWindow* splashWindow();
 ImportWindow* importWindow();
-// The file dialogs of the editor started last (of the next one before any has started).
+// The file dialogs of the editors startEditor() makes: one FileAnswers for the whole test
+// program, whose answer stays set until reset or used.
 FileAnswers& fileAnswers();
 // Shows the main window with its splash taken as shown already; whether it was exposed.
 bool showMainWindow();

@@ -62,7 +62,8 @@ struct FileChoice {
   std::string path;  // in the file system's bytes
   // Whether the dialog itself added the default extension to a name typed without one and
   // asked before giving a file that exists (Qt's own dialog and Windows' do; GTK's native one
-  // asks about the name as typed). Where it did not, the FileDialog does both.
+  // asks about the name as typed). Where a save dialog's did not, the FileDialog does both; an
+  // open dialog's name is taken as it is.
   bool finished = false;
 };
 
