@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
+#include "answered_dialogs.h"
 #include "controls/buttons.h"
-#include "controls/filedialogs.h"
 #include "controls/stringgrid.h"
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
@@ -66,8 +66,9 @@ std::string& benchFile() {
   return path;
 }
 
-// The main window the benchmarks open files in, made by main().
+// The main window the benchmarks open files in, and the answers of its dialogs, made by main().
 MainWindow* benchWindow = nullptr;
+benchsupport::AnsweredDialogs* benchDialogs = nullptr;
 
 // The load into the main window's table with its progress display, then the paints it leaves
 // pending.
@@ -86,16 +87,13 @@ BENCHMARK(BM_OpenInMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The whole Open command: the extension check, the label, the load and the controls.
 void BM_OpenCommand(benchmark::State& state) {
-  controls::FileDialog::executeHook = [](controls::FileDialog&, std::string& name) {
-    name = benchFile();
-    return true;
-  };
+  benchDialogs->path = benchFile();
   auto* openButton = benchWindow->findChild<controls::SpeedButton*>("SpeedButton4");
   for (auto _ : state) {
     openButton->click();
     QCoreApplication::processEvents();
   }
-  controls::FileDialog::executeHook = nullptr;
+  benchDialogs->path.clear();
   if (benchWindow->entryCount() != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
 }
@@ -152,7 +150,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   benchFile() = maxTableFile(dir.path());
-  Editor editor(deffile::CodePage(1252));
+  benchsupport::AnsweredDialogs dialogs;
+  benchDialogs = &dialogs;
+  Editor editor(deffile::CodePage(1252), &dialogs);
   benchWindow = &editor.mainWindow();
   benchWindow->setSplashShown(true);
   benchWindow->show();

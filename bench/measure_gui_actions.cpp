@@ -25,9 +25,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "answered_dialogs.h"
 #include "controls/buttons.h"
 #include "controls/choices.h"
-#include "controls/filedialogs.h"
 #include "controls/stringgrid.h"
 #include "controls/textedits.h"
 #include "deffile/codepage.h"
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   const std::string file = argv[2];
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Editor editor(deffile::CodePage{codePage});
+  benchsupport::AnsweredDialogs dialogs;
+  Editor editor(deffile::CodePage{codePage}, &dialogs);
   MainWindow& window = editor.mainWindow();
   ImportWindow& import = editor.importWindow();
   window.setSplashShown(true);
@@ -100,13 +101,10 @@ int main(int argc, char** argv) {
   });
   answer.start(10);
   // The Open command, its dialog answered with `path`.
-  const auto open = [&window](const std::string& path) {
-    controls::FileDialog::executeHook = [path](controls::FileDialog&, std::string& name) {
-      name = path;
-      return true;
-    };
+  const auto open = [&window, &dialogs](const std::string& path) {
+    dialogs.path = path;
     control<controls::SpeedButton>(window, "SpeedButton4").click();
-    controls::FileDialog::executeHook = nullptr;
+    dialogs.path.clear();
   };
 
   try {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "controls/application.h"
 #include "controls/translations.h"
 #include "deffile/codepage.h"
 #include "deffile/localecodepage.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KarvoEditor: %s\n", e.what());
     return 2;
   }
-  QApplication app(argc, argv);
+  controls::Application app(argc, argv);
 #ifndef _WIN32
   display.reset();  // Qt holds its own connection now
   // Wayland desktops match the window to its desktop entry by this name.

@@ -1,6 +1,5 @@
 #include "controls/application.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "codepage.h"
@@ -10,13 +9,14 @@
 namespace controls {
 
 namespace {
-QString& titleOverride() {
-  static QString t;
-  return t;
+// An error's text as the user reads it, in an error box under the application's title.
+void showErrorUnderTitle(const char* what) noexcept {
+  try {
+    showMessage(toQString(deffile::displayText(what)), Application::title(), BoxIcon::Error);
+  } catch (...) {
+  }
 }
 }  // namespace
-
-std::function<void(const std::string&)> Application::errorHook;
 
 QString titleFromProgramPath(const QString& path) {
   QString name = QFileInfo(path).fileName();
@@ -26,35 +26,35 @@ QString titleFromProgramPath(const QString& path) {
   return name;
 }
 
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Application::~Application() = default;
+
+Application* Application::instance() {
+  return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
 QString Application::title() {
-  if (!titleOverride().isEmpty()) return titleOverride();
+  const Application* app = instance();
+  if (app && !app->title_.isEmpty()) return app->title_;
   return titleFromProgramPath(QCoreApplication::applicationFilePath());
 }
 
-void Application::setTitle(const QString& title) {
-  titleOverride() = title;
-}
-
 void Application::handleException(const std::exception& e) noexcept {
-  try {
-    const std::string text = deffile::displayText(e.what());
-    if (errorHook) {
-      errorHook(text);
-      return;
-    }
-    showMessage(toQString(text), title(), BoxIcon::Error);
-  } catch (...) {
-  }
+  showError(e.what());
 }
 
 void Application::handleUnknownException() noexcept {
+  showError("Unknown error");
+}
+
+void Application::showError(const char* what) noexcept {
+  if (!errorHandler_) {
+    showErrorUnderTitle(what);
+    return;
+  }
   try {
-    const std::string text = deffile::displayText("Unknown error");
-    if (errorHook) {
-      errorHook(text);
-      return;
-    }
-    showMessage(toQString(text), title(), BoxIcon::Error);
+    errorHandler_(deffile::displayText(what));
   } catch (...) {
   }
 }
@@ -67,9 +67,15 @@ void guarded(const std::function<void()>& handler) noexcept {
   try {
     if (handler) handler();
   } catch (const std::exception& e) {
-    Application::handleException(e);
+    if (Application* app = Application::instance())
+      app->handleException(e);
+    else
+      showErrorUnderTitle(e.what());
   } catch (...) {
-    Application::handleUnknownException();
+    if (Application* app = Application::instance())
+      app->handleUnknownException();
+    else
+      showErrorUnderTitle("Unknown error");
   }
 }
 

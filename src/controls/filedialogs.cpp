@@ -74,8 +74,6 @@ std::string chosenPath(const QString& path) {
 
 // --- File dialogs ----------------------------------------------------------------------------
 
-std::function<bool(FileDialog&, std::string&)> FileDialog::executeHook;
-
 namespace {
 // Qt's own file dialog keeps its history, last folder and view in the user's settings
 // ("QtProject.conf" in ~/.config) and reads them back. The editor keeps no settings: the
@@ -94,9 +92,8 @@ void keepNoSettings() {
 }
 }  // namespace
 
-FileDialog::FileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {
-  keepNoSettings();
-}
+FileDialog::FileDialog(Kind kind, FileChooser& chooser, QObject* parent)
+    : QObject(parent), kind_(kind), chooser_(chooser) {}
 
 QStringList FileDialog::qtFilters() const {
   QStringList out;
@@ -147,48 +144,11 @@ std::string withDefaultExt(const std::string& path, const std::string& ext) {
 }  // namespace
 
 bool FileDialog::Execute() {
-  // Qt's own dialog adds the default extension before it asks about replacing a file. A
-  // native one (GTK's) asks about the name as typed, and Qt adds the extension afterwards: so
-  // a native save dialog gets no default extension from Qt, and the name it gives is finished
-  // here, with the question asked here about a name the dialog didn't ask about. Windows' own
-  // dialog adds the extension itself and asks about the name it gives.
-  const bool save = kind_ == Kind::Save;
   QWidget* owner = QApplication::activeWindow();
-  std::string chosen;
-  bool finishHere = save;
-  if (executeHook) {
-    const auto hook = executeHook;  // the hook may replace itself
-    chosen = fileName_;
-    if (!hook(*this, chosen)) return false;
-  } else {
-#ifdef _WIN32
-    if (!runWindowsFileDialog(*this, owner, chosen)) return false;
-    finishHere = false;
-#else
-    QFileDialog dlg(owner, toQString(title_), pathToQString(initialDir_));
-    dlg.setObjectName(objectName().isEmpty() ? QStringLiteral("FileDialog") : objectName());
-    const QString platform = QGuiApplication::platformName();
-    if (platform == "offscreen" || platform == "minimal")
-      dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(!save && fileMustExist_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && overwritePrompt_));
-    dlg.setNameFilters(qtFilters());
-    dlg.setSizeGripEnabled(true);
-    // Qt's own dialog has its widgets from the start; a native one has none.
-    const bool qtOwn = dlg.layout() != nullptr;
-    finishHere = save && !qtOwn;
-    if (!finishHere && !defaultExt_.empty()) dlg.setDefaultSuffix(toQString(defaultExt_));
-    dialog_ = &dlg;
-    const int result = execModal(dlg);
-    dialog_ = nullptr;
-    if (result != QDialog::Accepted) return false;
-    const QStringList files = dlg.selectedFiles();
-    if (files.isEmpty()) return false;
-    chosen = chosenPath(QDir::toNativeSeparators(files.first()));
-#endif
-  }
-  if (finishHere) {
+  const std::optional<FileChoice> choice = chooser_.choose(*this, owner);
+  if (!choice) return false;
+  std::string chosen = choice->path;
+  if (kind_ == Kind::Save && !choice->finished) {
     const std::string finished = withDefaultExt(chosen, defaultExt_);
     std::error_code error;
     const auto status = std::filesystem::status(finished, error);
@@ -200,6 +160,46 @@ bool FileDialog::Execute() {
   }
   fileName_ = chosen;
   return true;
+}
+
+DesktopFileChooser::DesktopFileChooser() {
+  keepNoSettings();
+}
+
+std::optional<FileChoice> DesktopFileChooser::choose(const FileDialog& request, QWidget* owner) {
+#ifdef _WIN32
+  // Windows' own dialog adds the extension itself and asks about the name it gives.
+  std::string chosen;
+  if (!runWindowsFileDialog(request, owner, chosen)) return std::nullopt;
+  return FileChoice{chosen, true};
+#else
+  // Qt's own dialog adds the default extension before it asks about replacing a file. A
+  // native one (GTK's) asks about the name as typed, and Qt adds the extension afterwards: so
+  // a native save dialog gets no default extension from Qt, and the name it gives is finished
+  // by the FileDialog, which asks about a name the dialog didn't ask about.
+  const bool save = request.kind() == FileDialog::Kind::Save;
+  QFileDialog dlg(owner, toQString(request.title()), pathToQString(request.initialDir()));
+  dlg.setObjectName(request.objectName().isEmpty() ? QStringLiteral("FileDialog")
+                                                   : request.objectName());
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal")
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(!save && request.fileMustExist() ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.overwritePrompt()));
+  dlg.setNameFilters(request.qtFilters());
+  dlg.setSizeGripEnabled(true);
+  // Qt's own dialog has its widgets from the start; a native one has none.
+  const bool qtOwn = dlg.layout() != nullptr;
+  const bool finished = !save || qtOwn;
+  if (finished && !request.defaultExt().empty())
+    dlg.setDefaultSuffix(toQString(request.defaultExt()));
+  if (execModal(dlg) != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return FileChoice{chosenPath(QDir::toNativeSeparators(files.first())), finished};
+#endif
 }
 
 }  // namespace controls

@@ -4,23 +4,29 @@
 
 #include "controls/accessiblefactory.h"
 #include "controls/application.h"
+#include "controls/filedialogs.h"
 #include "forms/importwindow.h"
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
 
-Editor::Editor(deffile::CodePage codePage) : codePage_(std::move(codePage)) {
+Editor::Editor(deffile::CodePage codePage, controls::FileChooser* fileChooser)
+    : codePage_(std::move(codePage)) {
+  if (!fileChooser) {
+    desktopFileChooser_ = std::make_unique<controls::DesktopFileChooser>();
+    fileChooser = desktopFileChooser_.get();
+  }
   // Before the first window: Qt's accessibility keeps the interface it first made for a widget.
   controls::accessible::installFactory();
-  main_ = std::make_unique<MainWindow>(codePage_);
+  main_ = std::make_unique<MainWindow>(codePage_, *fileChooser);
   search_ = std::make_unique<SearchWindow>(codePage_, main_->stringTable());
   splash_ = std::make_unique<SplashWindow>();
   import_ = std::make_unique<ImportWindow>(codePage_, main_->stringTable());
   wireWindows();
 }
 
-// The members go in the reverse order of their declaration: import, splash, search, main, and
-// the code page last.
+// The members go in the reverse order of their declaration: import, splash, search, main, the
+// desktop's file dialogs, and the code page last.
 Editor::~Editor() = default;
 
 void Editor::wireWindows() {

@@ -95,7 +95,8 @@ class MainWindow::Progress : public deffile::ProgressDisplay {
   MainWindow& form_;
 };
 
-MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
+MainWindow::MainWindow(const deffile::CodePage& codePage, controls::FileChooser& fileChooser,
+                       QWidget* parent)
     : QWidget(parent), progress_(std::make_unique<Progress>(*this)) {
   setObjectName("Form1");
   // Its controls stand where they are placed, in a right-to-left language too.
@@ -109,7 +110,7 @@ MainWindow::MainWindow(const deffile::CodePage& codePage, QWidget* parent)
   createTableArea(codePage);
   createEditArea(codePage);
   createStatusBar();
-  createDialogsAndMenu();
+  createDialogsAndMenu(fileChooser);
   connectHandlers();
   createCommandKeys();
 
@@ -223,8 +224,8 @@ void MainWindow::createStatusBar() {
 }
 
 // The file dialogs, the table's column menu and the clock's timer.
-void MainWindow::createDialogsAndMenu() {
-  openDialog = new controls::OpenDialog(this);
+void MainWindow::createDialogsAndMenu(controls::FileChooser& fileChooser) {
+  openDialog = new controls::OpenDialog(fileChooser, this);
   openDialog->setObjectName("OpenDialog1");
   openDialog->setTitle("Open Karvo def file");
   openDialog->setDefaultExt("def");
@@ -232,7 +233,7 @@ void MainWindow::createDialogsAndMenu() {
   openDialog->setInitialDir(".");
   openDialog->setFileMustExist(false);
 
-  saveDialog = new controls::SaveDialog(this);
+  saveDialog = new controls::SaveDialog(fileChooser, this);
   saveDialog->setObjectName("SaveDialog1");
   saveDialog->setTitle("Saving def file...");
   saveDialog->setDefaultExt("def");

@@ -60,7 +60,7 @@ class AccessibilityTest : public QObject {
     QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     stopEditor();
   }
 

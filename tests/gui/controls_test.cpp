@@ -1,12 +1,14 @@
 // The controls the windows are built from, on their own: the edit box's bytes, line breaks and
 // events, the gauge, the status bar's panels, radio groups from the keyboard, menu check marks,
-// flat buttons, timers and the file dialogs' filters.
+// flat buttons, timers, and the file dialogs: their filters and the names they take.
 #include <QApplication>
 #include <QClipboard>
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QtTest>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -38,9 +40,10 @@ class ControlsTest : public QObject {
  private slots:
   void init() {
     errors_.clear();
-    Application::errorHook = [this](const std::string& text) { errors_.push_back(text); };
+    Application::instance()->setErrorHandler(
+        [this](const std::string& text) { errors_.push_back(text); });
   }
-  void cleanup() { Application::errorHook = nullptr; }
+  void cleanup() { Application::instance()->setErrorHandler(nullptr); }
 
   void memoTextIsBytesWithCrLf_data() {
     QTest::addColumn<QByteArray>("set");
@@ -508,9 +511,73 @@ class ControlsTest : public QObject {
   void fileDialogFilters() {
     QFETCH(QString, filter);
     QFETCH(QStringList, qt);
-    OpenDialog dialog;
+    DesktopFileChooser desktop;
+    OpenDialog dialog(desktop);
     dialog.setFilter(filter.toStdString());
     QCOMPARE(dialog.qtFilters(), qt);
+  }
+
+  // What a dialog gave is finished where the dialog did not finish it itself: a save dialog's
+  // name without an extension gets the default one, and the user is asked before that replaces
+  // a file. A name the dialog finished (Qt's own, Windows') and an open dialog's are taken as
+  // they are, without a question.
+  void fileDialogsFinishWhatTheDialogLeft_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("press");  // the answer to the question, if one is asked
+    QTest::addColumn<QString>("taken");  // empty: cancelled
+    QTest::addColumn<int>("questions");
+    QTest::newRow("save, left, new name") << true << false << "fresh"
+                                          << ""
+                                          << "fresh.def" << 0;
+    QTest::newRow("save, left, replacing: Yes") << true << false << "taken"
+                                                << "&Yes"
+                                                << "taken.def" << 1;
+    QTest::newRow("save, left, replacing: No") << true << false << "taken"
+                                               << "&No"
+                                               << "" << 1;
+    QTest::newRow("save, left, with an extension") << true << false << "taken.txt"
+                                                   << ""
+                                                   << "taken.txt" << 0;
+    QTest::newRow("save, finished") << true << true << "taken"
+                                    << ""
+                                    << "taken" << 0;
+    QTest::newRow("open") << false << false << "taken"
+                          << ""
+                          << "taken" << 0;
+  }
+  void fileDialogsFinishWhatTheDialogLeft() {
+    QFETCH(bool, save);
+    QFETCH(bool, finished);
+    QFETCH(QString, given);
+    QFETCH(QString, press);
+    QFETCH(QString, taken);
+    QFETCH(int, questions);
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    for (const char* name : {"taken", "taken.def", "taken.txt"})
+      guitest::writeDefFile(folder + name, {{1, "x"}});
+    struct Chooser : FileChooser {
+      FileChoice answer;
+      std::optional<FileChoice> choose(const FileDialog&, QWidget*) override { return answer; }
+    } chooser;
+    chooser.answer = {folder + given.toStdString(), finished};
+    std::unique_ptr<FileDialog> dialog;
+    if (save)
+      dialog = std::make_unique<SaveDialog>(chooser);
+    else
+      dialog = std::make_unique<OpenDialog>(chooser);
+    dialog->setTitle("Saving def file...");
+    dialog->setDefaultExt("def");
+    dialog->setOverwritePrompt(save);
+    guitest::BoxRecorder boxes(press);
+    QCOMPARE(dialog->Execute(), !taken.isEmpty());
+    QCOMPARE(static_cast<int>(boxes.boxes.size()), questions);
+    if (questions > 0)
+      QCOMPARE(boxes.texts().front(),
+               QString("taken.def already exists.\nDo you want to replace it?"));
+    if (!taken.isEmpty()) QCOMPARE(dialog->FileName(), folder + taken.toStdString());
   }
 
 #ifndef _WIN32

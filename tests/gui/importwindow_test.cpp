@@ -110,7 +110,7 @@ class ImportWindowTest : public QObject {
     });
     poll.start();
     mainUi().importButton->click();
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     return shown;
   }
 

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <map>
+#include <optional>
 
 #include "controls/buttons.h"
 #include "controls/choices.h"
@@ -52,11 +53,12 @@ class KeysTest : public QObject {
 
   // The file dialogs answer with `name` (empty: cancelled), recording their titles.
   void answerDialogs(const std::string& name) {
-    controls::FileDialog::executeHook = [this, name](controls::FileDialog& d, std::string& out) {
-      dialogs_ << QString::fromStdString(d.title());
-      out = name;
-      return !name.empty();
-    };
+    guitest::fileAnswers().answerEvery(
+        [this, name](const controls::FileDialog& d) -> std::optional<std::string> {
+          dialogs_ << QString::fromStdString(d.title());
+          if (name.empty()) return std::nullopt;
+          return name;
+        });
   }
 
   void showMain() {
@@ -69,7 +71,7 @@ class KeysTest : public QObject {
   void openByKey() {
     answerDialogs(path_);
     QTest::keyClick(mainWindow(), Qt::Key_O, Qt::ControlModifier);
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     QCOMPARE(mainWindow()->entryCount(), 5);
   }
 
@@ -107,7 +109,7 @@ class KeysTest : public QObject {
     showMain();
   }
   void cleanup() {
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     stopEditor();
   }
 

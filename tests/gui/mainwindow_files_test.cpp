@@ -108,7 +108,7 @@ class MainWindowFilesTest : public QObject {
     QVERIFY(guitest::showMainWindow());
   }
   void cleanup() {
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     stopEditor();
   }
 

@@ -58,7 +58,7 @@ class MainWindowTest : public QObject {
     mainWindow()->setSplashShown(true);  // the splash has its own test
   }
   void cleanup() {
-    controls::FileDialog::executeHook = nullptr;
+    guitest::fileAnswers().reset();
     stopEditor();
   }
 

@@ -98,7 +98,7 @@ class ModalWatchdogTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  controls::Application app(argc, argv);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   const guitest::ModalWatchdog watchdog;
   if (qEnvironmentVariableIsSet(kChild)) {

@@ -91,9 +91,8 @@ class StringGridTest : public QObject {
     grid->onGetEditText = [this] {
       events << QString("edit %1 %2").arg(grid->row()).arg(grid->isEditing());
     };
-    controls::Application::errorHook = [this](const std::string& text) {
-      errors << QString::fromStdString(text);
-    };
+    controls::Application::instance()->setErrorHandler(
+        [this](const std::string& text) { errors << QString::fromStdString(text); });
     host->resize(520, 320);
     host->show();
     host->activateWindow();
@@ -102,7 +101,7 @@ class StringGridTest : public QObject {
   }
 
   void cleanup() {
-    controls::Application::errorHook = nullptr;
+    controls::Application::instance()->setErrorHandler(nullptr);
     host.reset();
   }
 

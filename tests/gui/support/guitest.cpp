@@ -32,15 +32,54 @@
 
 namespace guitest {
 
+void FileAnswers::answerEvery(Answer answer) {
+  answer_ = std::move(answer);
+  once_ = false;
+}
+
+void FileAnswers::answerNext(const std::string& path) {
+  answer_ = [path](const controls::FileDialog&) -> std::optional<std::string> {
+    if (path.empty()) return std::nullopt;
+    return path;
+  };
+  once_ = true;
+}
+
+void FileAnswers::reset() {
+  answer_ = nullptr;
+  once_ = false;
+}
+
+std::optional<controls::FileChoice> FileAnswers::choose(const controls::FileDialog& request,
+                                                        QWidget* owner) {
+  if (!answer_) return desktop_.choose(request, owner);
+  const Answer answer = answer_;
+  if (once_) reset();
+  std::optional<std::string> path = answer(request);
+  if (!path) return std::nullopt;
+  return controls::FileChoice{std::move(*path), false};
+}
+
 namespace {
+// The test program's editor and the answers of its file dialogs, which outlive it.
+struct TestEditor {
+  FileAnswers fileAnswers;
+  std::unique_ptr<Editor> editor;
+};
+TestEditor& test() {
+  static TestEditor session;
+  return session;
+}
 std::unique_ptr<Editor>& testEditor() {
-  static std::unique_ptr<Editor> editor;
-  return editor;
+  return test().editor;
 }
 }  // namespace
 
 void startEditor(int codePage) {
-  testEditor() = std::make_unique<Editor>(deffile::CodePage(codePage));
+  testEditor() = std::make_unique<Editor>(deffile::CodePage(codePage), &test().fileAnswers);
+}
+FileAnswers& fileAnswers() {
+  return test().fileAnswers;
 }
 void stopEditor() {
   testEditor().reset();
@@ -139,24 +178,19 @@ SplashUi splashUi(QWidget* window) {
 }
 
 void answerDialogWith(const std::string& path) {
-  controls::FileDialog::executeHook = [path](controls::FileDialog&, std::string& name) {
-    controls::FileDialog::executeHook = nullptr;
-    if (path.empty()) return false;
-    name = path;
-    return true;
-  };
+  fileAnswers().answerNext(path);
 }
 
 void openInEditor(const std::string& path) {
   answerDialogWith(path);
   mainUi().openButton->click();
-  controls::FileDialog::executeHook = nullptr;  // unused where the button was disabled
+  fileAnswers().reset();  // unused where the button was disabled
 }
 
 void saveFromEditor(const std::string& path) {
   answerDialogWith(path);
   mainUi().saveAsButton->click();
-  controls::FileDialog::executeHook = nullptr;
+  fileAnswers().reset();
 }
 
 ModalAnswerer::ModalAnswerer(std::function<bool(QWidget*)> handler) : handler_(std::move(handler)) {

@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "controls/filedialogs.h"
 
 class QFileDialog;
 class QWidget;
@@ -39,6 +42,32 @@ class Timer;
 
 namespace guitest {
 
+// The file dialogs of the editors a test starts. Without an answer set they are the desktop's own
+// (offscreen Qt's own dialog, which FileDialogDriver answers). With one, the answer stands for
+// a native dialog's, given without showing one: an open dialog's name is taken as it is; a save
+// dialog's name gets the default extension if it has none, and if that makes it the name of an
+// existing file the user is asked before it is replaced (the dialog asked about the name it
+// gave, if at all).
+class FileAnswers : public controls::FileChooser {
+ public:
+  // A path for the dialog `request`, or nothing: cancelled.
+  using Answer = std::function<std::optional<std::string>(const controls::FileDialog& request)>;
+  // Every dialog from now on is answered by `answer`.
+  void answerEvery(Answer answer);
+  // The next dialog alone is answered with `path` (empty: cancelled).
+  void answerNext(const std::string& path);
+  // The desktop's dialogs again.
+  void reset();
+
+  std::optional<controls::FileChoice> choose(const controls::FileDialog& request,
+                                             QWidget* owner) override;
+
+ private:
+  Answer answer_;
+  bool once_ = false;
+  controls::DesktopFileChooser desktop_;
+};
+
 // The editor's windows for a test, made as the program makes them by startEditor() (the tables'
 // texts in code page `codePage`) and destroyed by stopEditor(); the accessors give the windows
 // of the editor started last.
@@ -48,6 +77,9 @@ MainWindow* mainWindow();
 SearchWindow* searchWindow();
 SplashWindow* splashWindow();
 ImportWindow* importWindow();
+// The file dialogs of the editors startEditor() makes: one FileAnswers for the whole test
+// program, whose answer stays set until reset or used.
+FileAnswers& fileAnswers();
 // Shows the main window with its splash taken as shown already; whether it was exposed.
 bool showMainWindow();
 
@@ -121,7 +153,7 @@ struct SplashUi {
 SplashUi splashUi(QWidget* window = nullptr);
 
 // Answers the next Execute() of a file dialog with `path` (empty: cancel), as if the user had
-// picked it.
+// picked it in a native dialog (see FileAnswers).
 void answerDialogWith(const std::string& path);
 // Runs the main window's Open or "Save as" command on `path`, picked in its dialog.
 void openInEditor(const std::string& path);

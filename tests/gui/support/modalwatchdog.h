@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/application.h"
+
 namespace guitest {
 
 class ModalWatchdog {
@@ -97,10 +99,11 @@ class ModalWatchdog {
 
 }  // namespace guitest
 
-// QTEST_MAIN with the watchdog: the application, the watchdog, then the test object.
+// QTEST_MAIN with the program's application object and the watchdog: the application, the
+// watchdog, then the test object.
 #define GUITEST_MAIN(TestObject)             \
   int main(int argc, char* argv[]) {         \
-    QApplication app(argc, argv);            \
+    controls::Application app(argc, argv);   \
     app.setAttribute(Qt::AA_Use96Dpi, true); \
     const guitest::ModalWatchdog watchdog;   \
     TestObject tc;                           \

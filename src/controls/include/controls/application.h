@@ -3,6 +3,7 @@
 // loop.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -14,25 +15,46 @@ namespace controls {
 // the first in lower case: "/usr/bin/KarvoEditor" -> "Karvoeditor".
 QString titleFromProgramPath(const QString& path);
 
-class Application {
+// The program's QApplication, holding what belongs to the program as a whole: its title and
+// where its errors end.
+class Application : public QApplication {
+  Q_OBJECT
+
  public:
-  // The title (from the running program's file name unless set).
+  using ErrorHandler = std::function<void(const std::string& text)>;
+
+  Application(int& argc, char** argv);
+  ~Application() override;
+
+  // The running application object; nullptr where none runs (or a plain QApplication does).
+  static Application* instance();
+
+  // The running application's title: the one set, or else the program file's name.
   static QString title();
-  static void setTitle(const QString& title);
+  void setTitle(const QString& title) { title_ = title; }
 
-  // The default error handler: an error box with the error's text (full-stop rule), the
-  // application's title as caption, the error icon and one "OK" button.
-  static void handleException(const std::exception& e) noexcept;
-  static void handleUnknownException() noexcept;
+  // The default error handler: the error's text (full-stop rule) goes to the error handler set,
+  // or, where none is, into an error box with the application's title as caption, the error
+  // icon and one "OK" button.
+  void handleException(const std::exception& e) noexcept;
+  void handleUnknownException() noexcept;
 
-  // Replaces what handleException does (tests record errors instead of showing a box).
-  static std::function<void(const std::string& text)> errorHook;
+  // Takes the errors in place of the error box (tests record them); an empty handler puts the
+  // box back.
+  void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
+
+ private:
+  void showError(const char* what) noexcept;
+
+  QString title_;
+  ErrorHandler errorHandler_;
 };
 
 // A message box with no icon and the application's title as caption.
 void showPlainBox(const QString& text);
 
-// Runs a handler; an exception it raises goes to the application's default handler.
+// Runs a handler; an exception it raises goes to the running application's default handler (an
+// error box where no Application runs).
 void guarded(const std::function<void()>& handler) noexcept;
 
 }  // namespace controls

@@ -3,24 +3,25 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
+#include <optional>
 #include <string>
 
-class QFileDialog;
 class QWidget;
 
 namespace controls {
 
-// The open and save file dialogs. The filter is given as "Text|*.a|Text|*.b" pairs. Qt's own
-// dialog keeps nothing in the user's settings: once a FileDialog has been made, the program's
-// QSettings files can't be written or read (the editor has none). On Windows the dialogs are
-// Windows' own, without Qt's (which would keep its settings in the registry).
+class FileChooser;
+
+// The open and save file dialogs: what the dialog asks for (its title, filter, folder, default
+// extension...), shown by the FileChooser given. The filter is given as "Text|*.a|Text|*.b"
+// pairs.
 class FileDialog : public QObject {
   Q_OBJECT
 
  public:
   enum class Kind { Open, Save };
-  FileDialog(Kind kind, QObject* parent = nullptr);
+  // `chooser` shows the dialog, and outlives it.
+  FileDialog(Kind kind, FileChooser& chooser, QObject* parent = nullptr);
 
   void setTitle(const std::string& bytes) { title_ = bytes; }
   std::string title() const { return title_; }
@@ -48,36 +49,60 @@ class FileDialog : public QObject {
   std::string FileName() const { return fileName_; }
   void setFileName(const std::string& bytes) { fileName_ = bytes; }
 
-  // The dialog while Execute() shows it, else nullptr.
-  QFileDialog* dialog() const { return dialog_; }
-
-  // When set, Execute() asks it instead of showing the dialog: it returns whether to accept
-  // and sets the file name. For tests of the commands behind the dialogs. It stands for a
-  // native dialog: an open dialog's name is taken as it is; a save dialog's name gets the
-  // default extension if it has none, and if that makes it the name of an existing file the
-  // user is asked before it is replaced (the dialog asked about the name it gave, if at all).
-  static std::function<bool(FileDialog& dialog, std::string& fileName)> executeHook;
-
  private:
   Kind kind_;
+  FileChooser& chooser_;
   std::string title_, filter_, initialDir_, defaultExt_, fileName_;
   bool overwritePrompt_ = false;
   bool fileMustExist_ = false;
-  QFileDialog* dialog_ = nullptr;
+};
+
+// The file a user chose in a dialog.
+struct FileChoice {
+  std::string path;  // in the file system's bytes
+  // Whether the dialog itself added the default extension to a name typed without one and
+  // asked before giving a file that exists (Qt's own dialog and Windows' do; GTK's native one
+  // asks about the name as typed). Where a save dialog's did not, the FileDialog does both; an
+  // open dialog's name is taken as it is.
+  bool finished = false;
+};
+
+// Shows a FileDialog's request to the user: the desktop's own dialogs in the program, a
+// stand-in that answers for the user in tests.
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  // Asks for a file as `request` describes, in a dialog owned by `owner`'s window (none: no
+  // owner); nothing when the user cancelled.
+  virtual std::optional<FileChoice> choose(const FileDialog& request, QWidget* owner) = 0;
+};
+
+// The desktop's own dialogs: on Windows Windows' own; elsewhere the one Qt chooses (GTK's native
+// dialog where the desktop has it, Qt's own where not, and always on a display without a
+// desktop, offscreen). Qt's own dialog keeps nothing in the user's settings: once a
+// DesktopFileChooser has been made, the program's QSettings files can't be written or read (the
+// editor has none). Windows' dialogs are called without Qt's (which would keep its settings in
+// the registry).
+class DesktopFileChooser : public FileChooser {
+ public:
+  DesktopFileChooser();
+  std::optional<FileChoice> choose(const FileDialog& request, QWidget* owner) override;
 };
 
 class OpenDialog : public FileDialog {
   Q_OBJECT
 
  public:
-  explicit OpenDialog(QObject* parent = nullptr) : FileDialog(Kind::Open, parent) {}
+  explicit OpenDialog(FileChooser& chooser, QObject* parent = nullptr)
+      : FileDialog(Kind::Open, chooser, parent) {}
 };
 
 class SaveDialog : public FileDialog {
   Q_OBJECT
 
  public:
-  explicit SaveDialog(QObject* parent = nullptr) : FileDialog(Kind::Save, parent) {}
+  explicit SaveDialog(FileChooser& chooser, QObject* parent = nullptr)
+      : FileDialog(Kind::Save, chooser, parent) {}
 };
 
 #ifdef _WIN32

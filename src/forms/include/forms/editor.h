@@ -12,12 +12,17 @@ class SearchWindow;
 class SplashWindow;
 class ImportWindow;
 
+namespace controls {
+class FileChooser;
+}
+
 class Editor {
  public:
   // Makes the main window, the search window, the splash and the import window, in that order,
   // hands each what it works on and connects them; none is shown yet. The tables' texts are in
-  // `codePage`.
-  explicit Editor(deffile::CodePage codePage);
+  // `codePage`; the file dialogs are shown by `fileChooser` (which outlives the editor), or
+  // without one are the desktop's own.
+  explicit Editor(deffile::CodePage codePage, controls::FileChooser* fileChooser = nullptr);
   // Destroys them in the reverse order.
   ~Editor();
   Editor(const Editor&) = delete;
@@ -33,6 +38,8 @@ class Editor {
   void wireWindows();
 
   const deffile::CodePage codePage_;  // outlives the windows that convert through it
+  // The desktop's file dialogs, where the editor was given none.
+  std::unique_ptr<controls::FileChooser> desktopFileChooser_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SearchWindow> search_;
   std::unique_ptr<SplashWindow> splash_;

@@ -17,6 +17,7 @@ class CodePage;
 
 namespace controls {
 class Bevel;
+class FileChooser;
 class Gauge;
 class Image;
 class Label;
@@ -42,8 +43,10 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // The table's texts are in `codePage`, which outlives the window.
-  explicit MainWindow(const deffile::CodePage& codePage, QWidget* parent = nullptr);
+  // The table's texts are in `codePage`; the file dialogs are shown by `fileChooser`. Both
+  // outlive the window.
+  MainWindow(const deffile::CodePage& codePage, controls::FileChooser& fileChooser,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The table the search and the import windows work on.
@@ -121,7 +124,7 @@ class MainWindow : public QWidget {
   void createTableArea(const deffile::CodePage& codePage);
   void createEditArea(const deffile::CodePage& codePage);
   void createStatusBar();
-  void createDialogsAndMenu();
+  void createDialogsAndMenu(controls::FileChooser& fileChooser);
   void connectHandlers();
   void createCommandKeys();
 
