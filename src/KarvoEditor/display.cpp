@@ -109,8 +109,7 @@ std::string addressValue(const std::string& bytes) {
       out += c;
     } else {
       out += '%';
-      out += deffile::hexDigit(b >> 4);
-      out += deffile::hexDigit(b);
+      deffile::appendHexByte(out, b);
     }
   }
   return out;

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "deffile/bytefile.h"
 #include "deffile/errors.h"
@@ -15,14 +14,8 @@
 namespace deffile {
 
 namespace {
-// Writes start with 64 KiB and grow to hand over 1 MiB: calls stay few and small files cost
-// little memory.
-constexpr std::size_t kFirstWriteBuffer = 1 << 16;
-constexpr std::size_t kWriteBufferSize = 1 << 20;
 // One read or write hands over at most this much (a call takes 32-bit counts).
 constexpr std::size_t kLargestTransfer = 1 << 30;
-// readAll() reads this much at a time.
-constexpr std::size_t kReadPiece = 1 << 18;
 
 HANDLE handleOf(int fd) {
   return ::LongToHandle(fd);
@@ -86,28 +79,6 @@ std::size_t InputFile::readAt(void* dst, std::size_t n, std::int64_t at) {
   return done;
 }
 
-std::string InputFile::readAll() {
-  // As on other systems: the size is only a hint, the file is read to its end.
-  std::string out;
-  out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(size_, 0)));
-  const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
-  for (;;) {
-    const std::size_t got = readAt(piece.get(), kReadPiece, static_cast<std::int64_t>(out.size()));
-    out.append(piece.get(), got);
-    if (got < kReadPiece) return out;
-  }
-}
-
-void OutputFile::attach(int fd) {
-  closeQuietly();
-  fd_ = fd;
-  if (!buf_) {
-    buf_ = std::make_unique_for_overwrite<unsigned char[]>(kFirstWriteBuffer);
-    capacity_ = kFirstWriteBuffer;
-  }
-  len_ = 0;
-}
-
 void OutputFile::writeFully(const unsigned char* p, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
@@ -120,31 +91,7 @@ void OutputFile::writeFully(const unsigned char* p, std::size_t n) {
   }
 }
 
-void OutputFile::flush() {
-  writeFully(buf_.get(), len_);
-  len_ = 0;
-}
-
-void OutputFile::writeSlow(const void* src, std::size_t n) {
-  if (fd_ == -1) raiseInOutError(EInOutError::kFileNotOpen);
-  const bool filled = len_ > 0;  // small writes have filled the buffer
-  flush();
-  if (filled && capacity_ < kWriteBufferSize) {
-    capacity_ = std::min(capacity_ * 4, kWriteBufferSize);
-    buf_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
-  }
-  if (n >= capacity_) {
-    // Large blocks go straight from the caller's bytes.
-    writeFully(static_cast<const unsigned char*>(src), n);
-    return;
-  }
-  std::memcpy(buf_.get(), src, n);
-  len_ = n;
-}
-
-void OutputFile::sync() {
-  if (fd_ == -1) raiseInOutError(EInOutError::kFileNotOpen);
-  flush();
+void OutputFile::syncWritten() {
   if (!sys::flushFileBuffers(handleOf(fd_))) raiseLastError();
 }
 

@@ -1,9 +1,11 @@
 // What the system's own converter knows of a code page: the raw material CodePage builds its
-// tables from. systemcodepage.cpp is the one place that asks the system (glibc's iconv); a port
-// to another system gives the same description from its own converter there.
+// tables from. systemcodepage.cpp reads it the same way on every system, through the one place
+// that asks the system: SystemConverter, on glibc's iconv in systemcodepage_posix.cpp and on
+// Windows' own in systemcodepage_win.cpp.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,29 @@ struct SystemCodePage {
     std::string bytes;
   };
   std::vector<Write> writes;
+};
+
+// The system's converter for one code page.
+class SystemConverter {
+ public:
+  // Raises Exception when the system has no converter for code page `number`.
+  explicit SystemConverter(int number);
+  ~SystemConverter();
+  SystemConverter(const SystemConverter&) = delete;
+  SystemConverter& operator=(const SystemConverter&) = delete;
+
+  // The character byte `b` is on its own, kNoCharacter for none; `lead` tells whether it is a
+  // byte that starts a pair.
+  char32_t readByte(int b, bool& lead);
+  // The characters of every pair `lead` starts, into `pairs` at (lead - 0x80) * 256 + trail,
+  // kNoCharacter where the two bytes make none.
+  void readPairs(int lead, std::vector<char32_t>& pairs);
+  // The bytes the converter writes for `c`, empty where it writes none.
+  std::string write(char32_t c);
+
+ private:
+  struct System;  // the system's own handles
+  std::unique_ptr<System> system_;
 };
 
 // The description of Windows code page `number` (874, 1250 to 1258, 932, 936, 949 or 950), read

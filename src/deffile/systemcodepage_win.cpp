@@ -1,9 +1,11 @@
-// The code page tables as Windows' own converter (MultiByteToWideChar, WideCharToMultiByte)
-// gives them: the same description the other systems read from glibc's iconv.
+// The system's converter on Windows' own (MultiByteToWideChar, WideCharToMultiByte): what the
+// other systems read from glibc's iconv.
 #include <windows.h>
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "deffile/errors.h"
@@ -47,19 +49,12 @@ std::string encode(UINT codePage, const wchar_t* units, int n) {
 
 // The pairs `lead` starts, into `pairs`. Trail bytes are 0x40 and up in every double-byte code
 // page.
-void readPairs(UINT codePage, int lead, std::vector<char32_t>& pairs) {
+void decodePairs(UINT codePage, int lead, std::vector<char32_t>& pairs) {
   for (int trail = 0x40; trail < 256; ++trail) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     pairs[static_cast<std::size_t>((lead - 0x80) * 256 + trail)] = decode(codePage, pair, 2);
   }
 }
-
-// Where a code page may write a character it has no byte of its own for, as on other systems:
-// letters with accents, punctuation and symbols, Hebrew presentation forms, half- and full-width
-// forms.
-constexpr std::pair<char32_t, char32_t> kWrittenRanges[] = {{0x00A0, 0x03FF}, {0x1E00, 0x1FFF},
-                                                            {0x2000, 0x22FF}, {0x3000, 0x30FF},
-                                                            {0xFB1D, 0xFB4F}, {0xFF00, 0xFFEF}};
 
 // Whether `bytes` read back are the text `decomposed` (canonically decomposed): marks of the same
 // class composed in another order would be another text.
@@ -112,54 +107,33 @@ std::string equivalent(UINT codePage, char32_t c) {
 
 }  // namespace
 
-SystemCodePage readSystemCodePage(int number) {
-  const UINT codePage = static_cast<UINT>(number);
-  if (!::IsValidCodePage(codePage))
+struct SystemConverter::System {
+  UINT codePage;
+};
+
+SystemConverter::SystemConverter(int number)
+    : system_(std::make_unique<System>(static_cast<UINT>(number))) {
+  if (!::IsValidCodePage(system_->codePage))
     throw Exception("The system has no converter for code page " + std::to_string(number));
-  SystemCodePage page;
+}
 
-  // Each byte alone, then each pair a lead byte starts.
-  for (int b = 0; b < 256; ++b) {
-    const char byte = static_cast<char>(b);
-    const bool lead = b >= 0x80 && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
-    page.leads[static_cast<std::size_t>(b)] = lead;
-    page.bytes[static_cast<std::size_t>(b)] = lead ? kNoCharacter : decode(codePage, &byte, 1);
-  }
-  const bool doubleByte = std::find(page.leads.begin(), page.leads.end(), true) != page.leads.end();
-  // Every character and where it came from (a byte, or 256 + a pair's index), to find the ones
-  // that come from more than one.
-  std::vector<std::pair<char32_t, int>> sources;
-  for (int b = 0; b < 256; ++b)
-    if (page.bytes[static_cast<std::size_t>(b)] != kNoCharacter)
-      sources.emplace_back(page.bytes[static_cast<std::size_t>(b)], b);
-  if (doubleByte) {
-    page.pairs.assign(128 * 256, kNoCharacter);
-    for (int lead = 0x80; lead < 256; ++lead)
-      if (page.leads[static_cast<std::size_t>(lead)]) readPairs(codePage, lead, page.pairs);
-    for (std::size_t at = 0; at < page.pairs.size(); ++at)
-      if (page.pairs[at] != kNoCharacter)
-        sources.emplace_back(page.pairs[at], 256 + static_cast<int>(at));
-  }
+SystemConverter::~SystemConverter() = default;
 
-  const auto keep = [&](char32_t c, std::string bytes) {
-    if (!bytes.empty() && bytes.size() <= 3) page.writes.push_back({c, std::move(bytes)});
-  };
-  std::sort(sources.begin(), sources.end());
-  for (std::size_t i = 0; i + 1 < sources.size(); ++i)
-    if (sources[i].first == sources[i + 1].first &&
-        (i == 0 || sources[i - 1].first != sources[i].first)) {
-      wchar_t units[2];
-      keep(sources[i].first, encode(codePage, units, toUtf16(sources[i].first, units)));
-    }
-  for (const auto& [first, last] : kWrittenRanges)
-    for (char32_t c = first; c <= last; ++c) {
-      const auto it = std::lower_bound(sources.begin(), sources.end(), std::make_pair(c, -1));
-      if (it != sources.end() && it->first == c) continue;
-      wchar_t units[2];
-      std::string bytes = encode(codePage, units, toUtf16(c, units));
-      keep(c, bytes.empty() ? equivalent(codePage, c) : std::move(bytes));
-    }
-  return page;
+char32_t SystemConverter::readByte(int b, bool& lead) {
+  const char byte = static_cast<char>(b);
+  lead = b >= 0x80 && ::IsDBCSLeadByteEx(system_->codePage, static_cast<BYTE>(b));
+  return lead ? kNoCharacter : decode(system_->codePage, &byte, 1);
+}
+
+void SystemConverter::readPairs(int lead, std::vector<char32_t>& pairs) {
+  decodePairs(system_->codePage, lead, pairs);
+}
+
+// The character's own bytes, else a canonical equivalent the code page has.
+std::string SystemConverter::write(char32_t c) {
+  wchar_t units[2];
+  std::string bytes = encode(system_->codePage, units, toUtf16(c, units));
+  return bytes.empty() ? equivalent(system_->codePage, c) : bytes;
 }
 
 }  // namespace deffile

@@ -66,8 +66,7 @@ std::string quoted(std::string_view text, std::size_t start, std::size_t last) {
     if (deffile::decodeUtf8(text, i) == deffile::kBadUtf8) {
       const auto b = static_cast<unsigned char>(text[at]);
       out += "\\x";
-      out += deffile::hexDigit(b >> 4);
-      out += deffile::hexDigit(b);
+      deffile::appendHexByte(out, b);
     } else {
       out.append(text, at, i - at);
     }

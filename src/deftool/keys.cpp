@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <random>
+#include <string_view>
+#include <system_error>
 
 #include "deffile/deffile.h"
 #include "deffile/numbers.h"
@@ -16,21 +17,13 @@ namespace {
 // plus sign, no leading zeros) and fits an Int; `rest` receives what follows it.
 template <typename Int>
 bool canonicalNumber(std::string_view s, Int& value, std::string_view& rest) {
-  const bool negative = !s.empty() && s[0] == '-';
-  std::size_t i = negative ? 1 : 0;
-  const std::size_t first = i;
-  // Past eleven digits no canonical number fits.
-  std::uint64_t magnitude = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    if (i - first == 11) return false;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(s[i] - '0');
-  }
-  if (i == first || (s[first] == '0' && (i - first > 1 || negative))) return false;
-  const auto largest = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
-  if (magnitude > largest + (negative ? 1 : 0)) return false;
-  value = negative ? static_cast<Int>(-static_cast<std::int64_t>(magnitude))
-                   : static_cast<Int>(magnitude);
-  rest = s.substr(i);
+  const auto [stop, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc()) return false;
+  // from_chars takes leading zeros and "-0", which to_chars never writes.
+  const std::size_t sign = s[0] == '-' ? 1 : 0;
+  const auto length = static_cast<std::size_t>(stop - s.data());
+  if (s[sign] == '0' && (length > sign + 1 || sign == 1)) return false;
+  rest = s.substr(length);
   return true;
 }
 

@@ -15,8 +15,7 @@ namespace {
 
 void appendHexEscape(std::string& out, unsigned char b) {
   out += "\\x";
-  out += deffile::hexDigit(b >> 4);
-  out += deffile::hexDigit(b);
+  deffile::appendHexByte(out, b);
 }
 
 // A byte as the byte form writes it: itself, \\, \t, \r, \n or \xHH (ASCII alike in the

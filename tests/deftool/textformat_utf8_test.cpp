@@ -181,7 +181,13 @@ TEST(TextFormatUtf8, ALetterThePageLacksGoesInAsItsBaseAndItsMark) {
        "100 \x81\x60"},
 #endif
   };
-  for (const int codePage : {1258, 932}) {
+#ifdef _WIN32
+  // Windows' converter writes no look-alike ("best fit" is off): there windows-932 refuses "¥".
+  const int codePages[] = {1258};
+#else
+  const int codePages[] = {1258, 932};
+#endif
+  for (const int codePage : codePages) {
     std::string lines;
     std::vector<const Case*> rows;
     for (const Case& c : cases)

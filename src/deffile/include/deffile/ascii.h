@@ -35,4 +35,10 @@ constexpr char hexDigit(unsigned value, bool upper = false) {
   return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15];
 }
 
+// Appends byte `b` as its two hex digits, in lower case.
+inline void appendHexByte(std::string& out, unsigned char b) {
+  out += hexDigit(b >> 4u);
+  out += hexDigit(b);
+}
+
 }  // namespace deffile

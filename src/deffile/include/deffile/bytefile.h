@@ -1,5 +1,6 @@
 // Files of bytes with the run-time library's error semantics: a file read in place, and a file
-// written through a buffer. Interrupted system calls are repeated.
+// written through a buffer. Interrupted system calls are repeated. bytefile.cpp holds what every
+// system shares; bytefile_posix.cpp and bytefile_win.cpp the calls of each.
 #pragma once
 
 #include <cstddef>
@@ -64,10 +65,13 @@ class OutputFile {
  private:
   void writeSlow(const void* src, std::size_t n);
   void flush();
+  // Each system's own: the whole of [p, p + n) written; the bytes written so far put on the
+  // disk; on POSIX systems, a large file sent to the disk as it is written.
   void writeFully(const unsigned char* p, std::size_t n);
+  void syncWritten();
   void writeBehind();
 
-  int fd_ = -1;
+  int fd_ = -1;  // -1 for none (a Windows handle may be any other negative number)
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t capacity_ = 0;
   std::size_t len_ = 0;  // pending bytes in buf_
