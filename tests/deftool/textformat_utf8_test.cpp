@@ -173,13 +173,9 @@ TEST(TextFormatUtf8, ALetterThePageLacksGoesInAsItsBaseAndItsMark) {
       {1258, "The quick brown fox: Ã Ñ Õ ã", "The quick brown fox: A\xde \xd1 O\xde a\xde"},
       {1258, "Tiếng Việt", "Ti\xea\xecng Vi\xea\xf2t"},  // ế: ê and U+0301, ệ: ê and U+0323
       {1258, "ấ á à", "\xe2\xec \xe1 \xe0"},
-#ifndef _WIN32
-      // glibc's converter writes look-alikes for a few characters windows-932 lacks; Windows'
-      // own writes none ("best fit" off), and refuses them.
       {932, "¥100 〜",
        "\x5c"
        "100 \x81\x60"},
-#endif
   };
 #ifdef _WIN32
   // Windows' converter writes no look-alike ("best fit" is off): there windows-932 refuses "¥".
@@ -196,7 +192,6 @@ TEST(TextFormatUtf8, ALetterThePageLacksGoesInAsItsBaseAndItsMark) {
         const int row = static_cast<int>(rows.size());
         lines += entryNumber(row) + "\t" + std::to_string(row) + "\t0\t" + c.utf8 + "\n";
       }
-    if (rows.empty()) continue;
     writeAll(dir / "in.txt", lines);
     const std::string command =
         "build --utf8 --code-page " + std::to_string(codePage) + " in.txt out.def";
