@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "accessible.h"
-#include "codepage.h"
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
+#include "models/tablemodel.h"
 
 namespace controls::accessible {
 
 namespace {
 
 constexpr int kColumns = deffile::kColumnCount;
-// A cell's name is its text, up to this many bytes: a screen reader asks for it at every move,
-// and a table may hold texts of megabytes. A longer one ends in an ellipsis.
-constexpr std::size_t kNameBytes = 4096;
 
 // --- The grid --------------------------------------------------------------------------------
 // Its children are its cells row by row, the title row's (the column headers) first, so that
@@ -52,11 +49,12 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  // What the model shows of the cell: a long text cut, with an ellipsis.
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    if (col_ == deffile::kColText && grid_->data().text(row_).size() > kNameBytes)
-      return grid_->displayText(col_, row_, kNameBytes) + QChar(0x2026);
-    return grid_->displayText(col_, row_);
+    const models::TableModel& model = grid_->model();
+    if (isHeader()) return model.headerData(col_, Qt::Horizontal).toString();
+    return model.data(model.cellIndex(col_, row_)).toString();
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
@@ -188,8 +186,7 @@ class GridAccessible : public QAccessibleWidget,
     return cells;
   }
   QString columnDescription(int column) const override {
-    if (grid()->fixedRows() == 0 || column < 0 || column >= kColumns) return {};
-    return toQString(grid()->cell(column, 0));
+    return grid()->model().headerData(column, Qt::Horizontal).toString();
   }
   QString rowDescription(int) const override { return {}; }
   int selectedColumnCount() const override { return 0; }

@@ -737,7 +737,7 @@ class SearchWindowTest : public QObject {
     grid.setRowCount(5);
     const char* texts[] = {"alpha", "beta", "gamma", "gamma too"};
     for (int r = 1; r <= 4; ++r) grid.setCell(3, r, texts[r - 1]);
-    SearchWindow window(codePage, grid);
+    SearchWindow window(codePage, grid.model(), grid.selection());
     window.setEntryCount(3);  // row 4 is no entry
     QSignalSpy closed(&window, &SearchWindow::closedWhileActive);
     window.showOrBringToFront();
