@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "controls/application.h"
@@ -208,15 +209,21 @@ void ImportWindow::copySelectedRows() {
   const int current = targetSelection_.currentRow();
   const std::string currentBefore(target->text(current));
   std::int32_t copied = 0;
-  for (int r = top; r <= bottom; ++r) {
-    if (r >= 1 && r <= entryCount_) {
-      // The bytes are shared with this table, not copied: a file whose entries share their texts
-      // costs no more imported than loaded.
-      target->shareText(r, rows_->data(), r);
-      ++copied;
+  // A hundred rows at a time, the title saying how many went in after each hundred. The bytes
+  // are shared with this table, not copied: a file whose entries share their texts costs no
+  // more imported than loaded.
+  constexpr int kStep = 100;
+  for (int from = top; from <= bottom;) {
+    const int to = std::min(bottom, (from + kStep - 1) / kStep * kStep);
+    const int first = std::max(from, 1);
+    const int last = std::min(to, entryCount_);
+    if (first <= last) {
+      target->shareTexts(first, last, rows_->data());
+      copied += last - first + 1;
     }
-    if (r % 100 == 0)
+    if (to % kStep == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
+    from = to + 1;
   }
   accept();
   emit rowsImported(copied, target->text(current) != currentBefore);

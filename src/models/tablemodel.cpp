@@ -40,6 +40,21 @@ void TableModel::shareText(int row, const deffile::TableData& from, int fromRow)
   cellWritten(deffile::kColText, row);
 }
 
+void TableModel::shareTexts(int first, int last, const deffile::TableData& from) {
+  if (first > last) return;
+  for (int r = first; r <= last; ++r) data_.shareText(r, from, r);
+  if (last < titleRows_) {
+    emit headerDataChanged(Qt::Horizontal, deffile::kColText, deffile::kColText);
+    return;
+  }
+  if (first < titleRows_) {
+    emit headerDataChanged(Qt::Horizontal, deffile::kColText, deffile::kColText);
+    first = titleRows_;
+  }
+  emit dataChanged(cellIndex(deffile::kColText, first), cellIndex(deffile::kColText, last),
+                   {Qt::DisplayRole, Qt::EditRole, Qt::TextAlignmentRole});
+}
+
 void TableModel::cellWritten(int col, int row) {
   if (row < titleRows_) {
     emit headerDataChanged(Qt::Horizontal, col, col);

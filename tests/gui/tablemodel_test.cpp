@@ -77,13 +77,16 @@ class TableModelTest : public QObject {
     model.shareText(4, other.data(), 1);
     QCOMPARE(model.text(4).data(), other.text(1).data());
     QCOMPARE(shown(model, 3, 4), QString("text 1"));
+    model.shareTexts(1, 3, other.data());
+    QCOMPARE(model.text(3).data(), other.text(3).data());
+    QCOMPARE(shown(model, 3, 2), QString("text 2"));
 
     // Longer, shorter, then the row count of 1 that ends the title row.
     model.setRowCount(9);
     QCOMPARE(model.rowCount(QModelIndex()), 8);
     model.setRowCount(3);
     QCOMPARE(model.rowCount(QModelIndex()), 2);
-    QCOMPARE(shown(model, 3, 2), QString("edited"));
+    QCOMPARE(shown(model, 3, 2), QString("text 2"));
     model.setRowCount(1);
     QCOMPARE(model.titleRows(), 0);
     QCOMPARE(model.rowCount(QModelIndex()), 1);
@@ -117,6 +120,16 @@ class TableModelTest : public QObject {
     QCOMPARE(model.tableRow(at), 7);
     QCOMPARE(at.column(), 3);
     QCOMPARE(model.data(at).toString(), QString("seven"));
+    TableModel other(cp1252_);
+    other.setRowCount(10);
+    for (int r = 1; r < 10; ++r) other.setCell(3, r, "other " + std::to_string(r));
+    model.shareTexts(2, 4, other.data());
+    QCOMPARE(changed.size(), 1);
+    const QList<QVariant> range = changed.takeFirst();
+    QCOMPARE(model.tableRow(range.at(0).value<QModelIndex>()), 2);
+    QCOMPARE(model.tableRow(range.at(1).value<QModelIndex>()), 4);
+    QCOMPARE(range.at(1).value<QModelIndex>().column(), 3);
+    QCOMPARE(model.cell(3, 4), std::string("other 4"));
     model.setCell(2, 0, "Pos");
     QCOMPARE(changed.size(), 0);
     QCOMPARE(header.size(), 1);

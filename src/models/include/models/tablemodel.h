@@ -53,6 +53,8 @@ class TableModel : public QAbstractTableModel, public deffile::StringTable {
   // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
   // loaded text (see deffile::TableData::shareText()).
   void shareText(int row, const deffile::TableData& from, int fromRow);
+  // The same for rows first..last from the same rows of `from`, reported as one change.
+  void shareTexts(int first, int last, const deffile::TableData& from);
   // A cell as it shows: its bytes through the code page; of a text, at most the first
   // `maxBytes` of them (whole characters).
   QString displayText(int col, int row,
