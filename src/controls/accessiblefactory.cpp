@@ -12,6 +12,7 @@
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
 #include "models/tablemodel.h"
+#include "models/tableselection.h"
 
 namespace controls::accessible {
 
@@ -83,7 +84,7 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
       s.focusable = true;
       s.selectable = true;
       s.multiSelectable = grid_->rangeSelect();
-      s.selected = grid_->isSelected(col_, row_);
+      s.selected = isSelected();
       s.focused = grid_->hasFocus() && row_ == grid_->row() && col_ == grid_->col();
     }
     return s;
@@ -95,7 +96,9 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   }
 
   // --- QAccessibleTableCellInterface
-  bool isSelected() const override { return isValid() && grid_->isSelected(col_, row_); }
+  bool isSelected() const override {
+    return isValid() && grid_->selection().isSelected(grid_->model().cellIndex(col_, row_));
+  }
   QList<QAccessibleInterface*> columnHeaderCells() const override;
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   int columnIndex() const override { return col_; }
@@ -180,9 +183,9 @@ class GridAccessible : public QAccessibleWidget,
   int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
   QList<QAccessibleInterface*> selectedCells() const override {
     QList<QAccessibleInterface*> cells;
-    for (int r = grid()->selectionTop(); r <= grid()->selectionBottom(); ++r)
-      for (int c = 0; c < kColumns; ++c)
-        if (grid()->isSelected(c, r)) cells << gridCell(c, r);
+    const models::TableModel& model = grid()->model();
+    for (const QModelIndex& at : grid()->selection().selectedIndexes())
+      cells << gridCell(at.column(), model.tableRow(at));
     return cells;
   }
   QString columnDescription(int column) const override {
