@@ -19,6 +19,7 @@
 #include "deffile/numbers.h"
 #include "forms/editor.h"
 #include "forms/mainwindow.h"
+#include "models/tablemodel.h"
 
 namespace {
 
@@ -75,10 +76,10 @@ benchsupport::AnsweredDialogs* benchDialogs = nullptr;
 void BM_OpenInMainWindow(benchmark::State& state) {
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), benchWindow->stringTable(), benchWindow->progressDisplay(),
+    deffile::loadDefFile(benchFile(), benchWindow->tableModel(), benchWindow->progressDisplay(),
                          &count);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(benchWindow->stringTable().rowCount());
+    benchmark::DoNotOptimize(benchWindow->tableModel().rowCount());
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
@@ -120,7 +121,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), benchWindow->stringTable(), progress, &count);
+    deffile::loadDefFile(benchFile(), benchWindow->tableModel(), progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");

@@ -37,6 +37,8 @@
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "measure_memory.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 
 using measure::peakMiB;
 using measure::residentMiB;
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
     }
     open(file);
     if (window.entryCount() == 0) throw std::runtime_error("the file was not opened");
-    controls::StringGrid& table = window.stringTable();
+    auto& table = control<controls::StringGrid>(window, "StringGrid1");
     QCoreApplication::processEvents();
     if (action == "show-text" && argc == 4) {
       const int row = std::atoi(argv[3]);
@@ -164,8 +166,7 @@ int main(int argc, char** argv) {
       QObject::connect(&inWindow, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget() != &import) return;
         inWindow.stop();
-        auto& rows = control<controls::StringGrid>(import, "sgImport");
-        rows.setSelection(1, rows.rowCount() - 1);
+        import.rowSelection().selectRows(1, import.rows().rowCount() - 1);
         measureAction("import",
                       [&] { control<controls::SpeedButton>(import, "btnImport").click(); });
       });

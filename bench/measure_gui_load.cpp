@@ -14,6 +14,7 @@
 #include "forms/editor.h"
 #include "forms/mainwindow.h"
 #include "measure_memory.h"
+#include "models/tablemodel.h"
 
 using measure::peakMiB;
 using measure::residentMiB;
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     std::int32_t count = 0;
     const auto start = std::chrono::steady_clock::now();
     try {
-      deffile::loadDefFile(argv[i], window.stringTable(), window.progressDisplay(), &count);
+      deffile::loadDefFile(argv[i], window.tableModel(), window.progressDisplay(), &count);
       QCoreApplication::processEvents();
     } catch (const std::exception& e) {
       result = e.what();

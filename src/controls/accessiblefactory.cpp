@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "accessible.h"
-#include "codepage.h"
 #include "controls/statusbar.h"
 #include "controls/stringgrid.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 
 namespace controls::accessible {
 
 namespace {
 
 constexpr int kColumns = deffile::kColumnCount;
-// A cell's name is its text, up to this many bytes: a screen reader asks for it at every move,
-// and a table may hold texts of megabytes. A longer one ends in an ellipsis.
-constexpr std::size_t kNameBytes = 4096;
 
 // --- The grid --------------------------------------------------------------------------------
 // Its children are its cells row by row, the title row's (the column headers) first, so that
@@ -52,11 +50,12 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  // What the model shows of the cell: a long text cut, with an ellipsis.
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    if (col_ == deffile::kColText && grid_->data().text(row_).size() > kNameBytes)
-      return grid_->displayText(col_, row_, kNameBytes) + QChar(0x2026);
-    return grid_->displayText(col_, row_);
+    const models::TableModel& model = grid_->model();
+    if (isHeader()) return model.headerData(col_, Qt::Horizontal).toString();
+    return model.data(model.cellIndex(col_, row_)).toString();
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
@@ -85,7 +84,7 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
       s.focusable = true;
       s.selectable = true;
       s.multiSelectable = grid_->rangeSelect();
-      s.selected = grid_->isSelected(col_, row_);
+      s.selected = isSelected();
       s.focused = grid_->hasFocus() && row_ == grid_->row() && col_ == grid_->col();
     }
     return s;
@@ -97,7 +96,9 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
   }
 
   // --- QAccessibleTableCellInterface
-  bool isSelected() const override { return isValid() && grid_->isSelected(col_, row_); }
+  bool isSelected() const override {
+    return isValid() && grid_->selection().isSelected(grid_->model().cellIndex(col_, row_));
+  }
   QList<QAccessibleInterface*> columnHeaderCells() const override;
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   int columnIndex() const override { return col_; }
@@ -182,14 +183,13 @@ class GridAccessible : public QAccessibleWidget,
   int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
   QList<QAccessibleInterface*> selectedCells() const override {
     QList<QAccessibleInterface*> cells;
-    for (int r = grid()->selectionTop(); r <= grid()->selectionBottom(); ++r)
-      for (int c = 0; c < kColumns; ++c)
-        if (grid()->isSelected(c, r)) cells << gridCell(c, r);
+    const models::TableModel& model = grid()->model();
+    for (const QModelIndex& at : grid()->selection().selectedIndexes())
+      cells << gridCell(at.column(), model.tableRow(at));
     return cells;
   }
   QString columnDescription(int column) const override {
-    if (grid()->fixedRows() == 0 || column < 0 || column >= kColumns) return {};
-    return toQString(grid()->cell(column, 0));
+    return grid()->model().headerData(column, Qt::Horizontal).toString();
   }
   QString rowDescription(int) const override { return {}; }
   int selectedColumnCount() const override { return 0; }

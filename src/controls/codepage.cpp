@@ -4,21 +4,16 @@
 
 #include "deffile/codepage.h"
 #include "deffile/normalize.h"
+#include "models/tablemodel.h"
 
 namespace controls {
 
 QString toQString(std::string_view bytes, const deffile::CodePage& codePage) {
-  // At most two UTF-16 units a byte (a stand-in takes two).
-  QString out(static_cast<qsizetype>(2 * bytes.size()), Qt::Uninitialized);
-  const std::size_t units = codePage.writeUtf16(reinterpret_cast<char16_t*>(out.data()), bytes);
-  out.truncate(static_cast<qsizetype>(units));
-  return out;
+  return models::toQString(bytes, codePage);
 }
 
 std::string fromQString(const QString& text, const deffile::CodePage& codePage, bool* exact) {
-  return codePage.fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                static_cast<std::size_t>(text.size())),
-                            exact);
+  return models::fromQString(text, codePage, exact);
 }
 
 std::string fromTypedText(const QString& text, const deffile::CodePage& codePage,

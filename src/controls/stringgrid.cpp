@@ -22,6 +22,7 @@
 #include "controls/application.h"
 #include "controls/inputmethod.h"
 #include "deffile/codepage.h"
+#include "models/tableselection.h"
 
 namespace controls {
 
@@ -31,34 +32,72 @@ constexpr int kMinDragWidth = 4;  // a dragged column keeps at least this width
 constexpr int kHorizontalStep = 16;
 }  // namespace
 
-StringGrid::StringGrid(const deffile::CodePage& codePage, QWidget* parent)
-    : QAbstractScrollArea(parent), codePage_(codePage) {
-  data_.setRowCount(2);
+StringGrid::StringGrid(models::TableModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model), codePage_(model.codePage()) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   horizontalScrollBar()->setSingleStep(kHorizontalStep);
   verticalScrollBar()->setSingleStep(1);
+  connectModel();
+  row_ = anchorRow_ = topRow_ = fixedRows();
   relayout();
+  publishSelection();
+}
+
+StringGrid::StringGrid(const deffile::CodePage& codePage, QWidget* parent)
+    : StringGrid(*new models::TableModel(codePage), parent) {
+  model_.setParent(this);
 }
 
 StringGrid::~StringGrid() = default;
 
 // --- The table --------------------------------------------------------------------------
 
-void StringGrid::setCell(int col, int row, std::string_view value) {
-  data_.setCell(col, row, value);
-  cellChanged(col, row);
+// The grid hears of a change of the rows before its selection does, and after: so it knows the
+// selection's own moves then for what they are, and has the last word on where it ends.
+void StringGrid::connectModel() {
+  using Model = QAbstractItemModel;
+  connect(&model_, &Model::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            for (int r = model_.tableRow(from); r <= model_.tableRow(to); ++r)
+              for (int c = from.column(); c <= to.column(); ++c) cellChanged(c, r);
+          });
+  connect(&model_, &Model::headerDataChanged, this, [this](Qt::Orientation, int first, int last) {
+    if (fixedRows() == 0) return;
+    for (int c = first; c <= last; ++c) cellChanged(c, 0);
+  });
+  const auto before = [this] {
+    rowsBefore_ = rowCount();
+    rowsChanging_ = true;
+  };
+  const auto after = [this] {
+    rowsChanging_ = false;
+    rowCountChanged(rowsBefore_);
+  };
+  // A load replaces every cell: the edit in place ends before.
+  connect(&model_, &Model::modelAboutToBeReset, this, [this, before] {
+    before();
+    closeEditor();
+  });
+  connect(&model_, &Model::rowsAboutToBeInserted, this, before);
+  connect(&model_, &Model::rowsAboutToBeRemoved, this, before);
+  selection_ = new models::TableSelection(&model_, 1, this);
+  selection_->setWholeRows(false);
+  connect(&model_, &Model::modelReset, this, after);
+  connect(&model_, &Model::rowsInserted, this, after);
+  connect(&model_, &Model::rowsRemoved, this, after);
+  connect(selection_, &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { followSelection(current); });
 }
 
-void StringGrid::shareText(int row, const deffile::TableData& from, int fromRow) {
-  data_.shareText(row, from, fromRow);
-  cellChanged(deffile::kColText, row);
+void StringGrid::setCell(int col, int row, std::string_view value) {
+  model_.setCell(col, row, value);
 }
 
 void StringGrid::cellChanged(int col, int row) {
   if (editorOpen_ && col == editorCol_ && row == editorRow_) {
-    const std::string value = data_.cell(col, row);
+    const std::string value = data().cell(col, row);
     if (fromTypedText(editor_->text(), codePage_, composer_) != value) {
       settingEditorText_ = true;
       editor_->setText(toQString(value, codePage_));
@@ -67,62 +106,63 @@ void StringGrid::cellChanged(int col, int row) {
   }
   const QRect rect = cellRect(col, row);
   if (!rect.isEmpty()) viewport()->update(rect);
-  accessible::gridCellChanged(this, col, row, fixedRows_);
-}
-
-QString StringGrid::displayText(int col, int row, std::size_t maxBytes) const {
-  if (col != deffile::kColText) return toQString(data_.cell(col, row), codePage_);
-  std::string_view bytes = data_.text(row);
-  if (bytes.size() > maxBytes) {
-    // Whole characters only: a pair of a double-byte code page is not cut in two.
-    std::size_t whole = maxBytes;
-    if (codePage_.isDoubleByte()) {
-      whole = 0;
-      codePage_.forEachCharacter(
-          bytes.substr(0, maxBytes + 1), [&](char32_t, std::string_view piece) {
-            const auto end = static_cast<std::size_t>(piece.data() + piece.size() - bytes.data());
-            if (end <= maxBytes) whole = end;
-          });
-    }
-    bytes = bytes.substr(0, whole);
-  }
-  return toQString(bytes, codePage_);
+  accessible::gridCellChanged(this, col, row, fixedRows());
 }
 
 void StringGrid::setRowCount(int count) {
-  const int old = rowCount();
-  data_.setRowCount(std::max(1, count));
-  rowCountChanged(old);
+  model_.setRowCount(count);
 }
 
 void StringGrid::adopt(deffile::TableData&& fresh) {
-  closeEditor();
-  const int old = rowCount();
-  data_.swap(fresh);
-  if (data_.rowCount() < 1) data_.setRowCount(1);
-  rowCountChanged(old);
+  model_.adopt(std::move(fresh));
 }
 
-// Once the row count reaches the fixed rows, they are gone for good; the current row stays
-// where it was unless the table got shorter, and a changed count collapses the selection.
+// Once the row count reaches the fixed rows, they are gone for good (the model says so); the
+// current row stays where it was unless the table got shorter, and a changed count collapses
+// the selection.
 void StringGrid::rowCountChanged(int oldCount) {
   const int count = rowCount();
-  if (count <= fixedRows_) fixedRows_ = count - 1;
   if (editorOpen_ && editorRow_ > lastRow()) closeEditor();
-  row_ = std::clamp(row_, fixedRows_, lastRow());
+  row_ = std::clamp(row_, fixedRows(), lastRow());
   if (count != oldCount) {
     anchorRow_ = row_;
     anchorCol_ = col_;
   }
+  anchorRow_ = std::clamp(anchorRow_, fixedRows(), lastRow());
   relayout();
+  publishSelection();
   accessible::gridReset(this);
+}
+
+// The selection as the windows see it: the current cell, and the cells from the anchor to it
+// (whole rows where the grid selects rows), never a fixed column.
+void StringGrid::publishSelection() {
+  publishing_ = true;
+  selection_->setCurrentIndex(model_.cellIndex(col_, row_), QItemSelectionModel::NoUpdate);
+  const int left = rowSelect_ ? fixedCols_ : std::min(anchorCol_, col_);
+  const int right = rowSelect_ ? deffile::kColumnCount - 1 : std::max(anchorCol_, col_);
+  const QItemSelection cells(model_.cellIndex(left, std::min(anchorRow_, row_)),
+                             model_.cellIndex(right, std::max(anchorRow_, row_)));
+  selection_->select(cells, QItemSelectionModel::ClearAndSelect);
+  publishing_ = false;
+}
+
+// Another (a window) set the current cell: as setRow() and setCol() would.
+void StringGrid::followSelection(const QModelIndex& current) {
+  if (publishing_ || rowsChanging_ || !current.isValid()) return;
+  const int row = model_.tableRow(current);
+  const int col = std::max(current.column(), fixedCols_);
+  if (row == row_ && col == col_) return;
+  closeEditor();
+  moveTo(col, row, false);
+  guarded(onClick);
 }
 
 // --- Current cell and selection ---------------------------------------------------------
 
 void StringGrid::setRow(int row) {
   if (row == row_) return;
-  if (row < fixedRows_ || row > lastRow()) throw deffile::EGridError();
+  if (row < fixedRows() || row > lastRow()) throw deffile::EGridError();
   closeEditor();
   moveTo(col_, row, false);
   if (onClick) onClick();
@@ -146,13 +186,14 @@ int StringGrid::selectionBottom() const {
 
 void StringGrid::setSelection(int top, int bottom) {
   for (int r : {top, bottom})
-    if (r < fixedRows_ || r > lastRow()) throw deffile::EGridError();
+    if (r < fixedRows() || r > lastRow()) throw deffile::EGridError();
   closeEditor();
   anchorRow_ = top;
   anchorCol_ = col_;
   row_ = bottom;
   scrollIntoView(col_, row_);
   viewport()->update();
+  publishSelection();
   accessible::gridCurrentCellMoved(this);
 }
 
@@ -171,18 +212,19 @@ void StringGrid::moveTo(int col, int row, bool extend) {
   }
   scrollIntoView(col, row);
   viewport()->update();
+  publishSelection();
   accessible::gridCurrentCellMoved(this);
 }
 
 void StringGrid::scrollIntoView(int col, int row) {
-  if (row >= fixedRows_) {
+  if (row >= fixedRows()) {
     const int page = std::max(1, visibleRowCount());
     int top = topRow_;
     if (row < top)
       top = row;
     else if (row >= top + page)
       top = row - page + 1;
-    verticalScrollBar()->setValue(top - fixedRows_);
+    verticalScrollBar()->setValue(top - fixedRows());
   }
   if (col >= fixedCols_ && col < deffile::kColumnCount && widths_[col] > 0) {
     const int avail = viewport()->width() - fixedWidth();
@@ -216,6 +258,7 @@ void StringGrid::setFixedCols(int count) {
   if (anchorCol_ < fixedCols_ || rowSelect_) anchorCol_ = col_;
   if (editorOpen_ && editorCol_ < fixedCols_) closeEditor();
   relayout();
+  publishSelection();
 }
 
 void StringGrid::setDefaultRowHeight(int height) {
@@ -232,6 +275,7 @@ void StringGrid::setRowSelect(bool on) {
   rowSelect_ = on;
   if (on) col_ = anchorCol_ = fixedCols_;
   viewport()->update();
+  publishSelection();
 }
 
 void StringGrid::setRangeSelect(bool on) {
@@ -241,6 +285,7 @@ void StringGrid::setRangeSelect(bool on) {
     anchorCol_ = col_;
   }
   viewport()->update();
+  publishSelection();
 }
 
 void StringGrid::setColSizing(bool on) {
@@ -289,7 +334,7 @@ int StringGrid::colLeft(int col) const {
 }
 
 int StringGrid::rowTop(int row) const {
-  return row < fixedRows_ ? row * rowExtent() : fixedHeight() + (row - topRow_) * rowExtent();
+  return row < fixedRows() ? row * rowExtent() : fixedHeight() + (row - topRow_) * rowExtent();
 }
 
 int StringGrid::visibleRowCount() const {
@@ -297,11 +342,11 @@ int StringGrid::visibleRowCount() const {
 }
 
 QRect StringGrid::cellRect(int col, int row) const {
-  if (!data_.validCell(col, row) || widths_[col] == 0) return {};
-  if (row >= fixedRows_ && row < topRow_) return {};
+  if (!data().validCell(col, row) || widths_[col] == 0) return {};
+  if (row >= fixedRows() && row < topRow_) return {};
   QRect visible = viewport()->rect();
   if (col >= fixedCols_) visible.setLeft(std::max(visible.left(), fixedWidth()));
-  if (row >= fixedRows_) visible.setTop(std::max(visible.top(), fixedHeight()));
+  if (row >= fixedRows()) visible.setTop(std::max(visible.top(), fixedHeight()));
   return QRect(colLeft(col), rowTop(row), widths_[col], rowHeight_).intersected(visible);
 }
 
@@ -323,7 +368,7 @@ QPoint StringGrid::cellAt(const QPoint& pos) const {
 }
 
 int StringGrid::sizingBorderAt(const QPoint& pos) const {
-  if (!colSizing_ || fixedRows_ < 1 || pos.y() < 0 || pos.y() >= fixedHeight()) return -1;
+  if (!colSizing_ || fixedRows() < 1 || pos.y() < 0 || pos.y() >= fixedHeight()) return -1;
   int found = -1;
   int bestDistance = kSizingSlack + 1;
   for (int c = fixedCols_; c < deffile::kColumnCount; ++c) {
@@ -342,7 +387,7 @@ int StringGrid::sizingBorderAt(const QPoint& pos) const {
 void StringGrid::relayout() {
   const int page = std::max(1, visibleRowCount());
   QScrollBar* vbar = verticalScrollBar();
-  vbar->setRange(0, std::max(0, rowCount() - fixedRows_ - page));
+  vbar->setRange(0, std::max(0, rowCount() - fixedRows() - page));
   vbar->setPageStep(page);
   const int avail = std::max(0, viewport()->width() - fixedWidth());
   QScrollBar* hbar = horizontalScrollBar();
@@ -354,7 +399,7 @@ void StringGrid::relayout() {
 }
 
 void StringGrid::syncFromScrollBars() {
-  topRow_ = fixedRows_ + verticalScrollBar()->value();
+  topRow_ = fixedRows() + verticalScrollBar()->value();
   hOffset_ = horizontalScrollBar()->value();
 }
 
@@ -379,7 +424,7 @@ void StringGrid::paintEvent(QPaintEvent* event) {
   // The rows shown, with their tops: the fixed rows, then the scrolling rows from topRow_.
   std::vector<std::pair<int, int>> rows;
   const int ext = rowExtent();
-  for (int r = 0; r < fixedRows_; ++r) rows.emplace_back(r, r * ext);
+  for (int r = 0; r < fixedRows(); ++r) rows.emplace_back(r, r * ext);
   for (int r = topRow_, y = fixedHeight(); r < rowCount() && y < area.height(); ++r, y += ext)
     rows.emplace_back(r, y);
   std::erase_if(rows, [&](const auto& ry) {
@@ -494,7 +539,7 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     const int fh = fixedHeight();
     const int page = std::max(1, visibleRowCount());
     int row = pos.y() < fh ? topRow_ - 1 : topRow_ + (pos.y() - fh) / rowExtent();
-    row = std::clamp(std::min(row, topRow_ + page), fixedRows_, lastRow());
+    row = std::clamp(std::min(row, topRow_ + page), fixedRows(), lastRow());
     int col = fixedCols_;
     if (!rowSelect_) {
       const int fw = fixedWidth();
@@ -507,6 +552,7 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
       anchorRow_ = row;
       scrollIntoView(col, row);
       viewport()->update();
+      publishSelection();
     }
     return;
   }
@@ -587,13 +633,13 @@ bool StringGrid::navigate(QKeyEvent* event) {
   int row = row_;
   switch (event->key()) {
     case Qt::Key_Up:
-      row = std::max(fixedRows_, row - 1);
+      row = std::max(fixedRows(), row - 1);
       break;
     case Qt::Key_Down:
       row = std::min(lastRow(), row + 1);
       break;
     case Qt::Key_PageUp:
-      row = std::max(fixedRows_, row - page);
+      row = std::max(fixedRows(), row - page);
       verticalScrollBar()->setValue(verticalScrollBar()->value() - page);
       break;
     case Qt::Key_PageDown:
@@ -611,7 +657,7 @@ bool StringGrid::navigate(QKeyEvent* event) {
       break;
     }
     case Qt::Key_Home:
-      if (ctrl || rowSelect_) row = fixedRows_;
+      if (ctrl || rowSelect_) row = fixedRows();
       if (const int c = shownCol(fixedCols_, 1); c >= 0 && !rowSelect_) col = c;
       break;
     case Qt::Key_End:
@@ -678,9 +724,9 @@ void StringGrid::openEditor(bool fromEvent, const QString* typed) {
   editorCol_ = col_;
   editorRow_ = row_;
   // A screen reader names the editor by its column's title.
-  editor_->setAccessibleName(fixedRows_ > 0 ? toQString(data_.cell(col_, 0)) : QString());
+  editor_->setAccessibleName(fixedRows() > 0 ? toQString(cell(col_, 0)) : QString());
   settingEditorText_ = true;
-  editor_->setText(toQString(data_.cell(col_, row_), codePage_));
+  editor_->setText(toQString(cell(col_, row_), codePage_));
   settingEditorText_ = false;
   editorOpen_ = true;
   placeEditor();

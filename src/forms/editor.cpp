@@ -19,9 +19,11 @@ Editor::Editor(deffile::CodePage codePage, controls::FileChooser* fileChooser)
   // Before the first window: Qt's accessibility keeps the interface it first made for a widget.
   controls::accessible::installFactory();
   main_ = std::make_unique<MainWindow>(codePage_, *fileChooser);
-  search_ = std::make_unique<SearchWindow>(codePage_, main_->stringTable());
+  // The search and the import work on the main window's table and its current row, never on
+  // its grid.
+  search_ = std::make_unique<SearchWindow>(codePage_, main_->tableModel(), main_->tableSelection());
   splash_ = std::make_unique<SplashWindow>();
-  import_ = std::make_unique<ImportWindow>(codePage_, main_->stringTable());
+  import_ = std::make_unique<ImportWindow>(codePage_, main_->tableModel(), main_->tableSelection());
   wireWindows();
 }
 

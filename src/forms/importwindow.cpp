@@ -1,15 +1,19 @@
 #include "forms/importwindow.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
 #include "controls/application.h"
 #include "controls/buttons.h"
 #include "controls/messagebox.h"
 #include "controls/panels.h"
-#include "controls/stringgrid.h"
 #include "deffile/deffile.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 #include "windowfont.h"
 
 namespace {
@@ -18,14 +22,30 @@ constexpr int kStartWidth = 586;
 constexpr int kStartHeight = 381;
 constexpr int kMinWidth = 400;
 constexpr int kMinHeight = 200;
+constexpr int kRowHeight = 17;
+
+// Rows are what is chosen here: Home and End go to the first and the last row, as Ctrl+Home
+// and Ctrl+End do (a table view's go to the first and last column); Shift extends the choice.
+class RowsView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+  }
+};
 
 }  // namespace
 
-ImportWindow::ImportWindow(const deffile::CodePage& codePage, controls::StringGrid& target,
-                           QWidget* parent)
+ImportWindow::ImportWindow(const deffile::CodePage& codePage, models::TableModel& target,
+                           const models::TableSelection& targetSelection, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      target_(target) {
+      rows_(new models::TableModel(codePage, this)),
+      target_(target),
+      targetSelection_(targetSelection) {
   setObjectName("frmImport");
   // Its controls stand where they are placed, in a right-to-left language too.
   setLayoutDirection(Qt::LeftToRight);
@@ -33,16 +53,38 @@ ImportWindow::ImportWindow(const deffile::CodePage& codePage, controls::StringGr
   setFont(windowFont());
   setSizeGripEnabled(false);
 
-  table = new controls::StringGrid(codePage, this);
+  rows_->setRowCount(5);
+  table = new RowsView(this);
   table->setObjectName("sgImport");
-  table->setFixedCols(0);
-  table->setRowCount(5);
-  table->setDefaultRowHeight(17);
+  table->setModel(rows_);
+  rowSelection_ = new models::TableSelection(rows_, 0, this);
+  table->setSelectionModel(rowSelection_);
+  // Whole rows, a range of them (Shift with a click or the arrows, or dragging); no editing.
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leads on to the buttons.
+  table->setTabKeyNavigation(false);
+  // Cells as the main table's: one line each, cut at their edge, the title row fixed above.
+  // A row is 17 pixels and a line, a column its width and a line.
+  table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideNone);
+  table->setCornerButtonEnabled(false);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setMinimumSectionSize(1);
+  table->verticalHeader()->setDefaultSectionSize(kRowHeight + 1);
+  QHeaderView* titles = table->horizontalHeader();
+  titles->setSectionResizeMode(QHeaderView::Fixed);
+  titles->setSectionsClickable(false);
+  titles->setHighlightSections(false);
+  titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titles->setFixedHeight(kRowHeight + 1);
   const int widths[] = {64, 64, 64, 349};
-  for (int c = 0; c < 4; ++c) table->setColWidth(c, widths[c]);
-  table->setRowSelect(true);
-  table->setRangeSelect(true);
-  table->setEditingEnabled(false);
+  for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c] + 1);
+  // The title row shows while the table has one.
+  connect(rows_, &QAbstractItemModel::modelReset, titles,
+          [this, titles] { titles->setVisible(rows_->titleRows() > 0); });
   table->setAccessibleName("Strings to import");
 
   buttonPanel = new controls::Panel(this, controls::Panel::BevelStyle::Lowered);
@@ -100,8 +142,10 @@ void ImportWindow::fitOuterSize(int width, int height) {
   resize(width - dw, height - dh);
 }
 
+ImportWindow::~ImportWindow() = default;
+
 void ImportWindow::importFrom(const std::string& fileName, deffile::ProgressDisplay& progress) {
-  deffile::loadDefFile(fileName, *table, progress);
+  deffile::loadDefFile(fileName, *rows_, progress);
   showModal();
 }
 
@@ -159,21 +203,27 @@ void ImportWindow::cancel() {
 }
 
 void ImportWindow::copySelectedRows() {
-  controls::StringGrid* target = &target_;
-  const int top = table->selectionTop();
-  const int bottom = table->selectionBottom();
-  const int current = target->row();
+  models::TableModel* target = &target_;
+  const int top = rowSelection_->selectionTop();
+  const int bottom = rowSelection_->selectionBottom();
+  const int current = targetSelection_.currentRow();
   const std::string currentBefore(target->text(current));
   std::int32_t copied = 0;
-  for (int r = top; r <= bottom; ++r) {
-    if (r >= 1 && r <= entryCount_) {
-      // The bytes are shared with this table, not copied: a file whose entries share their texts
-      // costs no more imported than loaded.
-      target->shareText(r, table->data(), r);
-      ++copied;
+  // A hundred rows at a time, the title saying how many went in after each hundred. The bytes
+  // are shared with this table, not copied: a file whose entries share their texts costs no
+  // more imported than loaded.
+  constexpr int kStep = 100;
+  for (int from = top; from <= bottom;) {
+    const int to = std::min(bottom, (from + kStep - 1) / kStep * kStep);
+    const int first = std::max(from, 1);
+    const int last = std::min(to, entryCount_);
+    if (first <= last) {
+      target->shareTexts(first, last, rows_->data());
+      copied += last - first + 1;
     }
-    if (r % 100 == 0)
+    if (to % kStep == 0)
       setWindowTitle(QStringLiteral("Import strings   - %1 strings imported...").arg(copied));
+    from = to + 1;
   }
   accept();
   emit rowsImported(copied, target->text(current) != currentBefore);

@@ -22,6 +22,8 @@
 #include "controls/textedits.h"
 #include "controls/timer.h"
 #include "deffile/deffile.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 #include "windowfont.h"
 
 namespace {
@@ -163,7 +165,8 @@ void MainWindow::createToolBar() {
 void MainWindow::createTableArea(const deffile::CodePage& codePage) {
   tablePanel = new controls::Panel(this);
   tablePanel->setObjectName("Panel2");
-  table = new controls::StringGrid(codePage, tablePanel);
+  tableModel_ = new models::TableModel(codePage, this);
+  table = new controls::StringGrid(*tableModel_, tablePanel);
   table->setObjectName("StringGrid1");
   table->setHint("String table of def file");
   table->setRowCount(2);
@@ -300,6 +303,10 @@ void MainWindow::createCommandKeys() {
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+}
+
+models::TableSelection& MainWindow::tableSelection() const {
+  return table->selection();
 }
 
 deffile::ProgressDisplay& MainWindow::progressDisplay() {
@@ -445,12 +452,12 @@ void MainWindow::togglePositionColumn() {
 // --- Files -----------------------------------------------------------------------------------
 
 void MainWindow::loadFile(const std::string& fileName) {
-  deffile::loadDefFile(fileName, *table, *progress_, &entryCount_);
+  deffile::loadDefFile(fileName, *tableModel_, *progress_, &entryCount_);
   emit tableLoaded(entryCount_);
 }
 
 void MainWindow::saveFile(const std::string& fileName) {
-  deffile::saveToFile(fileName, *table, entryCount_, *progress_);
+  deffile::saveToFile(fileName, *tableModel_, entryCount_, *progress_);
 }
 
 // Neither library's extension is this one: QFileInfo::suffix() splits on '/' alone on Linux

@@ -11,8 +11,9 @@
 #include "controls/choices.h"
 #include "controls/inputmethod.h"
 #include "controls/messagebox.h"
-#include "controls/stringgrid.h"
 #include "controls/textedits.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 #include "textmatcher.h"
 #include "windowfont.h"
 
@@ -22,9 +23,9 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return TextMatcher(s, wholeExpression, caseSensitive, codePage).matches(c);
 }
 
-SearchWindow::SearchWindow(const deffile::CodePage& codePage, controls::StringGrid& table,
-                           QWidget* parent)
-    : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table) {
+SearchWindow::SearchWindow(const deffile::CodePage& codePage, const models::TableModel& table,
+                           models::TableSelection& selection, QWidget* parent)
+    : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table), selection_(selection) {
   setObjectName("frmSearch");
   // Its controls stand where they are placed, in a right-to-left language too.
   setLayoutDirection(Qt::LeftToRight);
@@ -192,18 +193,17 @@ void SearchWindow::searchNext() {
     }
   }
 
-  controls::StringGrid* grid = &table_;
   const std::int32_t count = entryCount_;
   if (searchRow_ >= count) searchRow_ = 0;
   const bool fromCursor = startChoice->itemIndex() == 1;
   if (!fromCursor && newSearch_) searchRow_ = 0;
-  if (fromCursor) searchRow_ = grid->row();
+  if (fromCursor) searchRow_ = selection_.currentRow();
   newSearch_ = false;
 
   const std::string s = searchEdit->text();
   const bool whole = wholeExpressionBox->isChecked();
   const bool caseSensitive = caseSensitiveBox->isChecked();
-  const deffile::TableData& table = grid->data();
+  const deffile::TableData& table = table_.data();
   // Texts that share bytes are searched once.
   TextMatcher texts(s, whole, caseSensitive, &codePage_);
   std::int32_t r = searchRow_ + 1;
@@ -222,7 +222,7 @@ void SearchWindow::searchNext() {
   searchRow_ = r;
 
   if (found)
-    grid->setRow(searchRow_);
+    selection_.setCurrentRow(searchRow_);
   else
     controls::showInformationBox("No matches found in the string table");
 }

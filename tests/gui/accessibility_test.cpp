@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
 #include <QtTest>
 
 #include "controls/buttons.h"
@@ -228,11 +229,11 @@ class AccessibilityTest : public QObject {
 
   // The import table selects whole rows: a screen reader hears rows selected.
   void theImportTableSelectsRows() {
-    controls::StringGrid* rows = importUi().table;
-    rows->setRowCount(6);
-    for (int r = 1; r < 6; ++r) rows->setCell(3, r, "row " + std::to_string(r));
-    rows->setSelection(2, 4);
-    QAccessibleTableInterface* table = accessibleOf(rows)->tableInterface();
+    guitest::RowsView rows = guitest::importRows();
+    rows.setRowCount(6);
+    for (int r = 1; r < 6; ++r) rows.setCell(3, r, "row " + std::to_string(r));
+    rows.setSelection(2, 4);
+    QAccessibleTableInterface* table = accessibleOf(rows.view())->tableInterface();
     QVERIFY(table);
     QCOMPARE(table->rowCount(), 5);
     QCOMPARE(table->selectedRows(), QList<int>({1, 2, 3}));
@@ -240,7 +241,11 @@ class AccessibilityTest : public QObject {
     QVERIFY(table->isRowSelected(1) && !table->isRowSelected(0) && !table->isRowSelected(4));
     QCOMPARE(table->selectedCellCount(), 12);
     QCOMPARE(table->cellAt(1, 3)->text(QAccessible::Name), QString("row 2"));
-    QVERIFY(!table->selectRow(0));  // the selection stays the user's
+    // A screen reader chooses rows as the keyboard does: next to the chosen ones, it extends
+    // them, and Import takes what it chose.
+    QVERIFY(table->selectRow(0));
+    QCOMPARE(rows.selectionTop(), 1);
+    QCOMPARE(rows.selectionBottom(), 4);
   }
 };
 

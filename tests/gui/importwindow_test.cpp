@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +33,7 @@ using guitest::importUi;
 using guitest::importWindow;
 using guitest::mainUi;
 using guitest::mainWindow;
+using guitest::RowsView;
 using guitest::startEditor;
 using guitest::stopEditor;
 
@@ -117,7 +119,7 @@ class ImportWindowTest : public QObject {
   // Selects rows top..bottom of the import table and presses Import.
   bool importRows(const QString& path, int top, int bottom) {
     return importCommand(path, [&] {
-      importUi().table->setSelection(top, bottom);
+      guitest::importRows().setSelection(top, bottom);
       importUi().importButton->click();
     });
   }
@@ -137,15 +139,15 @@ class ImportWindowTest : public QObject {
   // Must run first: the import table is as it was made. A file of 0 bytes changes none of its
   // rows, so Import copies the empty row 1. The window shows centred at 586 x 381.
   void emptyFileOnFirstImport() {
-    controls::StringGrid* sg = importUi().table;
-    QCOMPARE(sg->objectName(), QString("sgImport"));
-    QCOMPARE(sg->rowCount(), 5);
-    QCOMPARE(sg->fixedCols(), 0);
-    QCOMPARE(sg->fixedRows(), 1);
-    QCOMPARE(sg->defaultRowHeight(), 17);
-    QCOMPARE(QList<int>({sg->colWidth(0), sg->colWidth(1), sg->colWidth(2), sg->colWidth(3)}),
+    RowsView sg = guitest::importRows();
+    QCOMPARE(sg.view()->objectName(), QString("sgImport"));
+    QCOMPARE(sg.rowCount(), 5);
+    QCOMPARE(sg.fixedCols(), 0);
+    QCOMPARE(sg.fixedRows(), 1);
+    QCOMPARE(sg.defaultRowHeight(), 17);
+    QCOMPARE(QList<int>({sg.colWidth(0), sg.colWidth(1), sg.colWidth(2), sg.colWidth(3)}),
              QList<int>({64, 64, 64, 349}));
-    QVERIFY(sg->rowSelect() && sg->rangeSelect() && !sg->editingEnabled());
+    QVERIFY(sg.rowSelect() && sg.rangeSelect() && !sg.editingEnabled());
 
     loadMain(10);
     const QString empty = dir_.filePath("empty.def");
@@ -156,9 +158,9 @@ class ImportWindowTest : public QObject {
     QRect frame, area;
     int importLeft = -1, cancelLeft = -1;
     const bool shown = importCommand(empty, [&] {
-      QCOMPARE(sg->rowCount(), 5);
-      QCOMPARE(sg->selectionTop(), 1);
-      QCOMPARE(sg->selectionBottom(), 1);
+      QCOMPARE(sg.rowCount(), 5);
+      QCOMPARE(sg.selectionTop(), 1);
+      QCOMPARE(sg.selectionBottom(), 1);
       frame = importWindow()->frameGeometry();
       area = importWindow()->screen()->availableGeometry();
       importLeft = importUi().importButton->x();
@@ -237,7 +239,7 @@ class ImportWindowTest : public QObject {
       QTest::keyClick(importWindow(), Qt::Key_Escape);
       QVERIFY(importWindow()->isVisible());
 
-      importUi().table->setSelection(1, 3);
+      guitest::importRows().setSelection(1, 3);
       importWindow()->move(30, 40);
       importWindow()->resize(480 - dw, 260 - dh);
       closedAt = importWindow()->geometry();
@@ -306,12 +308,44 @@ class ImportWindowTest : public QObject {
     QCOMPARE(mainWindow()->entryCount(), mainCount);
   }
 
+  // The rows are chosen by keys as in a list: Home and End go to the first and the last row
+  // (not the first and last column), with Shift they extend the choice from the current row.
+  void keysChooseRows_data() {
+    QTest::addColumn<QList<int>>("keys");  // key | modifiers, one after another
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    const int shift = int(Qt::ShiftModifier);
+    QTest::newRow("Down, Shift+Down") << QList<int>{Qt::Key_Down, Qt::Key_Down | shift} << 2 << 3;
+    QTest::newRow("End") << QList<int>{Qt::Key_End} << 8 << 8;
+    QTest::newRow("End, Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 1 << 1;
+    QTest::newRow("Down, Shift+End") << QList<int>{Qt::Key_Down, Qt::Key_End | shift} << 2 << 8;
+    QTest::newRow("End, Up, Shift+Home")
+        << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Home | shift} << 1 << 7;
+  }
+  void keysChooseRows() {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    loadMain(10);
+    QVERIFY(importCommand(defFile(8, "i"), [&] {
+      QTableView* rows = importUi().table;
+      // From the first row: the current row stays where the last import left it.
+      guitest::importRows().setSelection(1, 1);
+      for (int k : keys)
+        QTest::keyClick(rows, Qt::Key(k & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(k & Qt::KeyboardModifierMask));
+      importUi().importButton->click();
+    }));
+    for (int r = 1; r <= 10; ++r)
+      QCOMPARE(grid()->cell(3, r), r >= top && r <= bottom ? importText(r) : mainText(r));
+  }
+
   void cancelCopiesNothing() {
     loadMain(10);
     std::string before;
     QVERIFY(importCommand(defFile(10, "i"), [&] {
       before = status();  // as the import file's load left it
-      importUi().table->setSelection(1, 10);
+      guitest::importRows().setSelection(1, 10);
       importUi().cancelButton->click();
     }));
     QCOMPARE(status(), before);
@@ -426,12 +460,12 @@ class ImportWindowTest : public QObject {
     target.setRowCount(5);
     for (int r = 1; r <= 4; ++r) target.setCell(3, r, mainText(r));
     target.setRow(2);
-    ImportWindow window(codePage, target);
+    ImportWindow window(codePage, target.model(), target.selection());
     window.setEntryCount(3);  // row 4 is no entry: nothing goes there
     QSignalSpy imported(&window, &ImportWindow::rowsImported);
     guitest::ModalAnswerer answer([&window](QWidget* modal) {
       if (modal != &window) return false;
-      importUi(&window).table->setSelection(2, 5);
+      guitest::importRows(&window).setSelection(2, 5);
       importUi(&window).importButton->click();
       return true;
     });
@@ -473,7 +507,7 @@ class ImportWindowTest : public QObject {
     QCOMPARE(status(), std::string("7 strings imported."));
     for (int r = 1; r <= 6; ++r) QCOMPARE(grid()->text(r), std::string_view("shared text"));
     QCOMPARE(grid()->text(7), std::string_view("text"));
-    QCOMPARE(grid()->text(3).data(), importUi().table->text(3).data());
+    QCOMPARE(grid()->text(3).data(), guitest::importRows().text(3).data());
 
     // An edit of one, through the edit box and Validate.
     grid()->setRow(3);
@@ -488,7 +522,7 @@ class ImportWindowTest : public QObject {
     QCOMPARE(grid()->text(7), std::string_view("text"));
     const std::string saved = dir_.filePath("after-import.def").toStdString();
     deffile::NullProgress progress;
-    deffile::saveToFile(saved, *grid(), mainWindow()->entryCount(), progress);
+    deffile::saveToFile(saved, grid()->model(), mainWindow()->entryCount(), progress);
     deffile::MemoryTable back;
     deffile::loadDefFile(saved, back, progress);
     const std::vector<std::string> texts = {"shared text", "shared text", "changed", "shared text",

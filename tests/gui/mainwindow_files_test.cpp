@@ -522,7 +522,7 @@ class MainWindowFilesTest : public QObject {
     guitest::ModalAnswerer answer([&](QWidget* modal) {
       if (modal != importWindow()) return false;
       shownModally = true;
-      importRows = importUi().table->rowCount();
+      importRows = guitest::importRows().rowCount();
       importWindow()->reject();
       return true;
     });
@@ -530,7 +530,7 @@ class MainWindowFilesTest : public QObject {
     mainUi().importButton->click();
     QVERIFY(shownModally);
     QCOMPARE(importRows, 7);
-    QCOMPARE(importUi().table->cell(3, 6), std::string("o6"));
+    QCOMPARE(guitest::importRows().cell(3, 6), std::string("o6"));
     QCOMPARE(mainWindow()->entryCount(), 3);
     QCOMPARE(mainUi().table->rowCount(), 4);
     QCOMPARE(mainUi().table->cell(3, 1), std::string("m1"));

@@ -23,6 +23,8 @@
 #include "deffile/codepage.h"
 #include "deffile/deffile.h"
 #include "forms/mainwindow.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 #include "support/guitest.h"
 #include "support/modalwatchdog.h"
 
@@ -737,7 +739,7 @@ class SearchWindowTest : public QObject {
     grid.setRowCount(5);
     const char* texts[] = {"alpha", "beta", "gamma", "gamma too"};
     for (int r = 1; r <= 4; ++r) grid.setCell(3, r, texts[r - 1]);
-    SearchWindow window(codePage, grid);
+    SearchWindow window(codePage, grid.model(), grid.selection());
     window.setEntryCount(3);  // row 4 is no entry
     QSignalSpy closed(&window, &SearchWindow::closedWhileActive);
     window.showOrBringToFront();
@@ -755,6 +757,30 @@ class SearchWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&window));  // back from the box
     window.close();
     QCOMPARE(closed.count(), 1);
+  }
+
+  // No grid at all: the window finds in a table model and moves the current row of its
+  // selection, which is all it knows of the table.
+  void worksOnAModelAndItsSelection() {
+    const deffile::CodePage codePage(1252);
+    models::TableModel table(codePage);
+    models::TableSelection selection(&table, 3);
+    table.setRowCount(5);
+    const char* texts[] = {"alpha", "beta", "gamma", "delta"};
+    for (int r = 1; r <= 4; ++r) table.setCell(3, r, texts[r - 1]);
+    SearchWindow window(codePage, table, selection);
+    window.setEntryCount(4);
+    window.showOrBringToFront();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy moved(&selection, &QItemSelectionModel::currentChanged);
+    searchUi(&window).searchEdit->setText("ta");
+    searchUi(&window).searchButton->click();
+    QCOMPARE(selection.currentRow(), 2);
+    searchUi(&window).searchButton->click();  // on from there
+    QCOMPARE(selection.currentRow(), 4);
+    QCOMPARE(moved.count(), 2);
+    QCOMPARE(selection.currentCol(), 3);
+    window.close();
   }
 };
 

@@ -16,6 +16,8 @@
 #include "controls/application.h"
 #include "deffile/codepage.h"
 #include "deffile/tabledata.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 #include "support/modalwatchdog.h"
 
 using controls::StringGrid;
@@ -210,6 +212,48 @@ class StringGridTest : public QObject {
     grid->onClick = [] { throw deffile::EGridError(); };
     QVERIFY_THROWS_EXCEPTION(deffile::EGridError, grid->setRow(2));
     QVERIFY(errors.isEmpty());
+  }
+
+  // The current cell and the selection the windows read are the grid's; a row another sets
+  // there is as setRow(): the editor closes, the grid moves and says so once.
+  void theSelectionIsWhatTheWindowsSee() {
+    models::TableSelection& selection = grid->selection();
+    const models::TableModel& model = grid->model();
+    grid->setSelection(2, 5);
+    QCOMPARE(selection.currentRow(), 5);
+    QCOMPARE(selection.selectionTop(), 2);
+    QCOMPARE(selection.selectionBottom(), 5);
+    QVERIFY(selection.isSelected(model.cellIndex(3, 3)));
+    QVERIFY(!selection.isSelected(model.cellIndex(0, 3)));  // a fixed column, never
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(selection.currentRow(), 6);
+    QCOMPARE(selection.selectionTop(), 6);
+    events.clear();
+
+    grid->showEditor();
+    QVERIFY(grid->isEditing());
+    events.clear();
+    selection.setCurrentRow(20);
+    QCOMPARE(events, QStringList{click(20)});
+    QCOMPARE(grid->row(), 20);
+    QCOMPARE(grid->col(), 3);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->selectionTop(), 20);
+    QCOMPARE(grid->selectionBottom(), 20);
+    QVERIFY(grid->topRow() <= 20 && 20 < grid->topRow() + grid->visibleRowCount());
+    selection.setCurrentRow(20);  // where it is: nothing
+    QCOMPARE(events.size(), 1);
+    for (int bad : {0, 41})
+      QVERIFY_THROWS_EXCEPTION(deffile::EGridError, selection.setCurrentRow(bad));
+    QCOMPARE(grid->row(), 20);
+
+    // A shorter table moves the row without a click, the selection with it.
+    events.clear();
+    grid->setRowCount(10);
+    QCOMPARE(selection.currentRow(), 9);
+    QCOMPARE(grid->row(), 9);
+    QCOMPARE(selection.selectionBottom(), 9);
+    QVERIFY(events.isEmpty());
   }
 
   void editorWritesTheCellAtEveryChange() {

@@ -24,9 +24,10 @@ from pathlib import Path
 # What each folder may include besides itself: the layers, bottom up (see DESIGN.md).
 LAYERS = {
     "deffile": set(),
-    "controls": {"deffile"},
-    "forms": {"controls", "deffile"},
-    "KarvoEditor": {"forms", "controls", "deffile"},
+    "models": {"deffile"},
+    "controls": {"models", "deffile"},
+    "forms": {"controls", "models", "deffile"},
+    "KarvoEditor": {"forms", "controls", "models", "deffile"},
     "deftool": {"deffile"},
 }
 

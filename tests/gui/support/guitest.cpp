@@ -5,10 +5,12 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,8 @@
 #include "forms/mainwindow.h"
 #include "forms/searchwindow.h"
 #include "forms/splashwindow.h"
+#include "models/tablemodel.h"
+#include "models/tableselection.h"
 
 namespace guitest {
 
@@ -166,9 +170,85 @@ SearchUi searchUi(QWidget* window) {
 
 ImportUi importUi(QWidget* window) {
   const QObject* w = window ? window : importWindow();
-  return {child<controls::StringGrid>(w, "sgImport"), child<controls::Panel>(w, "Panel1"),
+  return {child<QTableView>(w, "sgImport"), child<controls::Panel>(w, "Panel1"),
           child<controls::SpeedButton>(w, "btnImport"),
           child<controls::SpeedButton>(w, "btnCancel")};
+}
+
+RowsView::RowsView(QTableView* view) : view_(view) {
+  if (!qobject_cast<models::TableModel*>(view->model()) ||
+      !qobject_cast<models::TableSelection*>(view->selectionModel()))
+    throw std::runtime_error("the table view shows no table model");
+}
+
+models::TableModel& RowsView::model() const {
+  return *qobject_cast<models::TableModel*>(view_->model());
+}
+
+models::TableSelection& RowsView::selection() const {
+  return *qobject_cast<models::TableSelection*>(view_->selectionModel());
+}
+
+int RowsView::rowCount() const {
+  return model().rowCount();
+}
+
+std::string RowsView::cell(int col, int row) const {
+  return model().cell(col, row);
+}
+
+std::string_view RowsView::text(int row) const {
+  return model().text(row);
+}
+
+void RowsView::setRowCount(int count) {
+  model().setRowCount(count);
+}
+
+void RowsView::setCell(int col, int row, const std::string& value) {
+  model().setCell(col, row, value);
+}
+
+int RowsView::fixedRows() const {
+  return view_->horizontalHeader()->isHidden() ? 0 : 1;
+}
+
+int RowsView::defaultRowHeight() const {
+  return view_->verticalHeader()->defaultSectionSize() - (view_->showGrid() ? 1 : 0);
+}
+
+int RowsView::colWidth(int col) const {
+  return view_->columnWidth(col) - (view_->showGrid() ? 1 : 0);
+}
+
+bool RowsView::rowSelect() const {
+  return view_->selectionBehavior() == QAbstractItemView::SelectRows;
+}
+
+bool RowsView::rangeSelect() const {
+  const auto mode = view_->selectionMode();
+  return mode == QAbstractItemView::ContiguousSelection ||
+         mode == QAbstractItemView::ExtendedSelection;
+}
+
+bool RowsView::editingEnabled() const {
+  return view_->editTriggers() != QAbstractItemView::NoEditTriggers;
+}
+
+int RowsView::selectionTop() const {
+  return selection().selectionTop();
+}
+
+int RowsView::selectionBottom() const {
+  return selection().selectionBottom();
+}
+
+void RowsView::setSelection(int top, int bottom) {
+  selection().selectRows(top, bottom);
+}
+
+RowsView importRows(QWidget* window) {
+  return RowsView(importUi(window).table);
 }
 
 SplashUi splashUi(QWidget* window) {

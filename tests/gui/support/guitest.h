@@ -14,6 +14,7 @@
 #include "controls/filedialogs.h"
 
 class QFileDialog;
+class QTableView;
 class QWidget;
 class ImportWindow;
 class MainWindow;
@@ -39,6 +40,11 @@ class StatusBar;
 class StringGrid;
 class Timer;
 }  // namespace controls
+
+namespace models {
+class TableModel;
+class TableSelection;
+}  // namespace models
 
 namespace guitest {
 
@@ -136,13 +142,48 @@ struct SearchUi {
 SearchUi searchUi(QWidget* window = nullptr);
 
 struct ImportUi {
-  controls::StringGrid* table;
+  QTableView* table;
   controls::Panel* buttonPanel;
   controls::SpeedButton* importButton;
   controls::SpeedButton* cancelButton;
 };
 // Of `window`, or of the editor's import window.
 ImportUi importUi(QWidget* window = nullptr);
+
+// A table view of a models::TableModel read and set in the table's rows (the title row being
+// row 0), as the tests of a string grid count them.
+class RowsView {
+ public:
+  explicit RowsView(QTableView* view);
+  QTableView* view() const { return view_; }
+  models::TableModel& model() const;
+  models::TableSelection& selection() const;
+
+  int rowCount() const;
+  std::string cell(int col, int row) const;
+  std::string_view text(int row) const;
+  void setRowCount(int count);
+  void setCell(int col, int row, const std::string& value);
+
+  // The columns kept from scrolling sideways: a table view has none.
+  int fixedCols() const { return 0; }
+  // The title row: 1 while the view shows it as its header.
+  int fixedRows() const;
+  // A row's height and a column's width, each without the line after it.
+  int defaultRowHeight() const;
+  int colWidth(int col) const;
+  bool rowSelect() const;       // a click selects the whole row
+  bool rangeSelect() const;     // Shift and dragging extend the selection
+  bool editingEnabled() const;  // some action edits a cell
+  int selectionTop() const;
+  int selectionBottom() const;
+  void setSelection(int top, int bottom);
+
+ private:
+  QTableView* view_;
+};
+// The rows of `window`, or of the editor's import window.
+RowsView importRows(QWidget* window = nullptr);
 
 struct SplashUi {
   controls::Image* picture;

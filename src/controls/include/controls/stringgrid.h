@@ -1,7 +1,7 @@
-// The string grid: a table of byte-string cells with fixed title row and fixed columns,
-// a current cell, row selection, in-place editing of the non-fixed columns and column sizing.
-// It paints only the visible rows, so it stays fast with 65,536 rows. Cells are bytes in the
-// code page the grid is given (which must outlive it), converted whole to show and to edit.
+// The string grid: a view of a table model (models::TableModel) with its title row and fixed
+// columns, a current cell, row selection, in-place editing of the non-fixed columns and column
+// sizing. It paints only the visible rows, so it stays fast with 65,536 rows. Its current cell
+// and selection are published in a models::TableSelection, which the windows read and set.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -16,7 +16,8 @@
 #include <string_view>
 
 #include "deffile/normalize.h"
-#include "deffile/stringtable.h"
+#include "deffile/tabledata.h"
+#include "models/tablemodel.h"
 
 class QLineEdit;
 class QPainter;
@@ -25,29 +26,42 @@ namespace deffile {
 class CodePage;
 }
 
+namespace models {
+class TableSelection;
+}
+
 namespace controls {
 
-class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
+class StringGrid : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
+  // A view of `model` (which outlives it), whose texts are in the model's code page.
+  explicit StringGrid(models::TableModel& model, QWidget* parent = nullptr);
+  // A view of a model of its own, with texts in `codePage` (which must outlive it).
   explicit StringGrid(const deffile::CodePage& codePage, QWidget* parent = nullptr);
   ~StringGrid() override;
 
-  // --- The table ------------------------------------------------------------------------
-  const deffile::TableData& data() const override { return data_; }
-  void setCell(int col, int row, std::string_view value) override;
-  // A row count of 1 removes the fixed title row for good (row 0 becomes an ordinary row).
-  void setRowCount(int count) override;
+  models::TableModel& model() const { return model_; }
+  // The current cell and the selection, as the grid shows them.
+  models::TableSelection& selection() const { return *selection_; }
+
+  // --- The model's table, for short ---------------------------------------------------------
+  const deffile::TableData& data() const { return model_.data(); }
+  std::string cell(int col, int row) const { return data().cell(col, row); }
+  std::string_view text(int row) const { return data().text(row); }
+  int rowCount() const { return data().rowCount(); }
+  void setCell(int col, int row, std::string_view value);
+  // A row count of 1 removes the fixed title row for good (row 0 becomes an ordinary row). The
+  // current row stays unless the table got shorter; a changed count collapses the selection.
+  void setRowCount(int count);
   // The current row and the selection follow the new row count as setRowCount would move them.
-  void adopt(deffile::TableData&& fresh) override;
-  // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
-  // loaded text (see deffile::TableData::shareText()); otherwise as setCell() does.
-  void shareText(int row, const deffile::TableData& from, int fromRow);
-  // A cell as it shows: its bytes through the code page; of a text, at most the first
-  // `maxBytes` of them (whole characters).
+  void adopt(deffile::TableData&& fresh);
+  // A cell as it shows (see models::TableModel::displayText()).
   QString displayText(int col, int row,
-                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const;
+                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) const {
+    return model_.displayText(col, row, maxBytes);
+  }
 
   // Current row: setting another row selects it (and collapses the selection to it), scrolls
   // it into view and raises onClick; setting the current row does nothing; a row outside
@@ -69,7 +83,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   // --- Settings -------------------------------------------------------------------------
   void setFixedCols(int count);
   int fixedCols() const { return fixedCols_; }
-  int fixedRows() const { return fixedRows_; }
+  int fixedRows() const { return model_.titleRows(); }
   void setDefaultRowHeight(int height);
   int defaultRowHeight() const { return rowHeight_; }
   void setEditingEnabled(bool on);  // in-place editing of non-fixed cells
@@ -103,7 +117,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   QPoint cellAt(const QPoint& pos) const;
   int topRow() const { return topRow_; }  // first scrolling row shown under the fixed rows
   int visibleRowCount() const;            // scrolling rows that fit fully in the viewport
-  bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+  bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows(); }
   bool isSelected(int col, int row) const;
 
   // --- Events (the program sets them, like a form's event properties) --------------------
@@ -132,7 +146,7 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int colExtent(int col) const;
   int rowExtent() const { return rowHeight_ + 1; }
   int fixedWidth() const;
-  int fixedHeight() const { return fixedRows_ * rowExtent(); }
+  int fixedHeight() const { return fixedRows() * rowExtent(); }
   int scrollingWidth() const;    // all non-fixed columns
   int colOffset(int col) const;  // a non-fixed column's start inside the scrolling columns
   int colLeft(int col) const;    // in viewport coordinates
@@ -141,6 +155,10 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int sizingBorderAt(const QPoint& pos) const;  // the column whose border is under pos, or -1
   void drawCell(QPainter& p, const QRect& r, int col, int row);
   void cellChanged(int col, int row);  // the editor, the paint and screen readers follow
+  void connectModel();
+  // The current cell and selection into selection_, and from it where another set it.
+  void publishSelection();
+  void followSelection(const QModelIndex& current);
   void popupMenuAtCurrentCell();
 
   // State changes.
@@ -157,9 +175,13 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   void placeEditor();
   void editorTextChanged(const QString& text);
 
+  models::TableModel& model_;
+  models::TableSelection* selection_ = nullptr;
   const deffile::CodePage& codePage_;
   deffile::Composer composer_;  // what is typed in place goes in composed where it must
-  deffile::TableData data_;
+  int rowsBefore_ = 0;          // the row count before the model changes it
+  bool rowsChanging_ = false;   // the model is changing its rows
+  bool publishing_ = false;     // the grid is setting selection_
   int row_ = 1;
   int col_ = 1;
   int anchorRow_ = 1;  // the other end of a range selection
@@ -167,7 +189,6 @@ class StringGrid : public QAbstractScrollArea, public deffile::StringTable {
   int topRow_ = 1;
   int hOffset_ = 0;  // pixels of the scrolling columns scrolled out to the left
   int fixedCols_ = 1;
-  int fixedRows_ = 1;
   int rowHeight_ = 24;
   bool editing_ = false;
   bool rowSelect_ = false;

@@ -1,6 +1,6 @@
 // The string table as the rest of the program sees it: a grid of byte-string cells. The
-// window's grid and the plain in-memory table both implement it; what belongs to a view of
-// the table (its current row, selection and column widths) lives on the grid alone.
+// windows' table model and the plain in-memory table both implement it; what belongs to a view
+// of the table (its current row, selection and column widths) lives with the views.
 #pragma once
 
 #include <string>

@@ -15,16 +15,28 @@ class ProgressDisplay;
 namespace controls {
 class Panel;
 class SpeedButton;
-class StringGrid;
 }  // namespace controls
+
+namespace models {
+class TableModel;
+class TableSelection;
+}  // namespace models
+
+class QTableView;
 
 class ImportWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // Copies rows into `target`, whose texts are in `codePage` as those of the file shown here.
-  ImportWindow(const deffile::CodePage& codePage, controls::StringGrid& target,
-               QWidget* parent = nullptr);
+  // Copies rows into `target` (at its current row `targetSelection`, which says whether the
+  // current text changed), whose texts are in `codePage` as those of the file shown here.
+  ImportWindow(const deffile::CodePage& codePage, models::TableModel& target,
+               const models::TableSelection& targetSelection, QWidget* parent = nullptr);
+  ~ImportWindow() override;
+
+  // The rows shown, and which of them are chosen.
+  const models::TableModel& rows() const { return *rows_; }
+  models::TableSelection& rowSelection() const { return *rowSelection_; }
 
   // Loads `fileName` into the window's table, with its progress shown on `progress`, and then
   // shows the window modally (see showModal()).
@@ -59,12 +71,15 @@ class ImportWindow : public QDialog {
   void cancel();
   void placeButtons();
 
-  controls::StringGrid* table;
+  QTableView* table;
   controls::Panel* buttonPanel;
   controls::SpeedButton* importButton;
   controls::SpeedButton* cancelButton;
 
-  controls::StringGrid& target_;
+  models::TableModel* rows_;
+  models::TableSelection* rowSelection_;
+  models::TableModel& target_;
+  const models::TableSelection& targetSelection_;
   std::int32_t entryCount_ = 0;
   bool shownBefore_ = false;
   QRect lastGeometry_;

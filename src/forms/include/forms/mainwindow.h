@@ -33,6 +33,11 @@ class StringGrid;
 class Timer;
 }  // namespace controls
 
+namespace models {
+class TableModel;
+class TableSelection;
+}  // namespace models
+
 // The row last changed and the text it had before its first change: what Undo puts back.
 struct UndoSnapshot {
   std::int32_t row = 0;
@@ -49,8 +54,10 @@ class MainWindow : public QWidget {
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The table the search and the import windows work on.
-  controls::StringGrid& stringTable() const { return *table; }
+  // The table the search and the import windows work on, and its current row and selection
+  // as the grid shows them.
+  models::TableModel& tableModel() const { return *tableModel_; }
+  models::TableSelection& tableSelection() const;
   // The number of entries of the table loaded last (0 before the first load).
   std::int32_t entryCount() const { return entryCount_; }
   const UndoSnapshot& undoSnapshot() const { return undo_; }
@@ -167,6 +174,7 @@ class MainWindow : public QWidget {
   void layoutControls();
   void layoutToolBar();
   void toggleColumn(controls::MenuItem* item, int col, int width);
+  models::TableModel* tableModel_;
   std::unique_ptr<Progress> progress_;
   std::int32_t entryCount_ = 0;
   UndoSnapshot undo_;

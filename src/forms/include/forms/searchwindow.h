@@ -17,8 +17,12 @@ class CheckBox;
 class Edit;
 class RadioGroup;
 class SpeedButton;
-class StringGrid;
 }  // namespace controls
+
+namespace models {
+class TableModel;
+class TableSelection;
+}  // namespace models
 
 // Whether cell text `c` matches search text `s` for a search in column `field`. Columns 0..2
 // compare exactly whatever the boxes say; column 3 compares whole or as a substring, with or
@@ -31,9 +35,10 @@ class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Searches `table`, whose texts are in `codePage`, and makes the row found its current row.
-  SearchWindow(const deffile::CodePage& codePage, controls::StringGrid& table,
-               QWidget* parent = nullptr);
+  // Searches `table`, whose texts are in `codePage`, and makes the row found the current row of
+  // `selection` (from its current row, for a search from the cursor).
+  SearchWindow(const deffile::CodePage& codePage, const models::TableModel& table,
+               models::TableSelection& selection, QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
   // hidden) or, if it is showing already, brings it to the front.
@@ -79,7 +84,8 @@ class SearchWindow : public QWidget {
   void closeSearch();
 
   const deffile::CodePage& codePage_;
-  controls::StringGrid& table_;
+  const models::TableModel& table_;
+  models::TableSelection& selection_;
   std::int32_t entryCount_ = 0;
   std::int32_t searchRow_ = 0;
   bool newSearch_ = false;

@@ -1,0 +1,84 @@
+#include "models/tableselection.h"
+
+#include <algorithm>
+
+#include "deffile/errors.h"
+#include "models/tablemodel.h"
+
+namespace models {
+
+TableSelection::TableSelection(TableModel* model, int col, QObject* parent)
+    : QItemSelectionModel(model, parent), table_(model), col_(col) {
+  // Connected after QItemSelectionModel's own, so that these run after it has done its part.
+  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TableSelection::remember);
+  connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &TableSelection::remember);
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TableSelection::remember);
+  connect(model, &QAbstractItemModel::modelReset, this, &TableSelection::restore);
+  connect(model, &QAbstractItemModel::rowsInserted, this, &TableSelection::restore);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &TableSelection::restore);
+  const int first = table_->titleRows();
+  rowsBefore_ = -1;
+  rowBefore_ = topBefore_ = bottomBefore_ = first;
+  restore();
+}
+
+int TableSelection::currentRow() const {
+  const QModelIndex at = currentIndex();
+  return at.isValid() ? table_->tableRow(at) : table_->titleRows();
+}
+
+void TableSelection::setCurrentRow(int row) {
+  if (row < table_->titleRows() || row >= table_->rowCount()) throw deffile::EGridError();
+  setCurrentIndex(table_->cellIndex(currentCol(), row), NoUpdate);
+}
+
+int TableSelection::selectionTop() const {
+  int top = -1;
+  for (const QItemSelectionRange& range : selection())
+    if (range.isValid() && (top < 0 || range.top() < top)) top = range.top();
+  return top < 0 ? currentRow() : top + table_->titleRows();
+}
+
+int TableSelection::selectionBottom() const {
+  int bottom = -1;
+  for (const QItemSelectionRange& range : selection())
+    if (range.isValid()) bottom = std::max(bottom, range.bottom());
+  return bottom < 0 ? currentRow() : bottom + table_->titleRows();
+}
+
+void TableSelection::selectRows(int top, int bottom) {
+  const int first = table_->titleRows();
+  const int last = table_->rowCount() - 1;
+  for (int r : {top, bottom})
+    if (r < first || r > last) throw deffile::EGridError();
+  const QItemSelection rows(table_->cellIndex(0, std::min(top, bottom)),
+                            table_->cellIndex(deffile::kColumnCount - 1, std::max(top, bottom)));
+  setCurrentIndex(table_->cellIndex(currentCol(), bottom), NoUpdate);
+  select(rows, ClearAndSelect);
+}
+
+void TableSelection::remember() {
+  rowsBefore_ = table_->rowCount();
+  rowBefore_ = currentRow();
+  topBefore_ = selectionTop();
+  bottomBefore_ = selectionBottom();
+  col_ = currentCol();
+}
+
+void TableSelection::restore() {
+  const int first = table_->titleRows();
+  const int last = table_->rowCount() - 1;
+  const int row = std::clamp(rowBefore_, first, last);
+  const QModelIndex current = table_->cellIndex(col_, row);
+  if (rowsBefore_ == table_->rowCount() && topBefore_ >= first && bottomBefore_ <= last) {
+    setCurrentIndex(current, NoUpdate);
+    select(QItemSelection(
+               table_->cellIndex(wholeRows_ ? 0 : col_, topBefore_),
+               table_->cellIndex(wholeRows_ ? deffile::kColumnCount - 1 : col_, bottomBefore_)),
+           ClearAndSelect);
+  } else {
+    setCurrentIndex(current, ClearAndSelect | (wholeRows_ ? Rows : NoUpdate));
+  }
+}
+
+}  // namespace models
