@@ -101,16 +101,32 @@ void showMessage(const QString& text, const QString& caption, BoxIcon icon) {
   execModal(box);
 }
 
+namespace {
+
+// The window given back its activation when the last modal window closed: while that
+// activation is still on its way (a box straight after a dialog), no window is active yet. The
+// application object keeps it, as a child made on first use.
+class Reactivated : public QObject {
+ public:
+  explicit Reactivated(QObject* application) : QObject(application) {}
+  static Reactivated& of(QCoreApplication* application) {
+    for (QObject* child : application->children())
+      if (auto* kept = dynamic_cast<Reactivated*>(child)) return *kept;
+    return *new Reactivated(application);
+  }
+  QPointer<QWidget> window;
+};
+
+}  // namespace
+
 int execModal(QDialog& dialog) {
-  // The window given back its activation when the last modal window closed: while that
-  // activation is still on its way (a box straight after a dialog), no window is active yet.
-  static QPointer<QWidget> reactivated;
+  Reactivated& reactivated = Reactivated::of(QCoreApplication::instance());
   QPointer<QWidget> before = QApplication::activeWindow();
-  if (!before) before = reactivated;
+  if (!before) before = reactivated.window;
   const int result = dialog.exec();
   if (before && before != &dialog && before->isVisible()) {
     before->activateWindow();
-    reactivated = before;
+    reactivated.window = before;
   }
   return result;
 }
