@@ -134,19 +134,36 @@ start_desktop() {
   [ "${1:-}" = none ] || start_window_manager
 }
 
-# write_table FILE TEXT...: a table of these texts in windows-1252, identifiers 501, 502, ...
-write_table() {
+# table_in_code_page FILE CODEC FIRST_ID TEXT...: a table of these texts in the code page
+# (Python's codec name; \xHH in a text is the byte HH), identifiers FIRST_ID, FIRST_ID + 1, ...
+table_in_code_page() {
   python3 - "$@" <<'PY'
-import struct, sys
-path, texts = sys.argv[1], sys.argv[2:]
-index, body, pos = b"", b"", 8 * (len(texts) + 1)
-for i, t in enumerate(texts):
-    b = t.encode("cp1252")
-    index += struct.pack("<ii", 501 + i, pos)
+import re, struct, sys
+path, codec, first, texts = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+raw = [b"".join(bytes([int(p[2:], 16)]) if re.fullmatch(r"\\x[0-9a-f]{2}", p) else p.encode(codec)
+                for p in re.split(r"(\\x[0-9a-f]{2})", t)) for t in texts]
+index, body, pos = b"", b"", 8 * (len(raw) + 1)
+for i, b in enumerate(raw):
+    index += struct.pack("<ii", first + i, pos)
     pos += len(b) + 1
     body += b + b"\0"
-open(path, "wb").write(struct.pack("<ii", len(texts), 0) + index + body)
+open(path, "wb").write(struct.pack("<ii", len(raw), 0) + index + body)
 PY
+}
+
+# write_table FILE TEXT...: a table of these texts in windows-1252, identifiers 501, 502, ...
+write_table() {
+  local file=$1
+  shift
+  table_in_code_page "$file" cp1252 501 "$@"
+}
+
+# make_table FILE CODEC TEXT...: a table of these texts in the code page, identifiers 100,
+# 101, ..., the end marker last.
+make_table() {
+  local file=$1 codec=$2
+  shift 2
+  table_in_code_page "$file" "$codec" 100 "$@" "EndOfFile!"
 }
 
 focus_on() { [ "$(focused_window)" = "$1" ]; }

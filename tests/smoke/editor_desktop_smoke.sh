@@ -119,18 +119,23 @@ xdotool key Return
 wait_until 5 window_gone "$BOX" || fail "Enter did not close the message box"
 escape_reaches_main_window "a message box"
 
+# Import (Ctrl+I) from table.def, typed into the file dialog; the import window in $IMPORT.
+open_import_window() {
+  xdotool key ctrl+i
+  wait_window DIALOG 10 window_named '^Open Karvo def file$'
+  sleep 0.5
+  xdotool type --delay 20 "$WORKDIR/table.def"
+  xdotool key Return
+  wait_window IMPORT 10 window_named '^Import strings$'
+}
+
 # 4. The import window: outer size 586x381 and centred the first time, at least 400x200; its
 #    Cancel button's left edge at (586 div 3) x 2 = 390.
 write_table "$WORKDIR/table.def" "one" "two" "EndOfFile!"
 start_with_splash
 close_picture_window "$SPLASH"
 open_by_keys "$WORKDIR/table.def"
-xdotool key ctrl+i
-wait_window DIALOG 10 window_named '^Open Karvo def file$'
-sleep 0.5
-xdotool type --delay 20 "$WORKDIR/table.def"
-xdotool key Return
-wait_window IMPORT 10 window_named '^Import strings$'
+open_import_window
 wait_until 5 window_outer_is "$IMPORT" 586x381 ||
   fail "the import window's outer size is $(outer_size "$IMPORT") (frame: $(frame_extents "$IMPORT"))"
 wait_until 3 centred "$IMPORT" || fail "the import window is off centre by $(off_centre "$IMPORT")"
@@ -144,12 +149,7 @@ click_in "$IMPORT" 391 "$cancel_y"
 wait_until 5 window_gone "$IMPORT" || fail "Cancel is not at 390 in the import window"
 say "Cancel stands at 390"
 if [ "$WM" != none ]; then
-  xdotool key ctrl+i
-  wait_window DIALOG 10 window_named '^Open Karvo def file$'
-  sleep 0.5
-  xdotool type --delay 20 "$WORKDIR/table.def"
-  xdotool key Return
-  wait_window IMPORT 10 window_named '^Import strings$'
+  open_import_window
   xdotool windowsize "$IMPORT" 100 100
   wait_until 3 window_outer_is "$IMPORT" 400x200 ||
     fail "resized to 100x100, the import window's outer size is $(outer_size "$IMPORT"), not 400x200"

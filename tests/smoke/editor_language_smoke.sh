@@ -19,23 +19,6 @@ export QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 unset QT_QPA_PLATFORMTHEME
 start_desktop
 
-# make_table FILE CODEC TEXT...: a table of these texts in the code page (Python's codec name;
-# \xHH in a text is the byte HH), the last one the end marker.
-make_table() {
-  python3 - "$@" <<'PY'
-import re, struct, sys
-path, codec, texts = sys.argv[1], sys.argv[2], sys.argv[3:] + ["EndOfFile!"]
-raw = [b"".join(bytes([int(p[2:], 16)]) if re.fullmatch(r"\\x[0-9a-f]{2}", p) else p.encode(codec)
-                for p in re.split(r"(\\x[0-9a-f]{2})", t)) for t in texts]
-index, body, pos = b"", b"", 8 * (len(raw) + 1)
-for i, b in enumerate(raw):
-    index += struct.pack("<ii", 100 + i, pos)
-    pos += len(b) + 1
-    body += b + b"\0"
-open(path, "wb").write(struct.pack("<ii", len(raw), 0) + index + body)
-PY
-}
-
 # load_keys TEXT: the US keyboard layout with each other character of TEXT on a key of its own
 # (F13 on), loaded before the editor starts: xdotool then finds every character on the keyboard.
 # (For one it doesn't find, it changes the layout for that key alone and back at once, and the

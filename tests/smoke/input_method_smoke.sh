@@ -44,21 +44,6 @@ for engine in hangul mozc-jp; do
 done
 use_engine xkb:us::eng
 
-# make_table FILE CODEC TEXT...: a table of these texts in the code page, the end marker last.
-make_table() {
-  python3 - "$@" <<'PY'
-import struct, sys
-path, codec, texts = sys.argv[1], sys.argv[2], sys.argv[3:] + ["EndOfFile!"]
-raw = [t.encode(codec) for t in texts]
-index, body, pos = b"", b"", 8 * (len(raw) + 1)
-for i, b in enumerate(raw):
-    index += struct.pack("<ii", 100 + i, pos)
-    pos += len(b) + 1
-    body += b + b"\0"
-open(path, "wb").write(struct.pack("<ii", len(raw), 0) + index + body)
-PY
-}
-
 # The first text of a saved table, as Python shows its bytes.
 saved_text() {
   python3 -c 'import struct, sys
