@@ -76,10 +76,10 @@ benchsupport::AnsweredDialogs* benchDialogs = nullptr;
 void BM_OpenInMainWindow(benchmark::State& state) {
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), benchWindow->tableModel(), benchWindow->progressDisplay(),
-                         &count);
+    deffile::loadDefFile(benchFile(), benchWindow->tableModel().table(),
+                         benchWindow->progressDisplay(), &count);
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(benchWindow->tableModel().rowCount());
+    benchmark::DoNotOptimize(benchWindow->tableModel().tableData().rowCount());
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");
   state.SetItemsProcessed(state.iterations() * kMaxEntries);
@@ -121,7 +121,7 @@ void BM_LoadIntoMainGridWithoutProgress(benchmark::State& state) {
   deffile::NullProgress progress;
   std::int32_t count = 0;
   for (auto _ : state) {
-    deffile::loadDefFile(benchFile(), benchWindow->tableModel(), progress, &count);
+    deffile::loadDefFile(benchFile(), benchWindow->tableModel().table(), progress, &count);
     QCoreApplication::processEvents();
   }
   if (count != kMaxEntries) state.SkipWithError("the table was not loaded");

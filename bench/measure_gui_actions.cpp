@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       QObject::connect(&inWindow, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget() != &import) return;
         inWindow.stop();
-        import.rowSelection().selectRows(1, import.rows().rowCount() - 1);
+        import.rowSelection().selectRows(1, import.rows().tableData().rowCount() - 1);
         measureAction("import",
                       [&] { control<controls::SpeedButton>(import, "btnImport").click(); });
       });

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::int32_t count = 0;
     const auto start = std::chrono::steady_clock::now();
     try {
-      deffile::loadDefFile(argv[i], window.tableModel(), window.progressDisplay(), &count);
+      deffile::loadDefFile(argv[i], window.tableModel().table(), window.progressDisplay(), &count);
       QCoreApplication::processEvents();
     } catch (const std::exception& e) {
       result = e.what();

@@ -92,7 +92,7 @@ void StringGrid::connectModel() {
 }
 
 void StringGrid::setCell(int col, int row, std::string_view value) {
-  model_.setCell(col, row, value);
+  model_.table().setCell(col, row, value);
 }
 
 void StringGrid::cellChanged(int col, int row) {
@@ -110,11 +110,11 @@ void StringGrid::cellChanged(int col, int row) {
 }
 
 void StringGrid::setRowCount(int count) {
-  model_.setRowCount(count);
+  model_.table().setRowCount(count);
 }
 
 void StringGrid::adopt(deffile::TableData&& fresh) {
-  model_.adopt(std::move(fresh));
+  model_.table().adopt(std::move(fresh));
 }
 
 // Once the row count reaches the fixed rows, they are gone for good (the model says so); the

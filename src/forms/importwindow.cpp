@@ -53,7 +53,7 @@ ImportWindow::ImportWindow(const deffile::CodePage& codePage, models::TableModel
   setFont(windowFont());
   setSizeGripEnabled(false);
 
-  rows_->setRowCount(5);
+  rows_->table().setRowCount(5);
   table = new RowsView(this);
   table->setObjectName("sgImport");
   table->setModel(rows_);
@@ -145,7 +145,7 @@ void ImportWindow::fitOuterSize(int width, int height) {
 ImportWindow::~ImportWindow() = default;
 
 void ImportWindow::importFrom(const std::string& fileName, deffile::ProgressDisplay& progress) {
-  deffile::loadDefFile(fileName, *rows_, progress);
+  deffile::loadDefFile(fileName, rows_->table(), progress);
   showModal();
 }
 
@@ -207,7 +207,7 @@ void ImportWindow::copySelectedRows() {
   const int top = rowSelection_->selectionTop();
   const int bottom = rowSelection_->selectionBottom();
   const int current = targetSelection_.currentRow();
-  const std::string currentBefore(target->text(current));
+  const std::string currentBefore(target->tableData().text(current));
   std::int32_t copied = 0;
   // A hundred rows at a time, the title saying how many went in after each hundred. The bytes
   // are shared with this table, not copied: a file whose entries share their texts costs no
@@ -218,7 +218,7 @@ void ImportWindow::copySelectedRows() {
     const int first = std::max(from, 1);
     const int last = std::min(to, entryCount_);
     if (first <= last) {
-      target->shareTexts(first, last, rows_->data());
+      target->shareTexts(first, last, rows_->tableData());
       copied += last - first + 1;
     }
     if (to % kStep == 0)
@@ -226,5 +226,5 @@ void ImportWindow::copySelectedRows() {
     from = to + 1;
   }
   accept();
-  emit rowsImported(copied, target->text(current) != currentBefore);
+  emit rowsImported(copied, target->tableData().text(current) != currentBefore);
 }

@@ -452,12 +452,12 @@ void MainWindow::togglePositionColumn() {
 // --- Files -----------------------------------------------------------------------------------
 
 void MainWindow::loadFile(const std::string& fileName) {
-  deffile::loadDefFile(fileName, *tableModel_, *progress_, &entryCount_);
+  deffile::loadDefFile(fileName, tableModel_->table(), *progress_, &entryCount_);
   emit tableLoaded(entryCount_);
 }
 
 void MainWindow::saveFile(const std::string& fileName) {
-  deffile::saveToFile(fileName, *tableModel_, entryCount_, *progress_);
+  deffile::saveToFile(fileName, tableModel_->table(), entryCount_, *progress_);
 }
 
 // Neither library's extension is this one: QFileInfo::suffix() splits on '/' alone on Linux

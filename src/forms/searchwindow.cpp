@@ -23,9 +23,9 @@ bool searchMatches(std::string_view c, std::string_view s, int field, bool whole
   return TextMatcher(s, wholeExpression, caseSensitive, codePage).matches(c);
 }
 
-SearchWindow::SearchWindow(const deffile::CodePage& codePage, const models::TableModel& table,
+SearchWindow::SearchWindow(const deffile::CodePage& codePage, const models::TableModel& model,
                            models::TableSelection& selection, QWidget* parent)
-    : QWidget(parent, Qt::Tool), codePage_(codePage), table_(table), selection_(selection) {
+    : QWidget(parent, Qt::Tool), codePage_(codePage), model_(model), selection_(selection) {
   setObjectName("frmSearch");
   // Its controls stand where they are placed, in a right-to-left language too.
   setLayoutDirection(Qt::LeftToRight);
@@ -203,7 +203,7 @@ void SearchWindow::searchNext() {
   const std::string s = searchEdit->text();
   const bool whole = wholeExpressionBox->isChecked();
   const bool caseSensitive = caseSensitiveBox->isChecked();
-  const deffile::TableData& table = table_.data();
+  const deffile::TableData& table = model_.tableData();
   // Texts that share bytes are searched once.
   TextMatcher texts(s, whole, caseSensitive, &codePage_);
   std::int32_t r = searchRow_ + 1;

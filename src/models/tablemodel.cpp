@@ -30,7 +30,7 @@ TableModel::~TableModel() = default;
 
 // --- The table ------------------------------------------------------------------------------
 
-void TableModel::setCell(int col, int row, std::string_view value) {
+void TableModel::writeCell(int col, int row, std::string_view value) {
   data_.setCell(col, row, value);
   cellWritten(col, row);
 }
@@ -64,7 +64,7 @@ void TableModel::cellWritten(int col, int row) {
   }
 }
 
-void TableModel::setRowCount(int count) {
+void TableModel::resizeTable(int count) {
   count = std::max(1, count);
   const int old = data_.rowCount();
   if (count == old) return;
@@ -85,7 +85,7 @@ void TableModel::setRowCount(int count) {
   }
 }
 
-void TableModel::adopt(deffile::TableData&& fresh) {
+void TableModel::adoptTable(deffile::TableData&& fresh) {
   beginResetModel();
   data_.swap(fresh);
   if (data_.rowCount() < 1) data_.setRowCount(1);
@@ -152,7 +152,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !holds(index)) return false;
-  setCell(index.column(), tableRow(index), fromQString(value.toString(), codePage_));
+  writeCell(index.column(), tableRow(index), fromQString(value.toString(), codePage_));
   return true;
 }
 

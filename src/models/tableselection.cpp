@@ -8,7 +8,7 @@
 namespace models {
 
 TableSelection::TableSelection(TableModel* model, int col, QObject* parent)
-    : QItemSelectionModel(model, parent), table_(model), col_(col) {
+    : QItemSelectionModel(model, parent), tableModel_(model), col_(col) {
   // Connected after QItemSelectionModel's own, so that these run after it has done its part.
   connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TableSelection::remember);
   connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &TableSelection::remember);
@@ -16,7 +16,7 @@ TableSelection::TableSelection(TableModel* model, int col, QObject* parent)
   connect(model, &QAbstractItemModel::modelReset, this, &TableSelection::restore);
   connect(model, &QAbstractItemModel::rowsInserted, this, &TableSelection::restore);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TableSelection::restore);
-  const int first = table_->titleRows();
+  const int first = tableModel_->titleRows();
   rowsBefore_ = -1;
   rowBefore_ = topBefore_ = bottomBefore_ = first;
   restore();
@@ -24,41 +24,43 @@ TableSelection::TableSelection(TableModel* model, int col, QObject* parent)
 
 int TableSelection::currentRow() const {
   const QModelIndex at = currentIndex();
-  return at.isValid() ? table_->tableRow(at) : table_->titleRows();
+  return at.isValid() ? tableModel_->tableRow(at) : tableModel_->titleRows();
 }
 
 void TableSelection::setCurrentRow(int row) {
-  if (row < table_->titleRows() || row >= table_->rowCount()) throw deffile::EGridError();
-  setCurrentIndex(table_->cellIndex(currentCol(), row), NoUpdate);
+  if (row < tableModel_->titleRows() || row >= tableModel_->tableData().rowCount())
+    throw deffile::EGridError();
+  setCurrentIndex(tableModel_->cellIndex(currentCol(), row), NoUpdate);
 }
 
 int TableSelection::selectionTop() const {
   int top = -1;
   for (const QItemSelectionRange& range : selection())
     if (range.isValid() && (top < 0 || range.top() < top)) top = range.top();
-  return top < 0 ? currentRow() : top + table_->titleRows();
+  return top < 0 ? currentRow() : top + tableModel_->titleRows();
 }
 
 int TableSelection::selectionBottom() const {
   int bottom = -1;
   for (const QItemSelectionRange& range : selection())
     if (range.isValid()) bottom = std::max(bottom, range.bottom());
-  return bottom < 0 ? currentRow() : bottom + table_->titleRows();
+  return bottom < 0 ? currentRow() : bottom + tableModel_->titleRows();
 }
 
 void TableSelection::selectRows(int top, int bottom) {
-  const int first = table_->titleRows();
-  const int last = table_->rowCount() - 1;
+  const int first = tableModel_->titleRows();
+  const int last = tableModel_->tableData().rowCount() - 1;
   for (int r : {top, bottom})
     if (r < first || r > last) throw deffile::EGridError();
-  const QItemSelection rows(table_->cellIndex(0, std::min(top, bottom)),
-                            table_->cellIndex(deffile::kColumnCount - 1, std::max(top, bottom)));
-  setCurrentIndex(table_->cellIndex(currentCol(), bottom), NoUpdate);
+  const QItemSelection rows(
+      tableModel_->cellIndex(0, std::min(top, bottom)),
+      tableModel_->cellIndex(deffile::kColumnCount - 1, std::max(top, bottom)));
+  setCurrentIndex(tableModel_->cellIndex(currentCol(), bottom), NoUpdate);
   select(rows, ClearAndSelect);
 }
 
 void TableSelection::remember() {
-  rowsBefore_ = table_->rowCount();
+  rowsBefore_ = tableModel_->tableData().rowCount();
   rowBefore_ = currentRow();
   topBefore_ = selectionTop();
   bottomBefore_ = selectionBottom();
@@ -66,15 +68,16 @@ void TableSelection::remember() {
 }
 
 void TableSelection::restore() {
-  const int first = table_->titleRows();
-  const int last = table_->rowCount() - 1;
+  const int first = tableModel_->titleRows();
+  const int last = tableModel_->tableData().rowCount() - 1;
   const int row = std::clamp(rowBefore_, first, last);
-  const QModelIndex current = table_->cellIndex(col_, row);
-  if (rowsBefore_ == table_->rowCount() && topBefore_ >= first && bottomBefore_ <= last) {
+  const QModelIndex current = tableModel_->cellIndex(col_, row);
+  if (rowsBefore_ == tableModel_->tableData().rowCount() && topBefore_ >= first &&
+      bottomBefore_ <= last) {
     setCurrentIndex(current, NoUpdate);
-    select(QItemSelection(
-               table_->cellIndex(wholeRows_ ? 0 : col_, topBefore_),
-               table_->cellIndex(wholeRows_ ? deffile::kColumnCount - 1 : col_, bottomBefore_)),
+    select(QItemSelection(tableModel_->cellIndex(wholeRows_ ? 0 : col_, topBefore_),
+                          tableModel_->cellIndex(wholeRows_ ? deffile::kColumnCount - 1 : col_,
+                                                 bottomBefore_)),
            ClearAndSelect);
   } else {
     setCurrentIndex(current, ClearAndSelect | (wholeRows_ ? Rows : NoUpdate));

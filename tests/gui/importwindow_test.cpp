@@ -522,7 +522,7 @@ class ImportWindowTest : public QObject {
     QCOMPARE(grid()->text(7), std::string_view("text"));
     const std::string saved = dir_.filePath("after-import.def").toStdString();
     deffile::NullProgress progress;
-    deffile::saveToFile(saved, grid()->model(), mainWindow()->entryCount(), progress);
+    deffile::saveToFile(saved, grid()->model().table(), mainWindow()->entryCount(), progress);
     deffile::MemoryTable back;
     deffile::loadDefFile(saved, back, progress);
     const std::vector<std::string> texts = {"shared text", "shared text", "changed", "shared text",

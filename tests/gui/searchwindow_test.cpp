@@ -763,12 +763,12 @@ class SearchWindowTest : public QObject {
   // selection, which is all it knows of the table.
   void worksOnAModelAndItsSelection() {
     const deffile::CodePage codePage(1252);
-    models::TableModel table(codePage);
-    models::TableSelection selection(&table, 3);
-    table.setRowCount(5);
+    models::TableModel model(codePage);
+    models::TableSelection selection(&model, 3);
+    model.table().setRowCount(5);
     const char* texts[] = {"alpha", "beta", "gamma", "delta"};
-    for (int r = 1; r <= 4; ++r) table.setCell(3, r, texts[r - 1]);
-    SearchWindow window(codePage, table, selection);
+    for (int r = 1; r <= 4; ++r) model.table().setCell(3, r, texts[r - 1]);
+    SearchWindow window(codePage, model, selection);
     window.setEntryCount(4);
     window.showOrBringToFront();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -53,9 +53,9 @@ class TableModelTest : public QObject {
     const QString file = dir_.filePath("five.def");
     saveEntries(file, 5, "text ");
     deffile::NullProgress progress;
-    deffile::loadDefFile(file.toStdString(), model, progress);
+    deffile::loadDefFile(file.toStdString(), model.table(), progress);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(model.table().rowCount(), 6);
     QCOMPARE(model.rowCount(QModelIndex()), 5);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Str.No"));
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QString("String Text"));
@@ -64,73 +64,92 @@ class TableModelTest : public QObject {
     QCOMPARE(shown(model, 3, 5), QString("text 5"));
 
     // Edits, through the table and through the item interface.
-    model.setCell(3, 2, "edited");
+    model.table().setCell(3, 2, "edited");
     QVERIFY(model.setData(model.cellIndex(3, 3), QString("caf\u00e9")));
-    QCOMPARE(model.cell(3, 3), std::string("caf\xe9"));
+    QCOMPARE(model.tableData().cell(3, 3), std::string("caf\xe9"));
     QCOMPARE(shown(model, 3, 2), QString("edited"));
-    model.setCell(0, 0, "No.");
+    model.table().setCell(0, 0, "No.");
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("No."));
 
     // Texts taken over from another table, sharing its bytes.
     TableModel other(cp1252_);
-    deffile::loadDefFile(file.toStdString(), other, progress);
-    model.shareText(4, other.data(), 1);
-    QCOMPARE(model.text(4).data(), other.text(1).data());
+    deffile::loadDefFile(file.toStdString(), other.table(), progress);
+    model.shareText(4, other.tableData(), 1);
+    QCOMPARE(model.tableData().text(4).data(), other.tableData().text(1).data());
     QCOMPARE(shown(model, 3, 4), QString("text 1"));
-    model.shareTexts(1, 3, other.data());
-    QCOMPARE(model.text(3).data(), other.text(3).data());
+    model.shareTexts(1, 3, other.tableData());
+    QCOMPARE(model.tableData().text(3).data(), other.tableData().text(3).data());
     QCOMPARE(shown(model, 3, 2), QString("text 2"));
 
     // Longer, shorter, then the row count of 1 that ends the title row.
-    model.setRowCount(9);
+    model.table().setRowCount(9);
     QCOMPARE(model.rowCount(QModelIndex()), 8);
-    model.setRowCount(3);
+    model.table().setRowCount(3);
     QCOMPARE(model.rowCount(QModelIndex()), 2);
     QCOMPARE(shown(model, 3, 2), QString("text 2"));
-    model.setRowCount(1);
+    model.table().setRowCount(1);
     QCOMPARE(model.titleRows(), 0);
     QCOMPARE(model.rowCount(QModelIndex()), 1);
     QCOMPARE(shown(model, 0, 0), QString("No."));
     QVERIFY(!model.headerData(0, Qt::Horizontal).isValid());
     // For good: the table grows again, its first row stays an ordinary one.
-    model.setRowCount(4);
+    model.table().setRowCount(4);
     QCOMPARE(model.titleRows(), 0);
     QCOMPARE(model.rowCount(QModelIndex()), 4);
-    model.setCell(3, 0, "first");
+    model.table().setCell(3, 0, "first");
     QCOMPARE(shown(model, 3, 0), QString("first"));
 
     // A load into it again keeps the first row an ordinary one.
-    deffile::loadDefFile(file.toStdString(), model, progress);
+    deffile::loadDefFile(file.toStdString(), model.table(), progress);
     QCOMPARE(model.rowCount(QModelIndex()), 6);
     QCOMPARE(shown(model, 3, 0), QString("String Text"));
     QCOMPARE(shown(model, 3, 1), QString("text 1"));
+  }
+
+  // The model's rows are Qt's whichever type it is reached through; the table's rows (the
+  // title row among them) are the table's.
+  void countsRowsAsEveryViewDoes() {
+    TableModel model(cp1252_);
+    const QAbstractItemModel& asItemModel = model;
+    model.table().setRowCount(6);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(asItemModel.rowCount(), 5);
+    QCOMPARE(model.table().rowCount(), 6);
+    QCOMPARE(model.tableData().rowCount(), 6);
+    model.table().setCell(3, 5, "last");
+    QCOMPARE(model.data(model.index(4, 3)).toString(), QString("last"));
+    QCOMPARE(asItemModel.data(asItemModel.index(4, 3)).toString(), QString("last"));
+    model.table().setRowCount(1);  // no title row from here on
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(asItemModel.rowCount(), 1);
+    QCOMPARE(model.table().rowCount(), 1);
   }
 
   // A cell written is reported as the cell it is (never a row off), a title as the header; a
   // load as a reset.
   void reportsEachChangeWhereItIs() {
     TableModel model(cp1252_);
-    model.setRowCount(10);
+    model.table().setRowCount(10);
     QSignalSpy changed(&model, &TableModel::dataChanged);
     QSignalSpy header(&model, &TableModel::headerDataChanged);
     QSignalSpy reset(&model, &TableModel::modelReset);
-    model.setCell(3, 7, "seven");
+    model.table().setCell(3, 7, "seven");
     QCOMPARE(changed.size(), 1);
     const auto at = changed.takeFirst().at(0).value<QModelIndex>();
     QCOMPARE(model.tableRow(at), 7);
     QCOMPARE(at.column(), 3);
     QCOMPARE(model.data(at).toString(), QString("seven"));
     TableModel other(cp1252_);
-    other.setRowCount(10);
-    for (int r = 1; r < 10; ++r) other.setCell(3, r, "other " + std::to_string(r));
-    model.shareTexts(2, 4, other.data());
+    other.table().setRowCount(10);
+    for (int r = 1; r < 10; ++r) other.table().setCell(3, r, "other " + std::to_string(r));
+    model.shareTexts(2, 4, other.tableData());
     QCOMPARE(changed.size(), 1);
     const QList<QVariant> range = changed.takeFirst();
     QCOMPARE(model.tableRow(range.at(0).value<QModelIndex>()), 2);
     QCOMPARE(model.tableRow(range.at(1).value<QModelIndex>()), 4);
     QCOMPARE(range.at(1).value<QModelIndex>().column(), 3);
-    QCOMPARE(model.cell(3, 4), std::string("other 4"));
-    model.setCell(2, 0, "Pos");
+    QCOMPARE(model.tableData().cell(3, 4), std::string("other 4"));
+    model.table().setCell(2, 0, "Pos");
     QCOMPARE(changed.size(), 0);
     QCOMPARE(header.size(), 1);
     QCOMPARE(header.first().at(1).toInt(), 2);
@@ -138,7 +157,7 @@ class TableModelTest : public QObject {
     const QString file = dir_.filePath("three.def");
     saveEntries(file, 3, "t");
     deffile::NullProgress progress;
-    deffile::loadDefFile(file.toStdString(), model, progress);
+    deffile::loadDefFile(file.toStdString(), model.table(), progress);
     QCOMPARE(reset.size(), 1);
     QCOMPARE(model.rowCount(QModelIndex()), 3);
   }
@@ -177,8 +196,8 @@ class TableModelTest : public QObject {
     QFETCH(bool, rightToLeft);
     const deffile::CodePage cp(codePage);
     TableModel model(cp);
-    model.setCell(3, 1,
-                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    model.table().setCell(
+        3, 1, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const QModelIndex at = model.cellIndex(3, 1);
     QCOMPARE(model.data(at, Qt::DisplayRole).toString(), display);
     QCOMPARE(model.data(at, Qt::EditRole).toString(), edit);
@@ -186,7 +205,7 @@ class TableModelTest : public QObject {
     QCOMPARE(bool(align & Qt::AlignRight), rightToLeft);
     // What is edited goes back as the same bytes.
     QVERIFY(model.setData(at, edit));
-    QCOMPARE(QByteArray::fromStdString(model.cell(3, 1)), bytes);
+    QCOMPARE(QByteArray::fromStdString(model.tableData().cell(3, 1)), bytes);
   }
 
  private:

@@ -190,23 +190,23 @@ models::TableSelection& RowsView::selection() const {
 }
 
 int RowsView::rowCount() const {
-  return model().rowCount();
+  return model().tableData().rowCount();
 }
 
 std::string RowsView::cell(int col, int row) const {
-  return model().cell(col, row);
+  return model().tableData().cell(col, row);
 }
 
 std::string_view RowsView::text(int row) const {
-  return model().text(row);
+  return model().tableData().text(row);
 }
 
 void RowsView::setRowCount(int count) {
-  model().setRowCount(count);
+  model().table().setRowCount(count);
 }
 
 void RowsView::setCell(int col, int row, const std::string& value) {
-  model().setCell(col, row, value);
+  model().table().setCell(col, row, value);
 }
 
 int RowsView::fixedRows() const {

@@ -47,7 +47,7 @@ class StringGrid : public QAbstractScrollArea {
   models::TableSelection& selection() const { return *selection_; }
 
   // --- The model's table, for short ---------------------------------------------------------
-  const deffile::TableData& data() const { return model_.data(); }
+  const deffile::TableData& data() const { return model_.tableData(); }
   std::string cell(int col, int row) const { return data().cell(col, row); }
   std::string_view text(int row) const { return data().text(row); }
   int rowCount() const { return data().rowCount(); }

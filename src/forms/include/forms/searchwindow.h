@@ -35,9 +35,9 @@ class SearchWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Searches `table`, whose texts are in `codePage`, and makes the row found the current row of
+  // Searches `model`, whose texts are in `codePage`, and makes the row found the current row of
   // `selection` (from its current row, for a search from the cursor).
-  SearchWindow(const deffile::CodePage& codePage, const models::TableModel& table,
+  SearchWindow(const deffile::CodePage& codePage, const models::TableModel& model,
                models::TableSelection& selection, QWidget* parent = nullptr);
 
   // Shows the window (centred on the desktop the first time, later where it was when it was
@@ -84,7 +84,7 @@ class SearchWindow : public QWidget {
   void closeSearch();
 
   const deffile::CodePage& codePage_;
-  const models::TableModel& table_;
+  const models::TableModel& model_;
   models::TableSelection& selection_;
   std::int32_t entryCount_ = 0;
   std::int32_t searchRow_ = 0;

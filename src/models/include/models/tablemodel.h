@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "deffile/stringtable.h"
 
@@ -28,7 +29,11 @@ QString toQString(std::string_view bytes, const deffile::CodePage& codePage);
 std::string fromQString(const QString& text, const deffile::CodePage& codePage,
                         bool* exact = nullptr);
 
-class TableModel : public QAbstractTableModel, public deffile::StringTable {
+// Qt's interface is the model's own: rowCount() and data() mean what they mean to every item
+// view. What loads, saves and the windows' table logic use is table(), the same cells as a
+// deffile::StringTable in the table's own rows; every change made through it reaches the views
+// as the model's signals.
+class TableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
@@ -44,12 +49,12 @@ class TableModel : public QAbstractTableModel, public deffile::StringTable {
   const deffile::CodePage& codePage() const { return codePage_; }
 
   // --- The table (rows as the table counts them, the title row being row 0) ----------------
-  const deffile::TableData& data() const override { return data_; }
-  // Raises "Grid index out of range" for a cell outside the table.
-  void setCell(int col, int row, std::string_view value) override;
-  // A row count of 1 (or less, which is taken as 1) ends the title row for good.
-  void setRowCount(int count) override;
-  void adopt(deffile::TableData&& fresh) override;
+  // Its rowCount() counts the title row while there is one; setCell() raises "Grid index out
+  // of range" for a cell outside the table; setRowCount() of 1 (or less, which is taken as 1)
+  // ends the title row for good.
+  deffile::StringTable& table() { return table_; }
+  const deffile::StringTable& table() const { return table_; }
+  const deffile::TableData& tableData() const { return data_; }
   // Sets the text of `row` to that of `fromRow` of `from`, sharing its bytes where they are a
   // loaded text (see deffile::TableData::shareText()).
   void shareText(int row, const deffile::TableData& from, int fromRow);
@@ -70,10 +75,7 @@ class TableModel : public QAbstractTableModel, public deffile::StringTable {
   QModelIndex cellIndex(int col, int row) const { return index(row - titleRows_, col); }
 
   // --- QAbstractItemModel: the rows under the title row ----------------------------------
-  // rowCount() without a parent counts the table's rows, the title row included (as every
-  // deffile::StringTable does); with one, the model's rows.
-  using deffile::StringTable::rowCount;
-  int rowCount(const QModelIndex& parent) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   // DisplayRole: displayText() cut at kDisplayBytes; EditRole: the whole text;
   // TextAlignmentRole: a right-to-left text from the right edge, so that its start shows.
@@ -86,12 +88,32 @@ class TableModel : public QAbstractTableModel, public deffile::StringTable {
                       int role = Qt::DisplayRole) const override;
 
  private:
+  // The model's cells as a deffile::StringTable: reads its data, writes through it.
+  class Table final : public deffile::StringTable {
+   public:
+    explicit Table(TableModel& model) : model_(model) {}
+    const deffile::TableData& data() const override { return model_.data_; }
+    void setCell(int col, int row, std::string_view value) override {
+      model_.writeCell(col, row, value);
+    }
+    void setRowCount(int count) override { model_.resizeTable(count); }
+    void adopt(deffile::TableData&& fresh) override { model_.adoptTable(std::move(fresh)); }
+
+   private:
+    TableModel& model_;
+  };
+
+  // What table() does, in the table's rows.
+  void writeCell(int col, int row, std::string_view value);
+  void resizeTable(int count);
+  void adoptTable(deffile::TableData&& fresh);
   void cellWritten(int col, int row);
   bool holds(const QModelIndex& index) const;  // a valid index of this model, of a cell
 
   const deffile::CodePage& codePage_;
   deffile::TableData data_;
   int titleRows_ = 1;
+  Table table_{*this};
 };
 
 }  // namespace models

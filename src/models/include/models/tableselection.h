@@ -18,12 +18,14 @@ class TableSelection : public QItemSelectionModel {
   // Starts at the first row under the titles, in column `col`, selected.
   explicit TableSelection(TableModel* model, int col = 0, QObject* parent = nullptr);
 
-  const TableModel& table() const { return *table_; }
+  const TableModel& tableModel() const { return *tableModel_; }
 
   // Whether a selection takes whole rows (else the cells from the anchor to the current one).
   void setWholeRows(bool on) { wholeRows_ = on; }
   bool wholeRows() const { return wholeRows_; }
 
+  // The current row as the table counts it (currentIndex().row() is the model's row, one less
+  // while there is a title row).
   int currentRow() const;
   // Makes `row` the current row, in the current column: a view of the selection moves there
   // (and collapses its selection to it). Raises "Grid index out of range" for a row outside the
@@ -41,7 +43,7 @@ class TableSelection : public QItemSelectionModel {
   void remember();
   void restore();
 
-  TableModel* table_;
+  TableModel* tableModel_;
   bool wholeRows_ = true;
   int col_;
   // What remember() kept before the model changed its rows.
