@@ -1,6 +1,7 @@
 // The string table as the rest of the program sees it: a grid of byte-string cells. The
-// windows' table model and the plain in-memory table both implement it; what belongs to a view
-// of the table (its current row, selection and column widths) lives with the views.
+// windows' table model (through its table()) and the plain in-memory table both implement it;
+// what belongs to a view of the table (its current row, selection and column widths) lives with
+// the views.
 #pragma once
 
 #include <string>
