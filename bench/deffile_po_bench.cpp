@@ -292,7 +292,9 @@ void BM_PoRead(benchmark::State& state) {
 
 #ifdef KARVO_GETTEXTPO
 // The same file read by gettext's own library (libgettextpo, the parser of msgfmt and msgmerge):
-// po_file_read, then every message's msgstr.
+// po_file_read, then every message's msgstr. Each read runs in a child of its own: the library
+// leaves this process's heap hundreds of megabytes large, and every later benchmark's child
+// would then pay a copy for each page it touches.
 void BM_PoReadGettextpo(benchmark::State& state) {
   const Files& f = files(static_cast<int>(state.range(0)));
   static bool failed;
@@ -306,7 +308,7 @@ void BM_PoReadGettextpo(benchmark::State& state) {
         failed = true;
         if (severity == PO_SEVERITY_FATAL_ERROR) std::abort();
       }};
-  for (auto _ : state) {
+  const auto read = [&f] {
     failed = false;
     po_file_t file = po_file_read(f.po.c_str(), &handler);
     if (!file || failed) throw std::runtime_error("libgettextpo refused the PO file");
@@ -320,11 +322,24 @@ void BM_PoReadGettextpo(benchmark::State& state) {
     po_file_free(file);
     if (messages < kEntries - 2) throw std::runtime_error("wrong PO file");
     benchmark::DoNotOptimize(bytes);
+  };
+  for (auto _ : state) {
+    const benchsupport::ChildRun run = benchsupport::runInChild({}, read);
+    if (run.seconds < 0) {
+      state.SkipWithError(run.error);
+      break;
+    }
+    state.SetIterationTime(run.seconds);
   }
   state.counters["po_MB"] = static_cast<double>(f.poBytes) / 1e6;
   state.SetBytesProcessed(state.iterations() * f.poBytes);
 }
-BENCHMARK(BM_PoReadGettextpo)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoReadGettextpo)
+    ->Arg(1252)
+    ->Arg(1251)
+    ->Arg(932)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_PoRead)->Arg(1252)->Arg(1251)->Arg(932)->Unit(benchmark::kMillisecond);
 
