@@ -166,6 +166,22 @@ make_table() {
   table_in_code_page "$file" "$codec" 100 "$@" "EndOfFile!"
 }
 
+# select_first_text: in the main window ($MAIN), row 1 of the table clicked and its text in the
+# edit box selected, to be typed over; click_validate: Validate (the check mark) clicked.
+select_first_text() {
+  local size
+  size=$(inner_size "$MAIN")
+  click_in "$MAIN" 250 98
+  sleep 0.3
+  click_in "$MAIN" 100 $((${size#*x} - 89 + 35))
+  xdotool key ctrl+a
+}
+click_validate() {
+  local size
+  size=$(inner_size "$MAIN")
+  click_in "$MAIN" $((${size%x*} - 30)) $((${size#*x} - 56))
+}
+
 focus_on() { [ "$(focused_window)" = "$1" ]; }
 
 # load_keymap_with SYMBOLS: the US keyboard layout with these xkb_symbols lines added ("key

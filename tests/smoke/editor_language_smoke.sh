@@ -62,16 +62,10 @@ try_language() {
   sleep 0.5
 
   # The first text into the edit box, then the word typed over it and validated.
-  local size width height
-  size=$(inner_size "$MAIN")
-  width=${size%x*} height=${size#*x}
-  click_in "$MAIN" 250 98
-  sleep 0.3
-  click_in "$MAIN" 100 $((height - 89 + 35))
-  xdotool key ctrl+a
+  select_first_text
   xdotool type --delay 50 "$typed"
   sleep 0.5
-  click_in "$MAIN" $((width - 30)) $((height - 56))
+  click_validate
   sleep 0.3
 
   # Save as, through Qt's own file dialog.

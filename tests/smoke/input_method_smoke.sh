@@ -87,16 +87,10 @@ try_engine() {
   sleep 0.3
 
   # The edit box: row 1 clicked, its text replaced by the word, Validate clicked.
-  local size width height
-  size=$(inner_size "$MAIN")
-  width=${size%x*} height=${size#*x}
-  click_in "$MAIN" 250 98
-  sleep 0.3
-  click_in "$MAIN" 100 $((height - 89 + 35))
-  xdotool key ctrl+a
+  select_first_text
   compose "$engine" "$toggle" "$keys"
   [ -n "${SMOKE_SHOTS:-}" ] && import -window root "$SMOKE_SHOTS/$engine-edit.png"
-  click_in "$MAIN" $((width - 30)) $((height - 56))
+  click_validate
   sleep 0.5
   [ -n "${SMOKE_SHOTS:-}" ] && import -window root "$SMOKE_SHOTS/$engine-validated.png"
   latin_keys
